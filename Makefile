@@ -1,0 +1,42 @@
+# Sky Chain: `make run` plays, `make test` builds and runs every test.
+JOBS ?= $(shell nproc)
+DEV := build/dev
+REL := build/release
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(DEV)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	@cmake --preset dev >/dev/null
+
+$(REL)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	@cmake --preset release >/dev/null
+
+configure: deps $(DEV)/build.ninja
+
+build: configure
+	@cmake --build $(DEV) -j $(JOBS)
+
+# Plays in a window; with no display it says so and lets the bot play headless.
+run: deps $(REL)/build.ninja
+	@cmake --build $(REL) -j $(JOBS) --target skychain
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(REL)/src/skychain play; \
+	else \
+	  echo "make run: no display found; running the game headless instead (skychain sim)"; \
+	  $(REL)/src/skychain sim --seconds 10 --trace - | tail -n 5; \
+	fi
+
+test: build
+	@cd $(DEV) && ctest -j $(JOBS) --output-on-failure
+
+bench: deps $(REL)/build.ninja
+	@cmake --build $(REL) -j $(JOBS)
+	@for b in $(REL)/bench/*_bench; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
+
+clean:
+	@rm -rf build

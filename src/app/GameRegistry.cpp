@@ -1,0 +1,14 @@
+#include "app/GameRegistry.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+namespace sky {
+
+void RegisterGameComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Engine and game components register here as they are added.
+}
+
+}  // namespace sky

@@ -1,0 +1,74 @@
+#include "platform/app/InputScript.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace sky {
+
+std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read input script " + path;
+    return std::nullopt;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), path, error);
+}
+
+std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& name, std::string& error) {
+  InputScript script;
+  std::istringstream lines(text);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(lines, line)) {
+    ++lineNo;
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream words(line);
+    long long frame = -1;
+    std::string verb;
+    auto fail = [&](const std::string& why) {
+      error = name + ":" + std::to_string(lineNo) + ": " + why;
+      return std::nullopt;
+    };
+    if (!(words >> frame) || frame < 1) return fail("expected a frame number of 1 or more");
+    if (!(words >> verb)) return fail("expected an event after the frame number");
+    FrameInput& at = script._events[frame];
+    if (verb == "down" || verb == "drag" || verb == "up") {
+      float x = 0, y = 0;
+      if (!(words >> x >> y)) return fail("\"" + verb + "\" needs x and y");
+      const PointerPhase phase =
+          verb == "down" ? PointerPhase::Down : (verb == "drag" ? PointerPhase::Drag : PointerPhase::Up);
+      at.pointers.push_back({phase, {x, y}, 0});
+    } else if (verb == "click") {
+      std::string path;
+      if (!(words >> path)) return fail("\"click\" needs a UI node path");
+      at.clicks.push_back(path);
+    } else if (verb == "background") {
+      at.device.push_back({DeviceEventType::Background});
+    } else if (verb == "foreground") {
+      at.device.push_back({DeviceEventType::Foreground});
+    } else if (verb == "offline") {
+      at.device.push_back({DeviceEventType::Offline});
+    } else if (verb == "online") {
+      at.device.push_back({DeviceEventType::Online});
+    } else {
+      return fail("unknown event \"" + verb + "\"");
+    }
+    std::string extra;
+    if (words >> extra) return fail("unexpected \"" + extra + "\"");
+  }
+  return script;
+}
+
+void InputScript::Deliver(std::int64_t frame, FrameInput& input) const {
+  auto it = _events.find(frame);
+  if (it == _events.end()) return;
+  const FrameInput& ev = it->second;
+  input.pointers.insert(input.pointers.end(), ev.pointers.begin(), ev.pointers.end());
+  input.device.insert(input.device.end(), ev.device.begin(), ev.device.end());
+  input.clicks.insert(input.clicks.end(), ev.clicks.begin(), ev.clicks.end());
+}
+
+}  // namespace sky

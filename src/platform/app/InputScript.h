@@ -1,0 +1,31 @@
+#pragma once
+// Scripts of pointer and device events for the headless driver, one event per line:
+//   <frame> down|drag|up <x> <y>     pointer in screen pixels, (0, 0) at the bottom left
+//   <frame> click <ui/node/path>     a click on a UI node
+//   <frame> background|foreground|offline|online
+// Blank lines and lines starting with '#' are ignored.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Input.h"
+
+namespace sky {
+
+class InputScript {
+ public:
+  /// Parses a script; on failure returns nullopt and sets `error` to one line naming file:line.
+  static std::optional<InputScript> Load(const std::string& path, std::string& error);
+  static std::optional<InputScript> Parse(const std::string& text, const std::string& name, std::string& error);
+
+  /// Appends the events of `frame` to `input`.
+  void Deliver(std::int64_t frame, FrameInput& input) const;
+  std::int64_t LastFrame() const { return _events.empty() ? 0 : _events.rbegin()->first; }
+
+ private:
+  std::map<std::int64_t, FrameInput> _events;
+};
+
+}  // namespace sky

@@ -1,0 +1,36 @@
+#pragma once
+// Platform events of one frame, in screen pixels with (0, 0) at the bottom left.
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace sky {
+
+enum class PointerPhase { Down, Drag, Up };
+
+struct PointerEvent {
+  PointerPhase phase = PointerPhase::Down;
+  Vec2 position{0, 0};
+  int pointerId = 0;
+};
+
+enum class DeviceEventType { Background, Foreground, Offline, Online };
+
+struct DeviceEvent {
+  DeviceEventType type;
+};
+
+/// What the platform delivered since the last frame.
+struct FrameInput {
+  std::vector<PointerEvent> pointers;
+  std::vector<DeviceEvent> device;
+  std::vector<std::string> clicks;  // UI node paths clicked by a script
+  void Clear() {
+    pointers.clear();
+    device.clear();
+    clicks.clear();
+  }
+};
+
+}  // namespace sky

@@ -1,0 +1,21 @@
+#include "platform/scene/Component.h"
+
+#include <typeindex>
+
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Node.h"
+#include "platform/scene/Scene.h"
+
+namespace sky {
+
+Scene& Component::GetScene() const { return _node->GetScene(); }
+Engine& Component::GetEngine() const { return _node->GetScene().GetEngine(); }
+
+std::string_view Component::TypeName() const {
+  const TypeInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(*this)));
+  return info ? std::string_view(info->name) : std::string_view{};
+}
+
+bool Component::IsActiveAndEnabled() const { return IsAlive() && _enabled && _node->ActiveInHierarchy(); }
+
+}  // namespace sky

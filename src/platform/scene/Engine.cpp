@@ -1,0 +1,100 @@
+#include "platform/scene/Engine.h"
+
+#include <cassert>
+
+namespace sky {
+
+static Engine* g_current = nullptr;
+
+Engine::Engine() : _previous(g_current) {
+  g_current = this;
+  Trace::SetCurrent(&trace);
+}
+
+Engine::~Engine() {
+  scene.Clear();
+  // Services go in reverse order of creation, before the scene's memory.
+  while (!_serviceOrder.empty()) _serviceOrder.pop_back();
+  _services.clear();
+  g_current = _previous;
+  Trace::SetCurrent(g_current ? &g_current->trace : nullptr);
+}
+
+Engine& Engine::Current() {
+  assert(g_current && "no engine is running");
+  return *g_current;
+}
+
+Engine* Engine::TryCurrent() { return g_current; }
+
+void Engine::AddHook(FrameStage stage, std::function<void()> fn) {
+  _hooks[static_cast<int>(stage)].push_back(std::move(fn));
+}
+
+void Engine::RunHooks(FrameStage stage) {
+  auto& hooks = _hooks[static_cast<int>(stage)];
+  for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]();
+}
+
+void Engine::DeliverDeviceEvents() {
+  for (const DeviceEvent& ev : input.device) {
+    switch (ev.type) {
+      case DeviceEventType::Background:
+        trace.Emit("app", {{"event", "background"}});
+        scene.BroadcastApplicationPause(true);
+        break;
+      case DeviceEventType::Foreground:
+        trace.Emit("app", {{"event", "foreground"}});
+        scene.BroadcastApplicationPause(false);
+        break;
+      case DeviceEventType::Offline:
+        online = false;
+        trace.Emit("app", {{"event", "offline"}});
+        break;
+      case DeviceEventType::Online:
+        online = true;
+        trace.Emit("app", {{"event", "online"}});
+        break;
+    }
+  }
+}
+
+void Engine::Frame(float realDelta) {
+  time.BeginFrame(realDelta);
+  trace.SetClock(time.FrameCount(), time.GameTime());
+  // 1. Platform events.
+  DeliverDeviceEvents();
+  RunHooks(FrameStage::Events);
+  // 2. Callbacks posted from other threads.
+  dispatch.Drain();
+  // 3. First-frame steps.
+  scene.RunStarts();
+  // 4. UI pointer routing.
+  RunHooks(FrameStage::UiRouting);
+  // 5. Physics and trigger events.
+  RunHooks(FrameStage::Physics);
+  // 6. Per-frame steps.
+  scene.RunUpdates();
+  // 7. Routines and delayed calls.
+  routines.Tick();
+  // 8. Tweens.
+  RunHooks(FrameStage::Tweens);
+  // 9. Animation, root motion, IK.
+  RunHooks(FrameStage::Animation);
+  // 10. Late steps.
+  scene.RunLateUpdates();
+  RunHooks(FrameStage::Late);
+  // 11. Render.
+  RunHooks(FrameStage::Render);
+  // 12. Free the destroyed; a requested scene load.
+  RunHooks(FrameStage::EndOfFrame);
+  input.Clear();
+  scene.FreeDestroyed();
+  scene.PerformPendingLoad();
+}
+
+void Engine::RunFrames(int count, float dt) {
+  for (int i = 0; i < count; ++i) Frame(dt);
+}
+
+}  // namespace sky

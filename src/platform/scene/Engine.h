@@ -1,0 +1,92 @@
+#pragma once
+// One running game: time, the scene, routines, the dispatch queue, the trace, platform input and
+// the engine services (physics, animation, UI...), driven one frame at a time in a fixed order.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Input.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+#include "platform/routine/Scheduler.h"
+#include "platform/scene/Scene.h"
+
+namespace sky {
+
+/// Engine-driven steps of the frame that services hook into (the scene's own steps are fixed).
+enum class FrameStage { Events, UiRouting, Physics, Tweens, Animation, Late, Render, EndOfFrame };
+
+/// Base of engine services created on demand per engine; a service registers its stage hooks
+/// in its constructor.
+class Service {
+ public:
+  virtual ~Service() = default;
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine constructed most recently and still alive.
+  static Engine& Current();
+  static Engine* TryCurrent();
+
+  Time time;
+  Trace trace;
+  DispatchQueue dispatch;
+  /// Events delivered since the last frame (drivers append, step 1 consumes).
+  FrameInput input;
+  Scheduler routines{time};
+  Scene scene{*this};
+
+  std::string dataDir;
+  std::string userDir;
+  /// Screen size in pixels (the sim driver's virtual screen is 1080x1920).
+  Vec2 screenSize{1080, 1920};
+  bool headless = true;
+  /// Internet reachability as the platform reports it.
+  bool online = true;
+
+  /// The service T of this engine, created on first use with T(Engine&).
+  template <class T>
+  T& Get() {
+    auto it = _services.find(std::type_index(typeid(T)));
+    if (it != _services.end()) return static_cast<T&>(*it->second);
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    _services.emplace(std::type_index(typeid(T)), owned.get());
+    _serviceOrder.push_back(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* Find() {
+    auto it = _services.find(std::type_index(typeid(T)));
+    return it == _services.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  /// Runs `fn` at `stage` of every frame, after hooks added earlier.
+  void AddHook(FrameStage stage, std::function<void()> fn);
+
+  /// One frame that took `realDelta` seconds of wall time.
+  void Frame(float realDelta);
+  /// `count` frames of `dt` each (tests, the sim driver).
+  void RunFrames(int count, float dt = Time::kFixedStep);
+
+ private:
+  void RunHooks(FrameStage stage);
+  void DeliverDeviceEvents();
+
+  std::unordered_map<std::type_index, Service*> _services;
+  std::vector<std::unique_ptr<Service>> _serviceOrder;
+  std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];
+  Engine* _previous = nullptr;
+};
+
+}  // namespace sky

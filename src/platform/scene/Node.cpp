@@ -1,0 +1,143 @@
+#include "platform/scene/Node.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
+
+namespace sky {
+
+Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {}
+
+Node::~Node() {
+  // Children and components go first, while this node's memory is still whole.
+  _children.clear();
+  _components.clear();
+}
+
+std::string Node::Path() const {
+  if (!_parent) return _name;
+  return _parent->Path() + "/" + _name;
+}
+
+bool Node::ActiveInHierarchy() const {
+  for (const Node* n = this; n; n = n->_parent)
+    if (!n->_active || n->_destroyed) return false;
+  return true;
+}
+
+void Node::SetActive(bool active) {
+  if (_active == active) return;
+  _active = active;
+  if (active && ActiveInHierarchy()) _scene->WakeSubtree(*this);
+}
+
+void Node::SetLayer(int layer) {
+  if (_layer == layer) return;
+  _layer = layer;
+  Trace& trace = _scene->GetEngine().trace;
+  if (trace.Enabled()) trace.Emit("layer", {{"node", Path()}, {"layer", layer}});
+}
+
+Node* Node::Find(std::string_view path) const {
+  const Node* cur = this;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const Node* next = nullptr;
+    for (const auto& c : cur->_children)
+      if (c->IsAlive() && c->_name == head) {
+        next = c.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Node*>(cur);
+}
+
+bool Node::IsDescendantOf(const Node& other) const {
+  for (const Node* n = _parent; n; n = n->_parent)
+    if (n == &other) return true;
+  return false;
+}
+
+void Node::SetParent(Node* parent, bool keepWorld) {
+  if (parent == _parent) return;
+  if (parent == this || (parent && parent->IsDescendantOf(*this))) {
+    Log::Error("Node.SetParent: \"" + _name + "\" cannot be parented under itself or its descendant");
+    return;
+  }
+  const Vec3 worldPos = Position();
+  const Quat worldRot = Rotation();
+  std::unique_ptr<Node> self = _scene->Detach(*this);
+  _parent = parent;
+  if (parent) {
+    parent->_children.push_back(std::move(self));
+    _persistent = false;
+  } else {
+    _scene->_roots.push_back(std::move(self));
+  }
+  if (keepWorld) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+  }
+  if (parent && ActiveInHierarchy()) _scene->WakeSubtree(*this);
+}
+
+Mat4 Node::LocalMatrix() const {
+  Mat4 m = glm::mat4_cast(_localRotation);
+  m[0] *= _localScale.x;
+  m[1] *= _localScale.y;
+  m[2] *= _localScale.z;
+  m[3] = Vec4(_localPosition, 1.0f);
+  return m;
+}
+
+Mat4 Node::LocalToWorld() const {
+  return _parent ? _parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+}
+
+Vec3 Node::Position() const {
+  return _parent ? Vec3(_parent->LocalToWorld() * Vec4(_localPosition, 1.0f)) : _localPosition;
+}
+
+void Node::SetPosition(const Vec3& world) {
+  _localPosition = _parent ? Vec3(glm::inverse(_parent->LocalToWorld()) * Vec4(world, 1.0f)) : world;
+}
+
+Quat Node::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+
+void Node::SetRotation(const Quat& world) {
+  _localRotation = glm::normalize(_parent ? glm::inverse(_parent->Rotation()) * world : world);
+}
+
+Vec3 Node::TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
+
+Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+  return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1.0f));
+}
+
+void Node::Rotate(const Vec3& eulerDeg) { SetLocalRotation(_localRotation * EulerToQuat(eulerDeg)); }
+
+void Node::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
+  const Quat q = AngleAxis(degrees, axis);
+  SetPosition(point + q * (Position() - point));
+  SetRotation(q * Rotation());
+}
+
+void Node::DontDestroyOnLoad() {
+  if (_parent) SetParent(nullptr, true);
+  _persistent = true;
+}
+
+void Node::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c._node = this;
+  _components.push_back(std::move(component));
+  _scene->Register(c);
+}
+
+}  // namespace sky

@@ -1,0 +1,159 @@
+#pragma once
+// Scene nodes: a name, an active flag, a physics layer, a transform and a place in the hierarchy.
+// A node owns its children and its components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Object.h"
+
+namespace sky {
+
+class Scene;
+
+class Node : public Object {
+ public:
+  ~Node() override;
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  /// Names from the scene root joined by '/'.
+  std::string Path() const;
+
+  bool ActiveSelf() const { return _active; }
+  bool ActiveInHierarchy() const;
+  /// Activating a node wakes the components of its subtree that have not woken yet.
+  void SetActive(bool active);
+
+  int Layer() const { return _layer; }
+  /// Takes effect for physics at its next step; recorded in the trace.
+  void SetLayer(int layer);
+
+  // Hierarchy.
+  Node* Parent() const { return _parent; }
+  std::size_t ChildCount() const { return _children.size(); }
+  Node* Child(std::size_t i) const { return _children[i].get(); }
+  const std::vector<std::unique_ptr<Node>>& Children() const { return _children; }
+  /// The descendant at a '/'-separated path of names relative to this node, or nullptr.
+  Node* Find(std::string_view path) const;
+  /// Re-parents this node (nullptr: the scene root). With `keepWorld`, its world pose is kept.
+  void SetParent(Node* parent, bool keepWorld = true);
+  bool IsDescendantOf(const Node& other) const;
+  Scene& GetScene() const { return *_scene; }
+
+  // Transform, local to the parent.
+  const Vec3& LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(const Vec3& p) { _localPosition = p; }
+  const Quat& LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(const Quat& q) { _localRotation = glm::normalize(q); }
+  const Vec3& LocalScale() const { return _localScale; }
+  void SetLocalScale(const Vec3& s) { _localScale = s; }
+  Vec3 LocalEulerAngles() const { return QuatToEuler(_localRotation); }
+  void SetLocalEulerAngles(const Vec3& deg) { _localRotation = EulerToQuat(deg); }
+
+  // Transform in the world.
+  Vec3 Position() const;
+  void SetPosition(const Vec3& world);
+  Quat Rotation() const;
+  void SetRotation(const Quat& world);
+  Vec3 EulerAngles() const { return QuatToEuler(Rotation()); }
+  void SetEulerAngles(const Vec3& deg) { SetRotation(EulerToQuat(deg)); }
+  void SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+  }
+  Mat4 LocalMatrix() const;
+  Mat4 LocalToWorld() const;
+  Vec3 Forward() const { return Rotation() * Vec3(0, 0, 1); }
+  Vec3 Right() const { return Rotation() * Vec3(1, 0, 0); }
+  Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+
+  /// Turns the node by Euler angles about its own axes.
+  void Rotate(const Vec3& eulerDeg);
+  /// Turns the node about a world axis through a world point.
+  void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
+
+  // Components.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  /// Adds an already constructed component (spawning, reflection).
+  Component& AddComponent(std::unique_ptr<Component> component) {
+    Component& ref = *component;
+    Attach(std::move(component));
+    return ref;
+  }
+  /// The first live component of type T on this node.
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : _components)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : _components)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  /// The first live component of type T on this node or a descendant, depth first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (includeInactive || ActiveInHierarchy())
+      if (T* t = GetComponent<T>()) return t;
+    for (const auto& child : _children)
+      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = true) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (const auto& child : _children) child->GetComponentsInChildren(out, includeInactive);
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Node* n = this; n; n = n->_parent)
+      if (T* t = n->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+
+  /// Survives scene loads (the node must be a root).
+  void DontDestroyOnLoad();
+  bool Persistent() const { return _persistent; }
+
+ private:
+  friend class Scene;
+  Node(Scene& scene, std::string name);
+  void Attach(std::unique_ptr<Component> component);
+
+  Scene* _scene;
+  std::string _name;
+  Node* _parent = nullptr;
+  std::vector<std::unique_ptr<Node>> _children;
+  std::vector<std::unique_ptr<Component>> _components;
+  Vec3 _localPosition{0};
+  Quat _localRotation = kIdentity;
+  Vec3 _localScale{1};
+  int _layer = 0;
+  bool _active = true;
+  bool _persistent = false;
+  bool _destroyed = false;
+};
+
+}  // namespace sky

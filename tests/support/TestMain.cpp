@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "app/GameRegistry.h"
+#include "platform/core/Log.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  sky::RegisterGameComponents();
+  // Tests read log lines through captures; the console only needs errors.
+  sky::Log::SetConsoleLevel(sky::LogLevel::Error);
+  return RUN_ALL_TESTS();
+}
