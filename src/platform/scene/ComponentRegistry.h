@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/data/Reflection.h"
 #include "platform/scene/Component.h"
 
 namespace sky {
@@ -19,12 +20,44 @@ struct TypeInfo {
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::map<std::string, std::function<void(Component&)>, std::less<>> operations;
+  /// Fields the data files may set, in declaration order.
+  std::vector<FieldInfo> fields;
+  /// The component as a pointer to its exact type, as FieldInfo::member expects.
+  std::function<void*(Component&)> self;
+
+  const FieldInfo* FindField(std::string_view field) const {
+    for (const auto& f : fields)
+      if (f.name == field) return &f;
+    return nullptr;
+  }
 
   /// The operation called `op`, or nullptr.
   const std::function<void(Component&)>* Operation(std::string_view op) const {
     auto it = operations.find(op);
     return it == operations.end() ? nullptr : &it->second;
   }
+};
+
+/// What a component's static Describe receives.
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : _info(info) {}
+  template <class M>
+  TypeBuilder& Field(std::string name, M T::*member) {
+    _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
+                            [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }});
+    return *this;
+  }
+  /// An operation callable by name (delayed calls, buttons bound in data).
+  TypeBuilder& Operation(std::string name, void (T::*fn)()) {
+    _info.operations[std::move(name)] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+    return *this;
+  }
+  TypeInfo& Info() { return _info; }
+
+ private:
+  TypeInfo& _info;
 };
 
 class ComponentRegistry {
@@ -37,6 +70,7 @@ class ComponentRegistry {
     TypeInfo& info = Entry(std::type_index(typeid(T)), std::move(name));
     if constexpr (std::is_default_constructible_v<T>)
       if (!info.create) info.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    info.self = [](Component& c) -> void* { return static_cast<T*>(&c); };
     return info;
   }
   /// Adds an operation of T that can be called by name.
@@ -56,5 +90,25 @@ class ComponentRegistry {
   std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> _byType;
   std::map<std::string, TypeInfo*, std::less<>> _byName;
 };
+
+namespace detail {
+template <class T, class = void>
+struct HasDescribe : std::false_type {};
+template <class T>
+struct HasDescribe<T, std::void_t<decltype(T::Describe(std::declval<TypeBuilder<T>&>()))>> : std::true_type {};
+}  // namespace detail
+
+/// Registers T under `name` and lets it describe its fields and operations (idempotent).
+template <class T>
+TypeInfo& RegisterComponent(std::string name) {
+  TypeInfo& info = ComponentRegistry::Global().Register<T>(std::move(name));
+  if constexpr (detail::HasDescribe<T>::value) {
+    if (info.fields.empty() && info.operations.empty()) {
+      TypeBuilder<T> builder(info);
+      T::Describe(builder);
+    }
+  }
+  return info;
+}
 
 }  // namespace sky
