@@ -50,6 +50,7 @@ void Scheduler::Resume(Entry& e) {
   e.running = false;
   if (e.handle.done()) {
     e.stopped = true;
+    _dirty = true;
     return;
   }
   auto& p = e.handle.promise();
@@ -71,13 +72,13 @@ RoutineHandle Scheduler::Start(Component& owner, Routine&& routine) {
 
 void Scheduler::Stop(RoutineHandle handle) {
   for (auto& e : _routines)
-    if (e->id == handle.id) e->stopped = true;
+    if (e->id == handle.id) e->stopped = _dirty = true;
   if (_ticking == 0) Reap();
 }
 
 void Scheduler::StopAll(const Component& owner) {
   for (auto& e : _routines)
-    if (e->ownerRaw == &owner) e->stopped = true;
+    if (e->ownerRaw == &owner) e->stopped = _dirty = true;
   if (_ticking == 0) Reap();
 }
 
@@ -105,7 +106,11 @@ void Scheduler::Tick() {
   const std::size_t n = _routines.size();
   for (std::size_t i = 0; i < n; ++i) {
     Entry& e = *_routines[i];
-    if (e.stopped || e.running || !e.owner) continue;
+    if (e.stopped || e.running) continue;
+    if (!e.owner) {
+      _dirty = true;
+      continue;
+    }
     if (!e.owner->GetNode().ActiveInHierarchy()) continue;  // paused while its node is inactive
     if (Due(e.handle.promise())) Resume(e);
   }
@@ -129,8 +134,13 @@ void Scheduler::Tick() {
 }
 
 void Scheduler::Reap() {
-  std::erase_if(_routines, [](const std::unique_ptr<Entry>& e) {
-    if (e->running) return false;
+  if (!_dirty) return;
+  _dirty = false;
+  std::erase_if(_routines, [this](const std::unique_ptr<Entry>& e) {
+    if (e->running) {
+      _dirty = true;  // reap it once it has suspended
+      return false;
+    }
     if (e->stopped || !e->owner) {
       e->handle.destroy();
       return true;

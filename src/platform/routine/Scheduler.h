@@ -60,6 +60,7 @@ class Scheduler {
   std::vector<Delayed> _delayed;
   std::uint64_t _nextId = 1;
   int _ticking = 0;
+  bool _dirty = false;  // some entry has ended and waits to be reaped
 };
 
 }  // namespace sky

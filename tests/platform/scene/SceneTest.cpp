@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Engine.h"
+
+namespace sky {
+namespace {
+
+// Records every step it runs into a shared log, tagged with its name.
+std::vector<std::string>* g_steps = nullptr;
+
+class Recorder : public Component {
+ public:
+  std::string tag;
+  void Awake() override { Log("awake"); }
+  void Start() override { Log("start"); }
+  void Update() override { Log("update"); }
+  void LateUpdate() override { Log("late"); }
+  void OnDestroy() override { Log("destroy"); }
+
+ private:
+  void Log(const char* step) {
+    if (g_steps) g_steps->push_back(tag + ":" + step);
+  }
+};
+
+// Spawns a Recorder on a new node during its first update.
+class Spawner : public Component {
+ public:
+  void Update() override {
+    if (done) return;
+    done = true;
+    Scene::BuildScope scope(GetScene());  // as spawning does: the copy is whole before it wakes
+    auto& r = GetScene().CreateNode("spawned").AddComponent<Recorder>();
+    r.tag = "spawned";
+  }
+  bool done = false;
+};
+
+class SceneTest : public testing::Test {
+ protected:
+  void SetUp() override { g_steps = &steps; }
+  void TearDown() override { g_steps = nullptr; }
+  Recorder& Add(Node& n, const std::string& tag) {
+    auto& r = n.AddComponent<Recorder>();
+    r.tag = tag;
+    return r;
+  }
+  Engine engine;
+  std::vector<std::string> steps;
+};
+
+TEST_F(SceneTest, BuildScopeRunsEveryCreationStepBeforeAnyFirstFrameStep) {
+  {
+    Scene::BuildScope scope(engine.scene);
+    Add(engine.scene.CreateNode("a"), "a");
+    Add(engine.scene.CreateNode("b"), "b");
+    EXPECT_TRUE(steps.empty()) << "no creation step inside the build";
+  }
+  engine.Frame(1 / 60.f);
+  const std::vector<std::string> expected{"a:awake", "b:awake", "a:start", "b:start",
+                                          "a:update", "b:update", "a:late", "b:late"};
+  EXPECT_EQ(steps, expected);
+}
+
+TEST_F(SceneTest, ComponentSpawnedDuringAFrameStartsOnTheNextFrame) {
+  engine.scene.CreateNode("spawner").AddComponent<Spawner>();
+  engine.Frame(1 / 60.f);  // spawner starts, then spawns in its update
+  ASSERT_EQ(steps, (std::vector<std::string>{"spawned:awake"})) << "awake runs inside the spawn";
+  steps.clear();
+  engine.Frame(1 / 60.f);
+  EXPECT_EQ(steps, (std::vector<std::string>{"spawned:start", "spawned:update", "spawned:late"}));
+}
+
+TEST_F(SceneTest, DestroyedNodeReadsAbsentAtOnceAndRunsNoMoreSteps) {
+  Node& n = engine.scene.CreateNode("doomed");
+  Node& child = engine.scene.CreateNode("child", &n);
+  Recorder& r = Add(child, "c");
+  Ref<Recorder> ref(r);
+  Ref<Node> nodeRef(n);
+  engine.Frame(1 / 60.f);
+  steps.clear();
+  engine.scene.Destroy(n);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(nodeRef);
+  EXPECT_EQ(steps, (std::vector<std::string>{"c:destroy"}));
+  EXPECT_EQ(engine.scene.Find("doomed"), nullptr);
+  steps.clear();
+  engine.RunFrames(2);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_FALSE(ref) << "still absent after the memory is freed";
+}
+
+TEST_F(SceneTest, InactiveNodeWakesWhenActivated) {
+  Node& n = engine.scene.CreateNode("panel");
+  n.SetActive(false);
+  Add(n, "p");
+  engine.Frame(1 / 60.f);
+  EXPECT_TRUE(steps.empty());
+  n.SetActive(true);
+  EXPECT_EQ(steps, (std::vector<std::string>{"p:awake"}));
+  engine.Frame(1 / 60.f);
+  EXPECT_EQ(steps.size(), 4u);
+}
+
+TEST_F(SceneTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
+  Node& a = engine.scene.CreateNode("a");
+  Node& b = engine.scene.CreateNode("b");
+  Node& c = engine.scene.CreateNode("c");
+  Add(a, "a");
+  Recorder& rb = Add(b, "b");
+  Recorder& rc = Add(c, "c");
+  a.SetActive(false);
+  EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), &rb);
+  engine.scene.Destroy(b);
+  EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), &rc);
+}
+
+TEST_F(SceneTest, PersistentNodesSurviveASceneLoad) {
+  engine.scene.SetLoader([](Scene& s, const std::string&) {
+    s.CreateNode("fresh");
+    return true;
+  });
+  Node& keep = engine.scene.CreateNode("keep");
+  keep.DontDestroyOnLoad();
+  Ref<Node> keepRef(keep);
+  Ref<Node> goneRef(engine.scene.CreateNode("gone"));
+  engine.scene.RequestLoad("Next");
+  engine.Frame(1 / 60.f);
+  EXPECT_TRUE(keepRef);
+  EXPECT_FALSE(goneRef);
+  EXPECT_NE(engine.scene.Find("fresh"), nullptr);
+  EXPECT_EQ(engine.scene.Name(), "Next");
+}
+
+// Transform conventions.
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST_F(SceneTest, ReparentingKeepsWorldPoseUnderRotatedScaledParents) {
+  Node& p = engine.scene.CreateNode("p");
+  p.SetPosition({3, 1, -2});
+  p.SetEulerAngles({30, 45, 10});
+  p.SetLocalScale({2, 2, 2});
+  Node& n = engine.scene.CreateNode("n");
+  n.SetPosition({1, 2, 3});
+  n.SetEulerAngles({0, 90, 0});
+  const Quat before = n.Rotation();
+  n.SetParent(&p);
+  ExpectNear(n.Position(), {1, 2, 3});
+  EXPECT_NEAR(std::abs(glm::dot(n.Rotation(), before)), 1.0f, 1e-5f);
+  p.SetPosition({0, 0, 0});
+  EXPECT_NE(n.Position().x, 1.0f) << "the child moves with its parent";
+  n.SetParent(nullptr);
+  EXPECT_EQ(n.Parent(), nullptr);
+}
+
+TEST_F(SceneTest, EulerConventions) {
+  struct Case {
+    Vec3 euler;
+    Vec3 forward;
+  };
+  // y up, z forward, x right; a turn about y by +90 faces +x.
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 1}},
+      {{0, 90, 0}, {1, 0, 0}},
+      {{0, 190, 0}, {std::sin(glm::radians(190.f)), 0, std::cos(glm::radians(190.f))}},
+      {{60, 0, 0}, {0, -std::sin(glm::radians(60.f)), 0.5f}},  // pitching about +x tips the nose down
+  };
+  for (const auto& c : cases) {
+    Node& n = engine.scene.CreateNode("n");
+    n.SetEulerAngles(c.euler);
+    ExpectNear(n.Forward(), c.forward);
+    ExpectNear(n.EulerAngles(), {std::fmod(c.euler.x + 360, 360.f), c.euler.y, c.euler.z}, 1e-3f);
+  }
+  // Order z, then x, then y: q = qy * qx * qz.
+  const Quat q = EulerToQuat({20, 30, 40});
+  const Quat expected = AngleAxis(30, {0, 1, 0}) * AngleAxis(20, {1, 0, 0}) * AngleAxis(40, {0, 0, 1});
+  EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-6f);
+  Node& m = engine.scene.CreateNode("m");
+  m.SetLocalEulerAngles({45, 0, 0});
+  m.SetLocalEulerAngles({0, 0, 0});
+  EXPECT_NEAR(std::abs(m.LocalRotation().w), 1.0f, 1e-6f);
+}
+
+TEST_F(SceneTest, RotateAroundAWorldAxisThroughAPoint) {
+  Node& n = engine.scene.CreateNode("n");
+  n.SetPosition({1, 0, 0});
+  n.RotateAround({0, 0, 0}, {0, 1, 0}, 90);
+  ExpectNear(n.Position(), {0, 0, -1});
+  ExpectNear(n.Forward(), {1, 0, 0});
+}
+
+TEST_F(SceneTest, LayerChangesAreTraced) {
+  engine.trace.Capture();
+  Node& n = engine.scene.CreateNode("member");
+  n.SetLayer(6);
+  n.SetLayer(6);
+  const auto lines = engine.trace.CapturedOfType("layer");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"node\":\"member\",\"layer\":6"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace sky
