@@ -1,0 +1,29 @@
+#pragma once
+// The per-engine animation service: steps every live animator at the animation stage of the
+// frame, in creation order.
+#include <cstddef>
+#include <vector>
+
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
+
+namespace sky {
+
+class Animator;
+
+class AnimationSystem : public Service {
+ public:
+  explicit AnimationSystem(Engine& engine);
+
+  /// Called by an animator's creation step.
+  void Add(Animator& animator);
+  /// Advances every live animator whose node is active and which is enabled by `dt` seconds.
+  void Step(float dt);
+  /// Animators still alive (active or not).
+  std::size_t Count() const;
+
+ private:
+  std::vector<Ref<Animator>> _animators;
+};
+
+}  // namespace sky
