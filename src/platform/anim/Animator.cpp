@@ -114,8 +114,7 @@ bool Animator::SetController(std::string_view name) {
 
 int Animator::Resolve(std::string_view state, float fade) {
   Engine& engine = GetEngine();
-  if (engine.trace.Enabled())
-    engine.trace.Emit("anim", {{"node", GetNode().Path()}, {"state", state}, {"fade", fade}});
+  if (engine.trace.Enabled()) engine.trace.Emit("anim", {{"node", GetNode().Path()}, {"state", state}, {"fade", fade}});
   const int i = _set ? _set->Find(state) : -1;
   if (i < 0)
     Log::Warning("Animator on " + GetNode().Path() + ": no state \"" + std::string(state) + "\" in controller \"" +
@@ -199,9 +198,7 @@ void Animator::AddIKHandler(Component& handler) {
   _extraHandlers.push_back({Ref<Component>(&handler), ik});
 }
 
-Quat Animator::BoneRotation(HumanBone bone) const {
-  return GetNode().Rotation() * _model[BoneIndex(bone)].rotation;
-}
+Quat Animator::BoneRotation(HumanBone bone) const { return GetNode().Rotation() * _model[BoneIndex(bone)].rotation; }
 
 void Animator::Update(float seconds) {
   Advance(seconds);
@@ -227,7 +224,8 @@ void Animator::Advance(float seconds) {
   _time = state.loop ? std::fmod(_time, state.length) : std::min(_time, state.length);
   if (_fadeDuration > 0) {
     _fadeElapsed += d;
-    if (_fadeElapsed >= _fadeDuration) _fadeDuration = _fadeElapsed = 0;
+    // Summed frame times fall a hair short of round figures (12 frames of 1/60 s < 0.2 s).
+    if (_fadeElapsed + 1e-5f >= _fadeDuration) _fadeDuration = _fadeElapsed = 0;
   }
 }
 

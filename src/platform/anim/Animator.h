@@ -20,8 +20,8 @@
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/HumanRig.h"
-#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
 

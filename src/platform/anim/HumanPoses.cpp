@@ -39,19 +39,32 @@ struct KeySpec {
 
 HumanBone Opposite(HumanBone b) {
   switch (b) {
-    case B::LeftUpperArm: return B::RightUpperArm;
-    case B::LeftLowerArm: return B::RightLowerArm;
-    case B::LeftHand: return B::RightHand;
-    case B::RightUpperArm: return B::LeftUpperArm;
-    case B::RightLowerArm: return B::LeftLowerArm;
-    case B::RightHand: return B::LeftHand;
-    case B::LeftUpperLeg: return B::RightUpperLeg;
-    case B::LeftLowerLeg: return B::RightLowerLeg;
-    case B::LeftFoot: return B::RightFoot;
-    case B::RightUpperLeg: return B::LeftUpperLeg;
-    case B::RightLowerLeg: return B::LeftLowerLeg;
-    case B::RightFoot: return B::LeftFoot;
-    default: return b;
+    case B::LeftUpperArm:
+      return B::RightUpperArm;
+    case B::LeftLowerArm:
+      return B::RightLowerArm;
+    case B::LeftHand:
+      return B::RightHand;
+    case B::RightUpperArm:
+      return B::LeftUpperArm;
+    case B::RightLowerArm:
+      return B::LeftLowerArm;
+    case B::RightHand:
+      return B::LeftHand;
+    case B::LeftUpperLeg:
+      return B::RightUpperLeg;
+    case B::LeftLowerLeg:
+      return B::RightLowerLeg;
+    case B::LeftFoot:
+      return B::RightFoot;
+    case B::RightUpperLeg:
+      return B::LeftUpperLeg;
+    case B::RightLowerLeg:
+      return B::LeftLowerLeg;
+    case B::RightFoot:
+      return B::LeftFoot;
+    default:
+      return b;
   }
 }
 
@@ -145,17 +158,13 @@ AnimatorController BuildHumanController() {
                                {moverA, moverB, Mirror(moverA, 0.5f), Mirror(moverB, 0.75f)}));
 
   // Hanging below someone, or from a bar while waiting: a slow pendulum, legs relaxed.
-  const Bones relaxedLegs{{B::LeftUpperLeg, {-6, 0, -2}}, {B::RightUpperLeg, {-4, 0, 2}},
-                          {B::LeftLowerLeg, {12, 0, 0}},  {B::RightLowerLeg, {8, 0, 0}},
-                          {B::LeftFoot, {25, 0, 0}},      {B::RightFoot, {25, 0, 0}}};
+  const Bones relaxedLegs{{B::LeftUpperLeg, {-6, 0, -2}}, {B::RightUpperLeg, {-4, 0, 2}}, {B::LeftLowerLeg, {12, 0, 0}},
+                          {B::RightLowerLeg, {8, 0, 0}},  {B::LeftFoot, {25, 0, 0}},      {B::RightFoot, {25, 0, 0}}};
   const KeySpec idleA{0.0f, kArmsUp + relaxedLegs + Bones{{B::Head, {4, 0, 0}}}, {3, 0, 0}, kHandPivot};
-  const KeySpec idleB{0.25f,
-                      kArmsUp + relaxedLegs + Bones{{B::Head, {2, 6, 0}}, {B::Spine, {0, 4, 0}}},
-                      {0, 3, 2},
-                      kHandPivot};
+  const KeySpec idleB{
+      0.25f, kArmsUp + relaxedLegs + Bones{{B::Head, {2, 6, 0}}, {B::Spine, {0, 4, 0}}}, {0, 3, 2}, kHandPivot};
   const KeySpec idleC{0.5f, kArmsUp + relaxedLegs + Bones{{B::Head, {0, 0, 0}}}, {-3, 0, 0}, kHandPivot};
-  c.states.push_back(
-      MakeState(HumanStates::HANG_IDLE, 2.4f, true, {idleA, idleB, idleC, Mirror(idleB, 0.75f)}));
+  c.states.push_back(MakeState(HumanStates::HANG_IDLE, 2.4f, true, {idleA, idleB, idleC, Mirror(idleB, 0.75f)}));
 
   // Steering: the group slides sideways, so the top human's body swings out the other way and
   // the legs kick. MOVE_RIGHT is the mirror image.
@@ -178,8 +187,7 @@ AnimatorController BuildHumanController() {
                       {0, 0, 17},
                       kHandPivot};
   c.states.push_back(MakeState(HumanStates::MOVE_LEFT, 0.8f, true, {leftA, leftB}));
-  c.states.push_back(
-      MakeState(HumanStates::MOVE_RIGHT, 0.8f, true, {Mirror(leftA, 0.0f), Mirror(leftB, 0.5f)}));
+  c.states.push_back(MakeState(HumanStates::MOVE_RIGHT, 0.8f, true, {Mirror(leftA, 0.0f), Mirror(leftB, 0.5f)}));
 
   // Falling: arms windmill above the head, legs pedal.
   const KeySpec fallA{0.0f,
@@ -243,8 +251,8 @@ AnimatorController BuildHumanController() {
                         {},
                         {0, HumanRig::kPelvisHeight, 0},
                         {0, 0.04f, 0}};
-  c.states.push_back(MakeState(HumanStates::RUN, 0.5f, true,
-                               {runContact, runPass, Mirror(runContact, 0.5f), Mirror(runPass, 0.75f)}));
+  c.states.push_back(
+      MakeState(HumanStates::RUN, 0.5f, true, {runContact, runPass, Mirror(runContact, 0.5f), Mirror(runPass, 0.75f)}));
 
   // Taking on the tower after a fall: absorb the landing in a crouch, then rise with the arms up
   // to hold the one above.
@@ -310,11 +318,16 @@ AnimatorController BuildHumanController() {
                                                  {B::LeftLowerLeg, {10, 0, 0}},
                                                  {B::RightLowerLeg, {10, 0, 0}},
                                                  {B::Spine, {-8, 0, 0}}}};
-  const Bones tuck{{B::LeftUpperLeg, {-120, 0, -5}}, {B::RightUpperLeg, {-120, 0, 5}},
-                   {B::LeftLowerLeg, {130, 0, 0}},   {B::RightLowerLeg, {130, 0, 0}},
-                   {B::Spine, {25, 0, 0}},           {B::Chest, {10, 0, 0}},
-                   {B::Head, {20, 0, 0}},            {B::LeftUpperArm, {-100, 0, -10}},
-                   {B::RightUpperArm, {-100, 0, 10}}, {B::LeftLowerArm, {-40, 0, 0}},
+  const Bones tuck{{B::LeftUpperLeg, {-120, 0, -5}},
+                   {B::RightUpperLeg, {-120, 0, 5}},
+                   {B::LeftLowerLeg, {130, 0, 0}},
+                   {B::RightLowerLeg, {130, 0, 0}},
+                   {B::Spine, {25, 0, 0}},
+                   {B::Chest, {10, 0, 0}},
+                   {B::Head, {20, 0, 0}},
+                   {B::LeftUpperArm, {-100, 0, -10}},
+                   {B::RightUpperArm, {-100, 0, 10}},
+                   {B::LeftLowerArm, {-40, 0, 0}},
                    {B::RightLowerArm, {-40, 0, 0}}};
   const KeySpec flipTuck{0.35f, tuck};
   const KeySpec flipHold{0.65f, tuck};
@@ -337,12 +350,10 @@ AnimatorController BuildHumanController() {
                          {},
                          {0, HumanRig::kPelvisHeight, 0},
                          {0, -0.2f, -0.05f}};
-  const KeySpec flipTaDa{1.0f, Bones{{B::LeftUpperArm, {0, 0, -135}},
-                                     {B::RightUpperArm, {0, 0, 135}},
-                                     {B::Head, {-8, 0, 0}}}};
+  const KeySpec flipTaDa{
+      1.0f, Bones{{B::LeftUpperArm, {0, 0, -135}}, {B::RightUpperArm, {0, 0, 135}}, {B::Head, {-8, 0, 0}}}};
   c.states.push_back(MakeState(HumanStates::FLIP, 1.0f, false,
-                               {flipRelease, flipSwing, flipTuck, flipHold, flipOpen, flipLand, flipTaDa},
-                               &FlipRoot));
+                               {flipRelease, flipSwing, flipTuck, flipHold, flipOpen, flipLand, flipTaDa}, &FlipRoot));
 
   // Dancing at the tower: hips sway, one arm up and one on the hip, switching sides each beat.
   const KeySpec danceA{0.0f,
@@ -382,10 +393,9 @@ AnimatorController BuildEnemyController() {
   c.name = "Enemy";
 
   // Crouched and breathing, claws out.
-  const Bones crouch{{B::LeftUpperLeg, {-35, 0, -8}},  {B::RightUpperLeg, {-35, 0, 8}},
-                     {B::LeftLowerLeg, {60, 0, 0}},    {B::RightLowerLeg, {60, 0, 0}},
-                     {B::LeftFoot, {-25, 0, 0}},       {B::RightFoot, {-25, 0, 0}},
-                     {B::LeftLowerArm, {-40, 0, 0}},   {B::RightLowerArm, {-40, 0, 0}}};
+  const Bones crouch{{B::LeftUpperLeg, {-35, 0, -8}}, {B::RightUpperLeg, {-35, 0, 8}}, {B::LeftLowerLeg, {60, 0, 0}},
+                     {B::RightLowerLeg, {60, 0, 0}},  {B::LeftFoot, {-25, 0, 0}},      {B::RightFoot, {-25, 0, 0}},
+                     {B::LeftLowerArm, {-40, 0, 0}},  {B::RightLowerArm, {-40, 0, 0}}};
   const KeySpec inhale{0.0f,
                        crouch + Bones{{B::Spine, {20, 0, 0}},
                                       {B::Head, {-15, 0, 0}},

@@ -1,5 +1,3 @@
-#include "platform/anim/Animator.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 
@@ -129,6 +128,14 @@ TEST_F(AnimatorTest, CrossFadeIntoATwoSecondStateBlendsForPointTwoSeconds) {
   EXPECT_FALSE(anim.IsInTransition());
   anim.Controller()->states[anim.Controller()->Find("ENEMY_IDLE")].Sample(anim.StateTime(), target);
   EXPECT_TRUE(SamePose(anim.LocalPose(), target)) << "after the fade the state plays alone";
+
+  // In frames of 1/60 s: twelve frames.
+  anim.Play("ENEMY_CATCH");
+  anim.CrossFade("ENEMY_IDLE", 0.1f);
+  engine.RunFrames(11);
+  EXPECT_TRUE(anim.IsInTransition());
+  engine.RunFrames(1);
+  EXPECT_FALSE(anim.IsInTransition());
 }
 
 TEST_F(AnimatorTest, CrossFadeIntoTheCurrentStateKeepsItPlayingWhilePlayRestartsIt) {

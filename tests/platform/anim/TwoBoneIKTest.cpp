@@ -1,10 +1,10 @@
-#include "platform/anim/TwoBoneIK.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "platform/anim/TwoBoneIK.h"
 
 namespace sky {
 namespace {
@@ -35,7 +35,7 @@ void ExpectLengthsKept(const TwoBoneChain& c) {
 }
 
 TEST(TwoBoneIK, ReachesReachableGoalsWithinAMillimetre) {
-  const std::vector<Vec3> goals{{0.2f, -0.3f, 0.1f}, {0, 0.5f, 0}, {-0.4f, 0.1f, 0.2f},
+  const std::vector<Vec3> goals{{0.2f, -0.3f, 0.1f},   {0, 0.5f, 0},        {-0.4f, 0.1f, 0.2f},
                                 {0.05f, -0.1f, 0.05f}, {0.3f, 0.3f, -0.2f}, {0, -0.5f, 0}};
   for (const Vec3& g : goals) {
     TwoBoneChain c = Arm();
