@@ -1,0 +1,333 @@
+#include "platform/prefs/Prefs.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/core/Trace.h"
+
+namespace sky {
+namespace fs = std::filesystem;
+
+struct Prefs::Statements {
+  sqlite3_stmt* get = nullptr;
+  sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* del = nullptr;
+  ~Statements() {
+    sqlite3_finalize(get);
+    sqlite3_finalize(set);
+    sqlite3_finalize(del);
+  }
+};
+
+namespace {
+
+// Resets a statement and drops its bindings when the scope ends, whatever path it takes.
+struct ResetOnExit {
+  sqlite3_stmt* stmt;
+  ~ResetOnExit() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+void BindKey(sqlite3_stmt* stmt, std::string_view key) {
+  // A null pointer would bind SQL NULL, so empty views bind "".
+  sqlite3_bind_text(stmt, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+// Runs a pragma or statement that returns at most one text row; the row (or "") in `result`.
+bool Exec(sqlite3* db, const char* sql, std::string* result, std::string& error) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return false;
+  }
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW && result) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    *result = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  const bool ok = rc == SQLITE_DONE;
+  if (!ok) error = sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Moves `path` and its WAL companions to a free name beside it; returns the new name or "".
+std::string MoveAside(const std::string& path, std::string& error) {
+  std::string aside = path + ".bad-" + Timestamp();
+  for (int n = 2; Exists(aside) || Exists(aside + "-wal"); ++n)
+    aside = path + ".bad-" + Timestamp() + "-" + std::to_string(n);
+  std::error_code ec;
+  if (Exists(path)) {
+    fs::rename(path, aside, ec);
+    if (ec) {
+      error = ec.message();
+      return "";
+    }
+  }
+  // The journal belongs to the old file: replayed into a fresh store it would corrupt it.
+  for (const char* suffix : {"-wal", "-shm"})
+    if (Exists(path + suffix)) fs::rename(path + suffix, aside + suffix, ec);
+  return aside;
+}
+
+bool DirWritable(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+
+}  // namespace
+
+Prefs::Prefs(sqlite3* db, std::string path, bool persistent)
+    : _db(db), _path(std::move(path)), _persistent(persistent), _stmt(std::make_unique<Statements>()) {}
+
+Prefs::~Prefs() {
+  _stmt.reset();
+  sqlite3_close_v2(_db);
+}
+
+std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  // Owned from here, so every early return closes the connection.
+  std::unique_ptr<Prefs> prefs(new Prefs(db, persistent ? path : "", persistent));
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_extended_result_codes(db, 1);
+  if (persistent && sqlite3_db_readonly(db, "main") == 1) {
+    error = "the file is read-only";
+    return nullptr;
+  }
+  std::string mode, check, tables;
+  // Read-only checks first: a file that is not ours must be moved aside exactly as it was.
+  if (!Exec(db, "PRAGMA quick_check", &check, error)) return nullptr;
+  if (check != "ok") {
+    error = "integrity check failed: " + check;
+    return nullptr;
+  }
+  if (!Exec(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables, error)) return nullptr;
+  if (tables != "0") {
+    sqlite3_stmt* probe = nullptr;
+    const int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE 0", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK) {
+      error = std::string("not a preferences store: ") + sqlite3_errmsg(db);
+      return nullptr;
+    }
+  }
+  // WAL with synchronous=NORMAL: a commit has been written to the WAL file (in the OS's hands)
+  // when it returns, so it survives the process being killed; only a power cut or an OS crash
+  // can roll back the last commits, and the file stays consistent even then. FULL would add an
+  // fsync per set, which a coin credited per gem cannot afford on the main thread.
+  if (!Exec(db, "PRAGMA journal_mode=WAL", &mode, error)) return nullptr;
+  if (persistent && mode != "wal") {
+    error = "cannot use a write-ahead log here (journal mode " + mode + ")";
+    return nullptr;
+  }
+  if (!Exec(db, "PRAGMA synchronous=NORMAL", nullptr, error)) return nullptr;
+  if (!Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+            nullptr, error))
+    return nullptr;
+  auto prepare = [&](const char* sql, sqlite3_stmt** out) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK) return true;
+    error = sqlite3_errmsg(db);
+    return false;
+  };
+  if (!prepare("SELECT value FROM prefs WHERE key = ?1", &prefs->_stmt->get) ||
+      !prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+               &prefs->_stmt->set) ||
+      !prepare("DELETE FROM prefs WHERE key = ?1", &prefs->_stmt->del))
+    return nullptr;
+  return prefs;
+}
+
+std::unique_ptr<Prefs> Prefs::InMemory() {
+  std::string error;
+  auto prefs = Connect(":memory:", false, error);
+  if (!prefs) {
+    // Only an allocation failure gets here; nothing sensible can go on without a store.
+    Log::Error("Prefs: cannot create an in-memory store: " + error);
+    std::abort();
+  }
+  return prefs;
+}
+
+std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
+  const std::string path = (fs::path(dir) / kFileName).string();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!Exists(path) && (Exists(path + "-wal") || Exists(path + "-shm"))) {
+    std::string moveError;
+    const std::string aside = MoveAside(path, moveError);
+    Log::Warning("Prefs: moved the journal of a missing store " + path + " to " + aside);
+  }
+  std::string error;
+  if (auto prefs = Connect(path, true, error)) return prefs;
+
+  if (!DirWritable(dir)) {
+    Log::Error("Prefs: user dir " + dir + " is read-only (" + std::strerror(errno) +
+               "): preferences are kept in memory and will not be saved");
+    auto memory = InMemory();
+    if (Exists(path)) memory->CopyFrom(path);
+    return memory;
+  }
+  if (!Exists(path)) {
+    Log::Error("Prefs: cannot create " + path + ": " + error +
+               "; preferences are kept in memory and will not be saved");
+    return InMemory();
+  }
+  std::string moveError;
+  const std::string aside = MoveAside(path, moveError);
+  if (aside.empty()) {
+    Log::Error("Prefs: cannot use " + path + " (" + error + ") nor move it aside (" + moveError +
+               "); preferences are kept in memory and will not be saved");
+    return InMemory();
+  }
+  Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and started a fresh store");
+  std::string freshError;
+  if (auto prefs = Connect(path, true, freshError)) return prefs;
+  Log::Error("Prefs: cannot create " + path + ": " + freshError +
+             "; preferences are kept in memory and will not be saved");
+  return InMemory();
+}
+
+void Prefs::CopyFrom(const std::string& path) {
+  // immutable=1: the dir cannot hold the lock files a normal reader would create.
+  const std::string uri = "file:" + path + "?immutable=1";
+  sqlite3* src = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(src, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(rows) == SQLITE_ROW) {
+        ResetOnExit reset{_stmt->set};
+        sqlite3_bind_value(_stmt->set, 1, sqlite3_column_value(rows, 0));
+        sqlite3_bind_value(_stmt->set, 2, sqlite3_column_value(rows, 1));
+        sqlite3_step(_stmt->set);
+      }
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close_v2(src);
+}
+
+Prefs::Kind Prefs::Find(std::string_view key) const {
+  sqlite3_stmt* stmt = _stmt->get;
+  BindKey(stmt, key);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) return Kind::Absent;
+  if (rc != SQLITE_ROW) {
+    Log::Error("Prefs: cannot read \"" + std::string(key) + "\": " + sqlite3_errmsg(_db));
+    return Kind::Absent;
+  }
+  switch (sqlite3_column_type(stmt, 0)) {
+    case SQLITE_INTEGER:
+      return Kind::Int;
+    case SQLITE_FLOAT:
+      return Kind::Float;
+    case SQLITE_TEXT:
+      return Kind::String;
+    default:
+      return Kind::Other;
+  }
+}
+
+bool Prefs::HasKey(std::string_view key) const {
+  ResetOnExit reset{_stmt->get};
+  return Find(key) != Kind::Absent;
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) const {
+  ResetOnExit reset{_stmt->get};
+  if (Find(key) != Kind::Int) return defaultValue;
+  const sqlite3_int64 v = sqlite3_column_int64(_stmt->get, 0);
+  if (v < INT32_MIN || v > INT32_MAX) return defaultValue;
+  return static_cast<int>(v);
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) const {
+  ResetOnExit reset{_stmt->get};
+  if (Find(key) != Kind::Float) return defaultValue;
+  return static_cast<float>(sqlite3_column_double(_stmt->get, 0));
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
+  ResetOnExit reset{_stmt->get};
+  if (Find(key) != Kind::String) return std::string(defaultValue);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt->get, 0));
+  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(_stmt->get, 0)));
+}
+
+bool Prefs::Commit(sqlite3_stmt* stmt, std::string_view key) {
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) return true;
+  Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " + (_path.empty() ? "memory" : _path) + ": " +
+             sqlite3_errmsg(_db));
+  return false;
+}
+
+bool Prefs::SetInt(std::string_view key, int value) {
+  ResetOnExit reset{_stmt->set};
+  BindKey(_stmt->set, key);
+  sqlite3_bind_int64(_stmt->set, 2, value);
+  if (!Commit(_stmt->set, key)) return false;
+  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
+  return true;
+}
+
+bool Prefs::SetFloat(std::string_view key, float value) {
+  if (std::isnan(value)) {
+    Log::Error("Prefs: cannot store \"" + std::string(key) + "\": not a number");
+    return false;
+  }
+  ResetOnExit reset{_stmt->set};
+  BindKey(_stmt->set, key);
+  sqlite3_bind_double(_stmt->set, 2, static_cast<double>(value));
+  if (!Commit(_stmt->set, key)) return false;
+  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
+  return true;
+}
+
+bool Prefs::SetString(std::string_view key, std::string_view value) {
+  ResetOnExit reset{_stmt->set};
+  BindKey(_stmt->set, key);
+  sqlite3_bind_text(_stmt->set, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  if (!Commit(_stmt->set, key)) return false;
+  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
+  return true;
+}
+
+bool Prefs::DeleteKey(std::string_view key) {
+  ResetOnExit reset{_stmt->del};
+  BindKey(_stmt->del, key);
+  if (!Commit(_stmt->del, key)) return false;
+  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
+  return true;
+}
+
+}  // namespace sky

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/PrefsService.h"
+#include "support/TempDir.h"
+
+namespace sky {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs `child` in a forked process and returns its wait status. The child never returns into
+// the test runner: it exits with what `child` returns (or dies by its own hand).
+int RunChild(const std::function<int()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(PrefsTest, EachTypeReadsBackAndAbsentOrOtherTypedKeysGiveTheDefault) {
+  auto prefs = Prefs::InMemory();
+  EXPECT_FALSE(prefs->HasKey("TotalCoin"));
+  EXPECT_EQ(prefs->GetInt("TotalCoin", 17), 17);
+  EXPECT_EQ(prefs->GetString("StageIdList", "none"), "none");
+
+  ASSERT_TRUE(prefs->SetInt("TotalCoin", -2147483647 - 1));
+  ASSERT_TRUE(prefs->SetFloat("Volume", 0.75f));
+  ASSERT_TRUE(prefs->SetString("StageIdList", "3,1,2"));
+  EXPECT_EQ(prefs->GetInt("TotalCoin"), -2147483647 - 1);
+  EXPECT_FLOAT_EQ(prefs->GetFloat("Volume"), 0.75f);
+  EXPECT_EQ(prefs->GetString("StageIdList"), "3,1,2");
+
+  // A key holds one value of one type; reading it as another type gives the default.
+  EXPECT_EQ(prefs->GetInt("Volume", 5), 5);
+  EXPECT_FLOAT_EQ(prefs->GetFloat("TotalCoin", 1.5f), 1.5f);
+  EXPECT_EQ(prefs->GetString("TotalCoin", "x"), "x");
+  ASSERT_TRUE(prefs->SetString("TotalCoin", "many"));
+  EXPECT_EQ(prefs->GetInt("TotalCoin", 9), 9);
+  EXPECT_EQ(prefs->GetString("TotalCoin"), "many");
+
+  EXPECT_TRUE(prefs->DeleteKey("TotalCoin"));
+  EXPECT_FALSE(prefs->HasKey("TotalCoin"));
+  EXPECT_TRUE(prefs->DeleteKey("TotalCoin")) << "deleting an absent key is not a failure";
+}
+
+TEST(PrefsTest, KeysAndValuesAreDataNeverSql) {
+  auto prefs = Prefs::InMemory();
+  const std::string nasty = "x'); DROP TABLE prefs; --";
+  const std::string withNul("a\0b", 3);
+  ASSERT_TRUE(prefs->SetString(nasty, nasty));
+  ASSERT_TRUE(prefs->SetString("", ""));
+  ASSERT_TRUE(prefs->SetString(withNul, withNul));
+  EXPECT_EQ(prefs->GetString(nasty), nasty);
+  EXPECT_TRUE(prefs->HasKey(""));
+  EXPECT_EQ(prefs->GetString("", "default"), "");
+  EXPECT_EQ(prefs->GetString(withNul), withNul);
+  EXPECT_FALSE(prefs->HasKey("a")) << "a key with a NUL byte is not cut at it";
+}
+
+TEST(PrefsTest, NotANumberIsRefusedWithAnError) {
+  auto prefs = Prefs::InMemory();
+  LogCapture logs;
+  EXPECT_FALSE(prefs->SetFloat("Volume", std::nanf("")));
+  EXPECT_FALSE(prefs->HasKey("Volume"));
+  EXPECT_EQ(logs.Count(LogLevel::Error, "Volume"), 1);
+}
+
+TEST(PrefsTest, ValuesSurviveReopening) {
+  test::TempDir dir;
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    ASSERT_TRUE(prefs->Persistent());
+    EXPECT_EQ(prefs->Path(), dir.File("prefs.sqlite3"));
+    prefs->SetInt("CLEARED_LEVEL", 4);
+    prefs->SetFloat("Volume", 0.25f);
+    prefs->SetString("StageIdList", "1,2");
+    prefs->SetInt("GDPR_OK", 1);
+    prefs->DeleteKey("GDPR_OK");
+  }
+  auto prefs = Prefs::Open(dir.Path());
+  EXPECT_EQ(prefs->GetInt("CLEARED_LEVEL"), 4);
+  EXPECT_FLOAT_EQ(prefs->GetFloat("Volume"), 0.25f);
+  EXPECT_EQ(prefs->GetString("StageIdList"), "1,2");
+  EXPECT_FALSE(prefs->HasKey("GDPR_OK"));
+}
+
+TEST(PrefsTest, AProcessKilledRightAfterASetKeepsTheValue) {
+  test::TempDir dir;
+  const int status = RunChild([&] {
+    auto prefs = Prefs::Open(dir.Path());
+    for (int i = 1; i <= 50; ++i) prefs->SetInt("TotalCoin", i);
+    prefs->SetString("StageIdList", "5,4");
+    prefs->SetFloat("Volume", 0.5f);
+    raise(SIGKILL);  // no destructor, no close, no checkpoint
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  ASSERT_TRUE(fs::exists(dir.File("prefs.sqlite3-wal"))) << "the commits sit in the write-ahead log";
+  auto prefs = Prefs::Open(dir.Path());
+  EXPECT_EQ(prefs->GetInt("TotalCoin"), 50);
+  EXPECT_EQ(prefs->GetString("StageIdList"), "5,4");
+  EXPECT_FLOAT_EQ(prefs->GetFloat("Volume"), 0.5f);
+}
+
+struct BadStore {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+
+class PrefsBadStoreTest : public testing::TestWithParam<BadStore> {};
+
+TEST_P(PrefsBadStoreTest, IsMovedAsideAndAFreshStoreIsUsed) {
+  test::TempDir dir;
+  const std::string path = dir.File("prefs.sqlite3");
+  GetParam().make(path);
+  const bool wasDir = fs::is_directory(path);
+  const std::string before = wasDir ? "" : ReadAll(path);
+
+  LogCapture logs;
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    ASSERT_TRUE(prefs->Persistent());
+    EXPECT_EQ(prefs->GetInt("TotalCoin", 0), 0) << "the game goes on with defaults";
+    ASSERT_TRUE(prefs->SetInt("TotalCoin", 3));
+  }
+  std::string aside;
+  for (const auto& e : fs::directory_iterator(dir.Path()))
+    if (e.path().filename().string().starts_with("prefs.sqlite3.bad-") &&
+        !e.path().filename().string().ends_with("-wal") && !e.path().filename().string().ends_with("-shm"))
+      aside = e.path().string();
+  ASSERT_FALSE(aside.empty()) << "the bad store is kept beside the fresh one";
+  EXPECT_TRUE((wasDir ? "" : ReadAll(aside)) == before) << "moved, not altered";
+  ASSERT_EQ(logs.Count(LogLevel::Error, "Prefs:"), 1);
+  EXPECT_EQ(logs.Count(LogLevel::Error, path + " ("), 1) << logs.Lines()[0].message;
+  EXPECT_EQ(logs.Count(LogLevel::Error, "moved it to " + aside), 1) << logs.Lines()[0].message;
+  EXPECT_EQ(Prefs::Open(dir.Path())->GetInt("TotalCoin"), 3) << "the fresh store persists";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsBadStoreTest,
+                         testing::Values(BadStore{"Garbage",
+                                                  [](const std::string& p) {
+                                                    std::ofstream(p)
+                                                        << "these bytes were never a database, whatever the name says\n"
+                                                        << std::string(4000, 'x');
+                                                  }},
+                                         BadStore{"Directory", [](const std::string& p) { fs::create_directory(p); }},
+                                         BadStore{"DamagedPages",
+                                                  [](const std::string& p) {
+                                                    {
+                                                      auto prefs = Prefs::Open(fs::path(p).parent_path().string());
+                                                      for (int i = 0; i < 400; ++i)
+                                                        prefs->SetString("key" + std::to_string(i),
+                                                                         std::string(200, 'v'));
+                                                    }
+                                                    // Keep the header, scribble over the b-tree pages.
+                                                    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                                                    f.seekp(4096 + 16);
+                                                    const std::string junk(3 * 4096, '\xA5');
+                                                    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+                                                  }},
+                                         BadStore{"ForeignDatabase",
+                                                  [](const std::string& p) {
+                                                    // A real SQLite file whose prefs table has another shape.
+                                                    sqlite3* db = nullptr;
+                                                    ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+                                                    ASSERT_EQ(
+                                                        sqlite3_exec(db, "CREATE TABLE prefs (id INTEGER PRIMARY KEY)",
+                                                                     nullptr, nullptr, nullptr),
+                                                        SQLITE_OK);
+                                                    sqlite3_close(db);
+                                                  }}),
+                         [](const testing::TestParamInfo<BadStore>& info) { return std::string(info.param.name); });
+
+TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
+  test::TempDir dir;
+  const std::string userDir = dir.File("user");
+  fs::create_directory(userDir);
+  Prefs::Open(userDir)->SetInt("CLEARED_LEVEL", 6);
+  chmod(dir.Path().c_str(), 0755);
+  chmod(userDir.c_str(), 0555);
+  // Root writes anywhere, so the check runs as an unprivileged user.
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const int status = RunChild([&] {
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return 10;
+    LogCapture logs;
+    auto prefs = Prefs::Open(userDir);
+    if (prefs->Persistent()) return 11;
+    if (logs.Count(LogLevel::Error, "user dir " + userDir + " is read-only") != 1) return 12;
+    if (prefs->GetInt("CLEARED_LEVEL") != 6) return 13;  // what the file held is still read
+    if (!prefs->SetInt("CLEARED_LEVEL", 7) || prefs->GetInt("CLEARED_LEVEL") != 7) return 14;
+    return 0;
+  });
+  chmod(userDir.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 persistent, 12 no error line, 13 lost value, 14 no write";
+  EXPECT_EQ(Prefs::Open(userDir)->GetInt("CLEARED_LEVEL"), 6) << "nothing reached the read-only file";
+}
+
+TEST(PrefsServiceTest, OpensFromTheUserDirAndTracesEveryWrite) {
+  test::TempDir dir;
+  {
+    Engine engine;
+    engine.userDir = dir.Path();
+    engine.trace.Capture();
+    Prefs& prefs = engine.Get<PrefsService>().Store();
+    EXPECT_EQ(&PrefsService::Current(), &prefs);
+    EXPECT_TRUE(prefs.Persistent());
+    prefs.SetInt("TotalCoin", 12);
+    prefs.SetString("StageIdList", "1");
+    prefs.DeleteKey("StageIdList");
+    const auto lines = engine.trace.CapturedOfType("pref");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("\"key\":\"TotalCoin\",\"value\":12"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"value\":\"1\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"deleted\":true"), std::string::npos) << lines[2];
+  }
+  EXPECT_EQ(Prefs::Open(dir.Path())->GetInt("TotalCoin"), 12);
+
+  Engine noUserDir;
+  EXPECT_FALSE(noUserDir.Get<PrefsService>().Store().Persistent());
+}
+
+}  // namespace
+}  // namespace sky
