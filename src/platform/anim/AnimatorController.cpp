@@ -84,12 +84,14 @@ namespace AnimControllers {
 const AnimatorController* Find(std::string_view name) {
   static const AnimatorController human = BuildHumanController();
   static const AnimatorController enemy = BuildEnemyController();
+  static const AnimatorController chest = BuildChestController();
   if (name == human.name) return &human;
   if (name == enemy.name) return &enemy;
+  if (name == chest.name) return &chest;
   return nullptr;
 }
 
-std::string Names() { return "Human, Enemy"; }
+std::string Names() { return "Human, Enemy, Chest"; }
 
 }  // namespace AnimControllers
 }  // namespace sky

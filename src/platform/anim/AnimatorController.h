@@ -49,7 +49,7 @@ struct AnimatorController {
 };
 
 namespace AnimControllers {
-/// The built-in set called `name` ("Human", "Enemy"), or nullptr.
+/// The built-in set called `name` ("Human", "Enemy", "Chest"), or nullptr.
 const AnimatorController* Find(std::string_view name);
 /// Names of the built-in sets, joined by ", " (for error messages).
 std::string Names();

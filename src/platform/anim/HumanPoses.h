@@ -7,4 +7,7 @@ namespace sky {
 AnimatorController BuildHumanController();
 /// "Enemy": idle and catch.
 AnimatorController BuildEnemyController();
+/// "Chest": "Close" (the default) and "Open"; the rig stays in its bind pose, a prop reads the
+/// current state.
+AnimatorController BuildChestController();
 }  // namespace sky

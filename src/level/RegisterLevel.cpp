@@ -1,0 +1,40 @@
+#include "level/RegisterLevel.h"
+
+#include "level/BuildingObject.h"
+#include "level/BuildingsBlock.h"
+#include "level/ChestLid.h"
+#include "level/EndRewardBlock.h"
+#include "level/EndRewardTower.h"
+#include "level/RailsBlock.h"
+#include "level/RailsObject.h"
+#include "level/StageBlock.h"
+#include "level/StageCreator.h"
+#include "level/StageDataListM.h"
+#include "level/WaitingHuman.h"
+
+namespace sky {
+
+void RegisterLevelComponents() {
+  RegisterEnum<StageBlockCreateEvent::Type>(
+      "StageBlockCreateEvent.Type",
+      {{"Create", StageBlockCreateEvent::Type::Create}, {"Turn", StageBlockCreateEvent::Type::Turn}});
+  RegisterEnum<StageBlockCreateEvent::Direction>(
+      "StageBlockCreateEvent.Direction",
+      {{"Left", StageBlockCreateEvent::Direction::Left}, {"Right", StageBlockCreateEvent::Direction::Right}});
+  RegisterEnum<StageBlock::Type>("StageBlock.Type",
+                                 {{"Rails", StageBlock::Type::Rails}, {"Buildings", StageBlock::Type::Buildings}});
+
+  RegisterComponent<StageDataListM>("StageDataListM");
+  RegisterComponent<StageBlock>("StageBlock");
+  RegisterComponent<RailsBlock>("RailsBlock");
+  RegisterComponent<RailsObject>("RailsObject");
+  RegisterComponent<BuildingsBlock>("BuildingsBlock");
+  RegisterComponent<BuildingObject>("BuildingObject");
+  RegisterComponent<EndRewardBlock>("EndRewardBlock");
+  RegisterComponent<EndRewardTower>("EndRewardTower");
+  RegisterComponent<ChestLid>("ChestLid");
+  RegisterComponent<StageCreator>("StageCreator");
+  RegisterComponent<WaitingHuman>("WaitingHuman");
+}
+
+}  // namespace sky

@@ -1,0 +1,9 @@
+#include "level/StageDataListM.h"
+
+namespace sky {
+
+void StageDataListM::Describe(TypeBuilder<StageDataListM>& t) { t.Field("CreateDatas", &StageDataListM::CreateDatas); }
+
+void StageDataListM::Awake() { ClaimSingleton(*this); }
+
+}  // namespace sky
