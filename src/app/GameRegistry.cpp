@@ -1,6 +1,7 @@
 #include "app/GameRegistry.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "player/RegisterMovers.h"
 
 namespace sky {
 
@@ -9,6 +10,7 @@ void RegisterGameComponents() {
   if (done) return;
   done = true;
   // Engine and game components register here as they are added.
+  RegisterMoverComponents();
 }
 
 }  // namespace sky

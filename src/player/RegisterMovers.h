@@ -1,0 +1,6 @@
+#pragma once
+
+namespace sky {
+/// Registers the pole, the movers, steering and their enums.
+void RegisterMoverComponents();
+}  // namespace sky
