@@ -1,5 +1,6 @@
 #include "app/GameRegistry.h"
 
+#include "level/RegisterLevel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 
@@ -10,6 +11,7 @@ void RegisterGameComponents() {
   if (done) return;
   done = true;
   // Engine and game components register here as they are added.
+  RegisterLevelComponents();
   RegisterMoverComponents();
 }
 

@@ -1,0 +1,32 @@
+#include "level/EndRewardBlock.h"
+
+#include "level/StageBlock.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TextMesh.h"
+
+namespace sky {
+
+void EndRewardBlock::Describe(TypeBuilder<EndRewardBlock>& t) {
+  t.Field("StageBlock", &EndRewardBlock::_stageBlock)
+      .Field("_text", &EndRewardBlock::_text)
+      .Field("_renderers", &EndRewardBlock::_renderers)
+      .Field("_particles", &EndRewardBlock::_particles)
+      .Operation("PlayEffect", &EndRewardBlock::PlayEffect);
+}
+
+void EndRewardBlock::SetText(const std::string& text) {
+  if (_text) _text->SetText(text);
+}
+
+void EndRewardBlock::SetColor(const Color& color) {
+  for (const Ref<MeshRenderer>& renderer : _renderers)
+    if (renderer) renderer->SetColor(color);
+}
+
+void EndRewardBlock::PlayEffect() {
+  for (const Ref<ParticleSystem>& particles : _particles)
+    if (particles) particles->Play();
+}
+
+}  // namespace sky
