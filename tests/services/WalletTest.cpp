@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/prefs/PrefsService.h"
+#include "platform/scene/Engine.h"
+#include "services/TotalCoin.h"
+#include "services/TotalCoinObserver.h"
+#include "support/TempDir.h"
+
+namespace sky {
+namespace {
+
+// Preference writes of `key` recorded in the engine's trace.
+int WritesOf(const Engine& engine, const std::string& key) {
+  int n = 0;
+  for (const auto& line : engine.trace.CapturedOfType("pref"))
+    if (line.find("\"key\":\"" + key + "\"") != std::string::npos) ++n;
+  return n;
+}
+
+TEST(TotalCoin, AbsentReadsZeroAndWritesReadBack) {
+  Engine engine;
+  EXPECT_EQ(TotalCoin::Value(), 0);
+  TotalCoin::SetValue(-7);
+  EXPECT_EQ(PrefsService::Current().GetInt("TotalCoin", 99), -7);
+  EXPECT_EQ(TotalCoin::Value(), -7);
+}
+
+TEST(TotalCoin, SaturatingAddHoldsAtTheEndsOfTheRange) {
+  EXPECT_EQ(TotalCoin::SaturatingAdd(3, 4), 7);
+  EXPECT_EQ(TotalCoin::SaturatingAdd(INT_MAX - 1, 100), INT_MAX);
+  EXPECT_EQ(TotalCoin::SaturatingAdd(INT_MIN + 1, -100), INT_MIN);
+  EXPECT_EQ(TotalCoin::SaturatingAdd(INT_MAX, -1), INT_MAX - 1);
+}
+
+TEST(TotalCoinObserver, EveryChangeIsStoredInTheCallThatMakesItAndEqualSetsStoreNothing) {
+  Engine engine;
+  engine.trace.Capture();
+  auto& wallet = engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
+  ASSERT_EQ(TotalCoinObserver::Singleton.Get(), &wallet);
+  EXPECT_EQ(wallet.Coin.Value(), 0);
+  const int loadWrites = WritesOf(engine, "TotalCoin");  // the loaded total written back
+
+  wallet.Coin.SetValue(wallet.Coin.Value() + 12);
+  EXPECT_EQ(TotalCoin::Value(), 12);
+  EXPECT_EQ(WritesOf(engine, "TotalCoin"), loadWrites + 1);
+
+  wallet.Coin.SetValue(12);
+  EXPECT_EQ(WritesOf(engine, "TotalCoin"), loadWrites + 1);
+
+  wallet.Credit(INT_MAX);
+  EXPECT_EQ(TotalCoin::Value(), INT_MAX);
+}
+
+TEST(TotalCoinObserver, OnChangedCoinGivesTheCurrentTotalAtOnceThenEachChange) {
+  Engine engine;
+  TotalCoin::SetValue(40);
+  auto& wallet = engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
+  std::vector<int> seen;
+  Subscription sub = wallet.OnChangedCoin().Subscribe([&](const int& v) { seen.push_back(v); });
+  wallet.Credit(2);
+  wallet.Credit(0);
+  EXPECT_EQ(seen, (std::vector<int>{40, 42}));
+}
+
+TEST(TotalCoinObserver, ASecondObserverRemovesItselfAndTheFirstStaysInCharge) {
+  Engine engine;
+  auto& first = engine.scene.CreateNode("A").AddComponent<TotalCoinObserver>();
+  Node& secondNode = engine.scene.CreateNode("B");
+  auto& second = secondNode.AddComponent<TotalCoinObserver>();
+  EXPECT_FALSE(secondNode.IsAlive());
+  EXPECT_EQ(TotalCoinObserver::Singleton.Get(), &first);
+
+  // The removed one never subscribed, so only the first one's changes reach the store.
+  second.Coin.SetValue(500);
+  EXPECT_EQ(TotalCoin::Value(), 0);
+  first.Credit(5);
+  EXPECT_EQ(TotalCoin::Value(), 5);
+}
+
+TEST(TotalCoinObserver, AfterTheFirstIsDestroyedTheNextOneRegistersAndReloads) {
+  Engine engine;
+  Node& old = engine.scene.CreateNode("Old");
+  old.AddComponent<TotalCoinObserver>().Credit(30);
+  engine.scene.Destroy(old);
+  engine.RunFrames(1);
+  EXPECT_FALSE(TotalCoinObserver::Singleton);
+
+  auto& next = engine.scene.CreateNode("New").AddComponent<TotalCoinObserver>();
+  EXPECT_EQ(TotalCoinObserver::Singleton.Get(), &next);
+  EXPECT_EQ(next.Coin.Value(), 30);
+}
+
+TEST(TotalCoinObserver, TheTotalSurvivesARelaunch) {
+  test::TempDir dir;
+  {
+    Engine engine;
+    engine.userDir = dir.Path();
+    engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>().Credit(1234);
+  }
+  Engine engine;
+  engine.userDir = dir.Path();
+  EXPECT_EQ(engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>().Coin.Value(), 1234);
+}
+
+}  // namespace
+}  // namespace sky
