@@ -3,6 +3,7 @@
 #include "level/RegisterLevel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
+#include "player/RegisterPlayer.h"
 #include "services/RegisterServices.h"
 
 namespace sky {
@@ -14,6 +15,7 @@ void RegisterGameComponents() {
   // Engine and game components register here as they are added.
   RegisterLevelComponents();
   RegisterMoverComponents();
+  RegisterPlayerComponents();
   RegisterServiceComponents();
 }
 
