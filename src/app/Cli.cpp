@@ -7,8 +7,11 @@
 #include <iostream>
 
 #include "app/GameRegistry.h"
+#include "platform/anim/AnimTestScene.h"
 #include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/data/Validate.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -29,6 +32,7 @@ struct SimCliOptions {
   float dt = 1.0f / 60.0f;
   std::string input;
   std::string trace;
+  std::string scene;
 };
 
 void AddCommon(CLI::App& app, CommonOptions& o) {
@@ -65,6 +69,17 @@ void Configure(Engine& engine, const CommonOptions& o) {
   engine.online = !o.offline;
 }
 
+// Scenes built in code come first; any other name goes to the scene loader.
+bool LoadSimScene(Engine& engine, const std::string& name) {
+  if (name == "AnimTest") {
+    BuildAnimTestScene(engine.scene);
+    return true;
+  }
+  if (engine.scene.LoadNow(name)) return true;
+  std::cerr << "skychain: cannot load scene " << name << "\n";
+  return false;
+}
+
 int RunSim(CommonOptions& common, const SimCliOptions& s) {
   SimOptions options;
   options.frames = s.frames;
@@ -81,6 +96,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
   Configure(engine, common);
+  InstallSceneLoader(engine);
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
   } else if (!s.trace.empty() && !engine.trace.OpenFile(s.trace)) {
@@ -88,6 +104,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     return 2;
   }
   if (s.trace == "-") Log::SetConsoleLevel(LogLevel::Error);  // keep stdout to JSON lines
+  if (!s.scene.empty() && !LoadSimScene(engine, s.scene)) return 2;
   SimDriver driver(engine);
   const auto frames = driver.Run(options);
   engine.trace.Emit("sim_end", {{"frames", static_cast<std::int64_t>(frames)}});
@@ -124,6 +141,7 @@ int RunCli(int argc, char** argv) {
   simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(CLI::Range(0.0001, 1.0 / 3.0));
   simCmd->add_option("--input", sim.input, "script of pointer and device events");
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
+  simCmd->add_option("--scene", sim.scene, "scene to run (AnimTest: the animation test scene)");
 
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
   validate->add_option("dir", validateDir, "data directory");
@@ -142,10 +160,8 @@ int RunCli(int argc, char** argv) {
   }
 
   if (simCmd->parsed()) return RunSim(simCommon, sim);
-  if (validate->parsed()) {
-    std::cerr << "skychain: validate: no data loader in this build yet\n";
-    return 2;
-  }
+  if (validate->parsed())
+    return RunValidate(validateDir.empty() ? topCommon.dataDir : validateDir, std::cout, std::cerr);
   return RunPlay(play->parsed() ? playCommon : topCommon);
 }
 

@@ -1,5 +1,6 @@
 #include "app/GameRegistry.h"
 
+#include "platform/anim/Register.h"
 #include "level/RegisterLevel.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
@@ -17,6 +18,7 @@ void RegisterGameComponents() {
   RegisterMoverComponents();
   RegisterPlayerComponents();
   RegisterServiceComponents();
+  RegisterAnimationComponents();
 }
 
 }  // namespace sky

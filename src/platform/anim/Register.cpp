@@ -1,0 +1,17 @@
+#include "platform/anim/Register.h"
+
+#include "platform/anim/AnimTestScene.h"
+#include "platform/anim/Animator.h"
+#include "platform/fx/Register.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace sky {
+
+void RegisterAnimationComponents() {
+  RegisterComponent<Animator>("Animator");
+  RegisterComponent<AnimStateCycler>("AnimStateCycler");
+  RegisterComponent<GripIK>("GripIK");
+  RegisterFxComponents();
+}
+
+}  // namespace sky

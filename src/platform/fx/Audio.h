@@ -1,0 +1,65 @@
+#pragma once
+// Sounds: a few clips synthesised at start-up, mixed on the main thread and queued to an SDL
+// audio device. With the headless driver, or when no device opens (no sound card), everything
+// works and nothing is heard; the trace still records each sound played.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Engine.h"
+
+namespace sky {
+
+struct SoundClip {
+  std::string name;
+  /// Mono samples in -1..1 at Audio::kSampleRate.
+  std::vector<float> samples;
+  float Duration() const;
+};
+
+class Audio : public Service {
+ public:
+  static constexpr int kSampleRate = 48000;
+
+  /// Opens the device unless the engine is headless.
+  explicit Audio(Engine& engine);
+  ~Audio() override;
+
+  /// Starts a clip ("pop", "ding", "whoosh") at `volume` (0..1). Unknown names are refused with
+  /// a warning; while muted nothing starts.
+  bool PlaySound(std::string_view clip, float volume = 1);
+  /// A global mute: silences what is playing and whatever is asked for until unmuted.
+  void SetMuted(bool muted);
+  bool Muted() const { return _muted; }
+
+  const SoundClip* Clip(std::string_view name) const;
+  static bool IsKnownClip(std::string_view name);
+  /// A device is open and sounds are heard.
+  bool DeviceOpen() const { return _device != 0; }
+  /// Clips still sounding.
+  std::size_t ActiveVoices() const { return _voices.size(); }
+
+  /// Mixes the next `frames` mono samples of every voice into `out` (overwritten) and advances
+  /// them; finished voices are dropped. The device is fed from this.
+  void Mix(float* out, int frames);
+
+ private:
+  struct Voice {
+    const SoundClip* clip;
+    std::size_t at;
+    float volume;
+  };
+  void OpenDevice();
+  void Pump();
+
+  Engine& _engine;
+  std::vector<SoundClip> _clips;
+  std::vector<Voice> _voices;
+  std::vector<float> _mixBuffer;
+  std::uint32_t _device = 0;
+  bool _subsystem = false;
+  bool _muted = false;
+};
+
+}  // namespace sky

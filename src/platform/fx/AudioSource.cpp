@@ -1,0 +1,25 @@
+#include "platform/fx/AudioSource.h"
+
+#include "platform/core/Log.h"
+#include "platform/fx/Audio.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+
+namespace sky {
+
+void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
+  t.Field("_clip", &AudioSource::_clip)
+      .Field("_volume", &AudioSource::_volume)
+      .Field("_playOnAwake", &AudioSource::_playOnAwake)
+      .Operation("Play", &AudioSource::Play);
+}
+
+void AudioSource::Awake() {
+  if (!Audio::IsKnownClip(_clip))
+    Log::Error("AudioSource on " + GetNode().Path() + ": unknown clip \"" + _clip + "\" (known: pop, ding, whoosh)");
+  if (_playOnAwake) Play();
+}
+
+void AudioSource::Play() { GetEngine().Get<Audio>().PlaySound(_clip, _volume); }
+
+}  // namespace sky

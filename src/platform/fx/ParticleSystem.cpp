@@ -1,0 +1,134 @@
+#include "platform/fx/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fx/EffectsSystem.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+
+namespace sky {
+namespace {
+
+constexpr float kGravity = 9.81f;
+
+Color Lerp(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
+  t.Field("_duration", &ParticleSystem::_duration)
+      .Field("_loop", &ParticleSystem::_loop)
+      .Field("_playOnAwake", &ParticleSystem::_playOnAwake)
+      .Field("_burst", &ParticleSystem::_burst)
+      .Field("_rateOverTime", &ParticleSystem::_rateOverTime)
+      .Field("_startLifetime", &ParticleSystem::_startLifetime)
+      .Field("_startSpeed", &ParticleSystem::_startSpeed)
+      .Field("_startSize", &ParticleSystem::_startSize)
+      .Field("_endSize", &ParticleSystem::_endSize)
+      .Field("_startColor", &ParticleSystem::_startColor)
+      .Field("_endColor", &ParticleSystem::_endColor)
+      .Field("_gravity", &ParticleSystem::_gravity)
+      .Field("_spread", &ParticleSystem::_spread)
+      .Field("_radius", &ParticleSystem::_radius)
+      .Field("_maxParticles", &ParticleSystem::_maxParticles)
+      .Field("_seed", &ParticleSystem::_seed)
+      .Operation("Play", &ParticleSystem::Play)
+      .Operation("Stop", &ParticleSystem::Stop)
+      .Operation("Clear", &ParticleSystem::Clear)
+      .Operation("StopAndClear", &ParticleSystem::StopAndClear);
+}
+
+void ParticleSystem::Awake() {
+  EffectsSystem& fx = GetEngine().Get<EffectsSystem>();
+  _rng = static_cast<std::uint64_t>(_seed != 0 ? _seed : fx.NextSeed()) * 0x9E3779B97F4A7C15ull + 1;
+  _maxParticles = std::max(_maxParticles, 0);
+  // Room for the cap up front, so emitting never allocates mid-game.
+  _particles.reserve(static_cast<std::size_t>(_maxParticles));
+  fx.Add(*this);
+  if (_playOnAwake) Play();
+}
+
+float ParticleSystem::Random01() {
+  // xorshift64*: the same numbers on every platform, unlike the standard distributions.
+  _rng ^= _rng >> 12;
+  _rng ^= _rng << 25;
+  _rng ^= _rng >> 27;
+  return static_cast<float>((_rng * 0x2545F4914F6CDD1Dull) >> 40) / static_cast<float>(1ull << 24);
+}
+
+void ParticleSystem::Play() {
+  if (_playing) return;
+  _playing = true;
+  _emitting = true;
+  _time = 0;
+  _emitCarry = 0;
+  Emit(_burst);
+}
+
+void ParticleSystem::Stop() {
+  _playing = false;
+  _emitting = false;
+}
+
+void ParticleSystem::Clear() { _particles.clear(); }
+
+void ParticleSystem::Emit(int count) {
+  for (int i = 0; i < count && static_cast<int>(_particles.size()) < _maxParticles; ++i) EmitOne();
+}
+
+void ParticleSystem::EmitOne() {
+  const Node& node = GetNode();
+  // A direction in the cone: uniform in the cosine of the angle from the axis.
+  const float cosMax = std::cos(glm::radians(std::clamp(_spread, 0.0f, 180.0f)));
+  const float cosA = 1 - Random01() * (1 - cosMax);
+  const float sinA = std::sqrt(std::max(0.0f, 1 - cosA * cosA));
+  const float phi = Random01() * glm::two_pi<float>();
+  const Vec3 local(sinA * std::cos(phi), cosA, sinA * std::sin(phi));
+  const Quat rotation = node.Rotation();
+  Particle p;
+  p.position = node.Position();
+  if (_radius > 0) {
+    const Vec3 offset(Random01() * 2 - 1, Random01() * 2 - 1, Random01() * 2 - 1);
+    p.position += SafeNormalize(offset) * (_radius * std::cbrt(Random01()));
+  }
+  p.velocity = rotation * local * _startSpeed;
+  p.color = _startColor;
+  p.size = _startSize;
+  p.lifetime = std::max(_startLifetime, 1e-3f);
+  _particles.push_back(p);
+}
+
+void ParticleSystem::Simulate(float dt) {
+  if (dt <= 0) return;
+  const Vec3 gravity(0, -kGravity * _gravity * dt, 0);
+  std::size_t live = 0;
+  for (std::size_t i = 0; i < _particles.size(); ++i) {
+    Particle p = _particles[i];
+    p.age += dt;
+    if (p.age >= p.lifetime) continue;
+    p.velocity += gravity;
+    p.position += p.velocity * dt;
+    const float t = p.age / p.lifetime;
+    p.color = Lerp(_startColor, _endColor, t);
+    p.size = _startSize + (_endSize - _startSize) * t;
+    _particles[live++] = p;
+  }
+  _particles.resize(live);
+
+  if (_emitting) {
+    float span = dt;
+    if (!_loop) span = std::max(0.0f, std::min(dt, _duration - _time));
+    _emitCarry += _rateOverTime * span;
+    const int n = static_cast<int>(_emitCarry);
+    _emitCarry -= static_cast<float>(n);
+    Emit(n);
+    _time += dt;
+    if (!_loop && _time >= _duration) _emitting = false;
+  }
+  if (_playing && !_emitting && _particles.empty()) _playing = false;
+}
+
+}  // namespace sky

@@ -1,0 +1,90 @@
+#pragma once
+// CPU particle effects: particles leave the node's world position in a cone around its up axis,
+// fly under gravity, and fade from a start to an end colour and size over their lifetime. They
+// live in world space, so moving the node later does not drag live particles along.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace sky {
+
+struct Particle {
+  Vec3 position{0};
+  Vec3 velocity{0};
+  Color color;
+  float size = 0;
+  float age = 0;
+  float lifetime = 1;
+};
+
+class ParticleSystem : public Component {
+ public:
+  static void Describe(TypeBuilder<ParticleSystem>& t);
+
+  void Awake() override;
+
+  /// Starts emitting: the burst at once, then the rate for the duration (for ever if looping).
+  /// Does nothing while already playing.
+  void Play();
+  /// Stops emitting; live particles finish their lives.
+  void Stop();
+  /// Removes every live particle.
+  void Clear();
+  void StopAndClear() {
+    Stop();
+    Clear();
+  }
+  /// Emits `count` particles at once, playing or not (up to the particle cap).
+  void Emit(int count);
+  /// From Play until Stop, or, without looping, until the duration is over and the last
+  /// particle has died.
+  bool IsPlaying() const { return _playing; }
+  bool IsEmitting() const { return _emitting; }
+
+  /// Live particles, for drawing.
+  const std::vector<Particle>& Particles() const { return _particles; }
+  std::size_t ParticleCount() const { return _particles.size(); }
+
+  /// Advances `dt` seconds (the effects service calls it every frame with the frame time).
+  void Simulate(float dt);
+
+  // Settings (scene data), public so code-built effects can set them before Play.
+  float _duration = 1;
+  bool _loop = false;
+  bool _playOnAwake = false;
+  /// Particles emitted at once by Play.
+  int _burst = 0;
+  /// Particles per second while emitting.
+  float _rateOverTime = 0;
+  float _startLifetime = 1;
+  float _startSpeed = 3;
+  float _startSize = 0.2f;
+  float _endSize = 0;
+  Color _startColor{1, 1, 1, 1};
+  Color _endColor{1, 1, 1, 0};
+  /// Multiplies the standard gravity of 9.81 m/s^2, downwards.
+  float _gravity = 1;
+  /// Half-angle in degrees of the emission cone around the node's up axis (180: all around).
+  float _spread = 30;
+  /// Particles start anywhere within this distance of the node.
+  float _radius = 0;
+  int _maxParticles = 200;
+  /// Seed of the effect's random numbers; 0 picks one from the creation order.
+  int _seed = 0;
+
+ private:
+  float Random01();
+  void EmitOne();
+
+  std::vector<Particle> _particles;
+  std::uint64_t _rng = 0;
+  float _time = 0;
+  float _emitCarry = 0;
+  bool _playing = false;
+  bool _emitting = false;
+};
+
+}  // namespace sky
