@@ -82,6 +82,8 @@ class Animator : public Component {
   bool GetBool(std::string_view name) const;
 
   const AnimatorController* Controller() const { return _set; }
+  /// Whether there is a figure to draw (false for the chest's state-only set).
+  bool IsHumanoid() const { return _set && _set->humanoid; }
   /// Selects a built-in state set by name; false (with an error logged) for an unknown one.
   bool SetController(std::string_view name);
 

@@ -43,6 +43,8 @@ struct AnimatorController {
   std::vector<AnimState> states;
   /// The state an animator starts in.
   int defaultState = 0;
+  /// False for sets that only keep state for other components (the chest): no figure to draw.
+  bool humanoid = true;
 
   /// Index of the state called `state`, or -1.
   int Find(std::string_view state) const;

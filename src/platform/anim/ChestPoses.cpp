@@ -5,6 +5,7 @@ namespace sky {
 AnimatorController BuildChestController() {
   AnimatorController c;
   c.name = "Chest";
+  c.humanoid = false;
   for (const char* name : {"Close", "Open"}) {
     AnimState s;
     s.name = name;

@@ -69,6 +69,14 @@ TEST_F(AnimatorTest, StartsInTheDefaultStateWithValidBones) {
   EXPECT_NEAR(anim.BonePosition(HumanBone::Head).x, 5, 0.3f);
   EXPECT_GT(anim.BonePosition(HumanBone::Head).y, 1.2f);
   EXPECT_LT(anim.BonePosition(HumanBone::LeftFoot).y, 0.3f);
+  EXPECT_TRUE(anim.IsHumanoid());
+
+  // The chest's set only keeps its state for the lid; it has no figure.
+  ASSERT_TRUE(anim.SetController("Chest"));
+  EXPECT_FALSE(anim.IsHumanoid());
+  EXPECT_EQ(anim.CurrentStateName(), "Close");
+  anim.Play("Open");
+  EXPECT_EQ(anim.CurrentStateName(), "Open");
 }
 
 TEST_F(AnimatorTest, UnknownControllerOrStateIsReportedAndChangesNothing) {
