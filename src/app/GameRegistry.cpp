@@ -2,6 +2,7 @@
 
 #include "platform/anim/Register.h"
 #include "level/RegisterLevel.h"
+#include "platform/physics/Register.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 #include "player/RegisterPlayer.h"
@@ -14,6 +15,7 @@ void RegisterGameComponents() {
   if (done) return;
   done = true;
   // Engine and game components register here as they are added.
+  RegisterPhysicsComponents();
   RegisterLevelComponents();
   RegisterMoverComponents();
   RegisterPlayerComponents();

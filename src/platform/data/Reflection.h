@@ -10,8 +10,9 @@
 //   RegisterComponent<PollMover>("PollMover");   // at start-up (app/GameRegistry.cpp)
 //
 // Field member types: bool, int, float, std::string, Vec3, Color, enums registered with
-// RegisterEnum, Ref<Node>, Ref<T> for a component type T, TemplateRef, std::vector of any of
-// these, and records (structs with `static void Describe(RecordBuilder<R>&)`).
+// RegisterEnum, Ref<Node>, Ref<T> for a component type T, TemplateRef (or TemplateOf<T>, whose
+// template must carry a T on its root), std::vector of any of these, and records (structs with
+// `static void Describe(RecordBuilder<R>&)`).
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ struct TemplateRef {
   bool operator==(const TemplateRef&) const = default;
 };
 
+/// A template reference whose template must carry a T on its root (checked when data loads).
+template <class T>
+struct TemplateOf : TemplateRef {};
+
 enum class FieldKind { Bool, Int, Float, String, Vec3, Color, Enum, NodeRef, ComponentRef, TemplateRef, List, Record };
 
 struct EnumInfo {
@@ -57,7 +62,8 @@ struct EnumInfo {
 struct RecordInfo;
 
 /// The type of a field, with type-erased access to its value. `value` pointers point at the
-/// member itself (bool*, int*, float*, std::string*, Vec3*, Color*, Ref<Node>*, TemplateRef*).
+/// member itself (bool*, int*, float*, std::string*, Vec3*, Color*, Ref<Node>*, TemplateRef*; a
+/// TemplateOf<T> is used through its TemplateRef base, which it adds nothing to).
 struct FieldType {
   FieldKind kind = FieldKind::Int;
   std::string typeName;  // for messages: "float", "Ref<PollMover>", "list of RailsObject"...
@@ -65,7 +71,7 @@ struct FieldType {
   const EnumInfo* enumInfo = nullptr;
   std::function<int(const void*)> getEnum;
   std::function<void(void*, int)> setEnum;
-  // ComponentRef.
+  // ComponentRef; TemplateRef of a TemplateOf<T> (the type its root must carry).
   std::type_index componentType = typeid(void);
   std::function<Component*(const void*)> getComponent;  // live target or nullptr
   std::function<const Component*(const void*)> rawComponent;  // target even if destroyed
@@ -151,6 +157,12 @@ template <class T>
 struct IsRef<Ref<T>> : std::true_type {
   using Target = T;
 };
+template <class T>
+struct IsTemplateOf : std::false_type {};
+template <class T>
+struct IsTemplateOf<TemplateOf<T>> : std::true_type {
+  using Target = T;
+};
 template <class T, class = void>
 struct HasRecordDescribe : std::false_type {};
 template <class T>
@@ -184,6 +196,12 @@ FieldType MakeFieldType() {
     t.kind = FieldKind::Color, t.typeName = "colour";
   } else if constexpr (std::is_same_v<T, TemplateRef>) {
     t.kind = FieldKind::TemplateRef, t.typeName = "template";
+  } else if constexpr (IsTemplateOf<T>::value) {
+    using Target = typename IsTemplateOf<T>::Target;
+    static_assert(std::is_base_of_v<Component, Target>, "TemplateOf<T> needs a component type");
+    t.kind = FieldKind::TemplateRef, t.typeName = "template";
+    t.componentType = typeid(Target);
+    t.accepts = [](const Component& c) { return dynamic_cast<const Target*>(&c) != nullptr; };
   } else if constexpr (std::is_enum_v<T>) {
     t.kind = FieldKind::Enum;
     t.enumInfo = &EnumRegistry<T>::info;
@@ -202,9 +220,7 @@ FieldType MakeFieldType() {
       t.getComponent = [](const void* v) -> Component* { return static_cast<const T*>(v)->Get(); };
       t.rawComponent = [](const void* v) -> const Component* { return static_cast<const T*>(v)->Raw(); };
       t.accepts = [](const Component& c) { return dynamic_cast<const Target*>(&c) != nullptr; };
-      t.setComponent = [](void* v, Component* c) {
-        *static_cast<T*>(v) = c ? T(dynamic_cast<Target*>(c)) : T();
-      };
+      t.setComponent = [](void* v, Component* c) { *static_cast<T*>(v) = c ? T(dynamic_cast<Target*>(c)) : T(); };
     }
   } else if constexpr (IsVector<T>::value) {
     using E = typename IsVector<T>::Element;

@@ -32,6 +32,8 @@ class Node : public Object {
   int Layer() const { return _layer; }
   /// Takes effect for physics at its next step; recorded in the trace.
   void SetLayer(int layer);
+  /// The layer of a node being built (spawning, scene loading): no trace line, nothing changed.
+  void InitLayer(int layer) { _layer = layer; }
 
   // Hierarchy.
   Node* Parent() const { return _parent; }

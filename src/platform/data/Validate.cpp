@@ -1,0 +1,92 @@
+#include "platform/data/Validate.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <set>
+
+#include "platform/data/DataFiles.h"
+#include "platform/data/TemplateLibrary.h"
+#include "platform/physics/PhysicsLayers.h"
+
+namespace sky {
+namespace {
+
+std::vector<DataValidator>& Validators() {
+  static std::vector<DataValidator> validators;
+  return validators;
+}
+
+// Keeps the first report of each line: a broken template is named by everything that uses it.
+struct Collector {
+  ValidationReport& report;
+  std::set<std::string> seen;
+  void Add(const std::vector<std::string>& lines) {
+    for (const auto& l : lines)
+      if (seen.insert(l).second) report.errors.push_back(l);
+  }
+};
+
+}  // namespace
+
+void AddDataValidator(DataValidator validator) { Validators().push_back(std::move(validator)); }
+
+ValidationReport ValidateDataDir(const std::string& dataDir) {
+  ValidationReport report;
+  Collector out{report, {}};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dataDir, ec)) {
+    out.Add({dataDir + ": not a data directory"});
+    return report;
+  }
+  if (DataFileExists(dataDir, "physics.json")) {
+    ++report.files;
+    std::string text, error;
+    if (!ReadDataFile(dataDir, "physics.json", text, error) || !ParseLayerTable(text, "physics.json", error))
+      out.Add({error});
+  }
+  TemplateLibrary lib(dataDir);
+  for (const std::string& file : ListDataFiles(dataDir, "templates", ".json")) {
+    ++report.files;
+    const std::string name = file.substr(std::string("templates/").size(), file.size() - 15);
+    if (!IsSafeDataName(name)) {
+      out.Add({file + ": invalid template name (letters, digits, '_', '-' and '.' only)"});
+      continue;
+    }
+    std::vector<std::string> errors;
+    lib.Template(name, &errors);
+    out.Add(errors);
+  }
+  for (const std::string& file : ListDataFiles(dataDir, "scenes", ".json")) {
+    ++report.files;
+    const std::string name = file.substr(std::string("scenes/").size(), file.size() - 12);
+    if (!IsSafeDataName(name) || name.find('/') != std::string::npos) {
+      out.Add({file + ": invalid scene name (scenes/<Name>.json, letters, digits, '_', '-' and '.' only)"});
+      continue;
+    }
+    std::vector<std::string> errors;
+    lib.CompileSceneFile(file, errors);
+    out.Add(errors);
+  }
+  for (const auto& validator : Validators()) {
+    std::vector<std::string> errors;
+    report.files += validator(dataDir, errors);
+    out.Add(errors);
+  }
+  return report;
+}
+
+int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  const ValidationReport report = ValidateDataDir(dataDir);
+  if (!report.errors.empty()) {
+    for (const auto& e : report.errors) err << e << "\n";
+    err << "validate: " << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << " in "
+        << dataDir << "\n";
+    return 2;
+  }
+  out << "validate: " << report.files << " data file" << (report.files == 1 ? "" : "s") << " in " << dataDir
+      << ", no errors\n";
+  return 0;
+}
+
+}  // namespace sky

@@ -1,0 +1,28 @@
+#pragma once
+// Checks every data file of a data dir and reports every error it finds (`skychain validate`).
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+struct ValidationReport {
+  int files = 0;
+  /// One line each: "<file>: <json path>: <reason>", each reported once.
+  std::vector<std::string> errors;
+};
+
+/// Templates, scenes and physics.json, plus whatever the added validators check.
+ValidationReport ValidateDataDir(const std::string& dataDir);
+
+/// A check of more data files: appends its errors and returns how many files it read.
+using DataValidator = std::function<int(const std::string& dataDir, std::vector<std::string>& errors)>;
+/// Adds a check to every later validation (at start-up, like component registration).
+void AddDataValidator(DataValidator validator);
+
+/// Writes every error to `err`, one a line, and returns 2 if there were any; otherwise writes a
+/// one-line summary to `out` and returns 0.
+int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err);
+
+}  // namespace sky
