@@ -99,6 +99,8 @@ class Animator : public Component {
   float GetIKRotationWeight(IKGoal goal) const { return _goals[Idx(goal)].rotationWeight; }
   Vec3 GetIKPosition(IKGoal goal) const { return _goals[Idx(goal)].position; }
   Quat GetIKRotation(IKGoal goal) const { return _goals[Idx(goal)].rotation; }
+  float GetIKHintPositionWeight(IKHint hint) const { return _hints[Idx(hint)].weight; }
+  Vec3 GetIKHintPosition(IKHint hint) const { return _hints[Idx(hint)].position; }
   /// Adds an IK handler that does not live on this node; `handler` must implement IAnimatorIK.
   /// It is dropped once destroyed.
   void AddIKHandler(Component& handler);
