@@ -170,6 +170,13 @@ struct HasRecordDescribe<T, std::void_t<decltype(T::Describe(std::declval<Record
 
 template <class T>
 FieldType MakeFieldType();
+
+// Ref<Component> accepts any component (and the cast of a reference is never null).
+template <class Target, class C>
+bool IsA(const C& c) {
+  if constexpr (std::is_base_of_v<Target, C>) return true;
+  else return dynamic_cast<const Target*>(&c) != nullptr;
+}
 }  // namespace detail
 
 template <class T>
@@ -201,7 +208,7 @@ FieldType MakeFieldType() {
     static_assert(std::is_base_of_v<Component, Target>, "TemplateOf<T> needs a component type");
     t.kind = FieldKind::TemplateRef, t.typeName = "template";
     t.componentType = typeid(Target);
-    t.accepts = [](const Component& c) { return dynamic_cast<const Target*>(&c) != nullptr; };
+    t.accepts = [](const Component& c) { return IsA<Target>(c); };
   } else if constexpr (std::is_enum_v<T>) {
     t.kind = FieldKind::Enum;
     t.enumInfo = &EnumRegistry<T>::info;
@@ -219,7 +226,7 @@ FieldType MakeFieldType() {
       t.componentType = typeid(Target);
       t.getComponent = [](const void* v) -> Component* { return static_cast<const T*>(v)->Get(); };
       t.rawComponent = [](const void* v) -> const Component* { return static_cast<const T*>(v)->Raw(); };
-      t.accepts = [](const Component& c) { return dynamic_cast<const Target*>(&c) != nullptr; };
+      t.accepts = [](const Component& c) { return IsA<Target>(c); };
       t.setComponent = [](void* v, Component* c) { *static_cast<T*>(v) = c ? T(dynamic_cast<Target*>(c)) : T(); };
     }
   } else if constexpr (IsVector<T>::value) {
