@@ -124,6 +124,11 @@ RootSample FlipRoot(float u) {
   return {centre - rotation * centre + lift, rotation};
 }
 
+// Hanging figures usually have their feet pinned to fixed foot points (the grips of the one
+// below), so their poses lower the pelvis a little: swinging about the hands then never pulls
+// the legs beyond their reach, the knees just bend.
+const Vec3 kIdleSlack{0, -0.02f, 0};
+
 // Arms straight up, a little apart: the hanging grip.
 const Bones kArmsUp{{B::LeftUpperArm, {0, 0, -175}}, {B::RightUpperArm, {0, 0, 175}}};
 const Vec3 kHandPivot{0, HumanRig::kWristReach, 0};
@@ -143,8 +148,9 @@ AnimatorController BuildHumanController() {
                                        {B::LeftFoot, {20, 0, 0}},
                                        {B::RightFoot, {15, 0, 0}},
                                        {B::Head, {-8, 0, 0}}},
-                       {9, 0, 2},
-                       kHandPivot};
+                       {6, 0, 2},
+                       kHandPivot,
+                       {0, -0.05f, 0}};
   const KeySpec moverB{0.25f,
                        kArmsUp + Bones{{B::LeftUpperLeg, {-6, 0, 0}},
                                        {B::RightUpperLeg, {-6, 0, 0}},
@@ -152,18 +158,22 @@ AnimatorController BuildHumanController() {
                                        {B::RightLowerLeg, {10, 0, 0}},
                                        {B::Spine, {-4, 0, 0}},
                                        {B::Head, {-10, 0, 0}}},
-                       {13, 0, 0},
-                       kHandPivot};
+                       {9, 0, 0},
+                       kHandPivot,
+                       {0, -0.05f, 0}};
   c.states.push_back(MakeState(HumanStates::HANG_IDLE_MOVER, 1.2f, true,
                                {moverA, moverB, Mirror(moverA, 0.5f), Mirror(moverB, 0.75f)}));
 
   // Hanging below someone, or from a bar while waiting: a slow pendulum, legs relaxed.
   const Bones relaxedLegs{{B::LeftUpperLeg, {-6, 0, -2}}, {B::RightUpperLeg, {-4, 0, 2}}, {B::LeftLowerLeg, {12, 0, 0}},
                           {B::RightLowerLeg, {8, 0, 0}},  {B::LeftFoot, {25, 0, 0}},      {B::RightFoot, {25, 0, 0}}};
-  const KeySpec idleA{0.0f, kArmsUp + relaxedLegs + Bones{{B::Head, {4, 0, 0}}}, {3, 0, 0}, kHandPivot};
-  const KeySpec idleB{
-      0.25f, kArmsUp + relaxedLegs + Bones{{B::Head, {2, 6, 0}}, {B::Spine, {0, 4, 0}}}, {0, 3, 2}, kHandPivot};
-  const KeySpec idleC{0.5f, kArmsUp + relaxedLegs + Bones{{B::Head, {0, 0, 0}}}, {-3, 0, 0}, kHandPivot};
+  const KeySpec idleA{0.0f, kArmsUp + relaxedLegs + Bones{{B::Head, {4, 0, 0}}}, {3, 0, 0}, kHandPivot, kIdleSlack};
+  const KeySpec idleB{0.25f,
+                      kArmsUp + relaxedLegs + Bones{{B::Head, {2, 6, 0}}, {B::Spine, {0, 4, 0}}},
+                      {0, 3, 2},
+                      kHandPivot,
+                      kIdleSlack};
+  const KeySpec idleC{0.5f, kArmsUp + relaxedLegs + Bones{{B::Head, {0, 0, 0}}}, {-3, 0, 0}, kHandPivot, kIdleSlack};
   c.states.push_back(MakeState(HumanStates::HANG_IDLE, 2.4f, true, {idleA, idleB, idleC, Mirror(idleB, 0.75f)}));
 
   // Steering: the group slides sideways, so the top human's body swings out the other way and
@@ -175,8 +185,9 @@ AnimatorController BuildHumanController() {
                                       {B::RightLowerLeg, {10, 0, 0}},
                                       {B::Head, {0, 0, -10}},
                                       {B::Chest, {0, 0, -4}}},
-                      {0, 0, 14},
-                      kHandPivot};
+                      {0, 0, 10},
+                      kHandPivot,
+                      {0, -0.09f, 0}};
   const KeySpec leftB{0.5f,
                       kArmsUp + Bones{{B::LeftUpperLeg, {10, 0, 14}},
                                       {B::RightUpperLeg, {-20, 0, 8}},
@@ -184,8 +195,9 @@ AnimatorController BuildHumanController() {
                                       {B::RightLowerLeg, {30, 0, 0}},
                                       {B::Head, {0, 0, -12}},
                                       {B::Chest, {0, 0, -4}}},
-                      {0, 0, 17},
-                      kHandPivot};
+                      {0, 0, 12},
+                      kHandPivot,
+                      {0, -0.09f, 0}};
   c.states.push_back(MakeState(HumanStates::MOVE_LEFT, 0.8f, true, {leftA, leftB}));
   c.states.push_back(MakeState(HumanStates::MOVE_RIGHT, 0.8f, true, {Mirror(leftA, 0.0f), Mirror(leftB, 0.5f)}));
 
@@ -250,7 +262,7 @@ AnimatorController BuildHumanController() {
                               {B::Head, {-8, 0, 0}}},
                         {},
                         {0, HumanRig::kPelvisHeight, 0},
-                        {0, 0.04f, 0}};
+                        {0, -0.09f, 0}};
   c.states.push_back(
       MakeState(HumanStates::RUN, 0.5f, true, {runContact, runPass, Mirror(runContact, 0.5f), Mirror(runPass, 0.75f)}));
 
@@ -299,7 +311,8 @@ AnimatorController BuildHumanController() {
                            {B::LeftUpperLeg, {0, 0, -3}},
                            {B::RightUpperLeg, {0, 0, 2}}},
                      {0, 0, 6},
-                     {0, 0, 0}};
+                     {0, 0, 0},
+                     {0, -0.03f, 0}};
   const KeySpec wobB{0.25f,
                      Bones{{B::LeftUpperArm, {-10, 0, -85}},
                            {B::RightUpperArm, {10, 0, 85}},
@@ -307,7 +320,8 @@ AnimatorController BuildHumanController() {
                            {B::LeftLowerLeg, {8, 0, 0}},
                            {B::RightLowerLeg, {8, 0, 0}}},
                      {3, 0, 0},
-                     {0, 0, 0}};
+                     {0, 0, 0},
+                     {0, -0.03f, 0}};
   c.states.push_back(MakeState(HumanStates::WOB, 1.0f, true, {wobA, wobB, Mirror(wobA, 0.5f), Mirror(wobB, 0.75f)}));
 
   // The back flip off the last pole: let go, tuck, open, land with the arms out. The turn and

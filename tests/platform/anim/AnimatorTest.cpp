@@ -390,6 +390,29 @@ TEST_F(AnimatorIKTest, FootGoalPinsPositionAndRotation) {
   EXPECT_LT(AngleBetween(anim.BoneRotation(HumanBone::LeftFoot), turn), 0.01f);
 }
 
+TEST_F(AnimatorIKTest, FeetPinnedToTheFootPointsStayWithinReachInEveryPinnedState) {
+  // The states played while a figure's feet are pinned to its fixed foot points (the grips of
+  // the one below): the legs must reach them through the whole cycle.
+  ik.onIK = [](Animator& a) {
+    a.SetIKPositionWeight(IKGoal::LeftFoot, 1);
+    a.SetIKPositionWeight(IKGoal::RightFoot, 1);
+    a.SetIKPosition(IKGoal::LeftFoot, HumanRig::kLeftFootPoint);
+    a.SetIKPosition(IKGoal::RightFoot, HumanRig::kRightFootPoint);
+  };
+  anim.SetSpeed(1);
+  for (const char* state : {"HANG_IDLE_MOVER", "HANG_IDLE", "MOVE_LEFT", "MOVE_RIGHT", "WOB"}) {
+    anim.Play(state);
+    const AnimState& s = anim.Controller()->states[anim.Controller()->Find(state)];
+    for (int i = 0; i < 40; ++i) {
+      anim.Update(s.length / 40);
+      EXPECT_LT(glm::length(anim.BonePosition(HumanBone::LeftFoot) - HumanRig::kLeftFootPoint), 0.001f)
+          << state << " at " << anim.NormalizedTime();
+      EXPECT_LT(glm::length(anim.BonePosition(HumanBone::RightFoot) - HumanRig::kRightFootPoint), 0.001f)
+          << state << " at " << anim.NormalizedTime();
+    }
+  }
+}
+
 TEST_F(AnimatorIKTest, HandlersElsewhereAreCalledUntilDestroyedAndDisabledOnesAreSkipped) {
   Node& far = engine.scene.CreateNode("far");
   auto& remote = far.AddComponent<GoalSetter>();
