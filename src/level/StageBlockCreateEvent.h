@@ -1,5 +1,6 @@
 #pragma once
 // One step of a stage definition: make one block from a template, or a turn (which makes none).
+#include "level/StageBlock.h"
 #include "platform/core/Math.h"
 #include "platform/data/Reflection.h"
 
@@ -10,8 +11,8 @@ struct StageBlockCreateEvent {
   enum class Direction { Left = 0, Right = 1 };
 
   Type _Type = Type::Create;
-  /// A block template whose root carries a StageBlock.
-  TemplateRef _Block;
+  /// A block template; its root must carry a StageBlock.
+  TemplateOf<StageBlock> _Block;
   /// Added to the point where the block's start marker is placed.
   Vec3 _CreateOffset{0};
   /// Carried with the definition; nothing reads it.
