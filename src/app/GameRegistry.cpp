@@ -3,6 +3,7 @@
 #include "platform/anim/Register.h"
 #include "level/RegisterLevel.h"
 #include "platform/physics/Register.h"
+#include "platform/render/Register.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 #include "player/RegisterPlayer.h"
@@ -16,6 +17,7 @@ void RegisterGameComponents() {
   done = true;
   // Engine and game components register here as they are added.
   RegisterPhysicsComponents();
+  RegisterRenderComponents();
   RegisterLevelComponents();
   RegisterMoverComponents();
   RegisterPlayerComponents();

@@ -1,0 +1,157 @@
+#include "platform/app/PlayDriver.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+
+namespace sky {
+namespace {
+
+AppKey KeyOf(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LEFT: return AppKey::Left;
+    case SDLK_RIGHT: return AppKey::Right;
+    case SDLK_F11: return AppKey::Fullscreen;
+    case SDLK_F12: return AppKey::Screenshot;
+    case SDLK_ESCAPE: return AppKey::Escape;
+    default: return AppKey::Other;
+  }
+}
+
+// SDL's events as plain app events; false for events the game ignores.
+bool Translate(const SDL_Event& e, AppEvent& out) {
+  switch (e.type) {
+    case SDL_QUIT: out.type = AppEventType::Quit; return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches arrive as finger events; SDL's mouse copies of them would press twice.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      out.type = e.type == SDL_MOUSEBUTTONDOWN ? AppEventType::MouseDown : AppEventType::MouseUp;
+      out.position = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      return true;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      out.type = AppEventType::MouseMove;
+      out.position = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      out.type = e.type == SDL_FINGERDOWN ? AppEventType::FingerDown
+                 : e.type == SDL_FINGERMOTION ? AppEventType::FingerMove
+                                              : AppEventType::FingerUp;
+      out.position = {e.tfinger.x, e.tfinger.y};
+      out.id = static_cast<std::int64_t>(e.tfinger.fingerId);
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.type = e.type == SDL_KEYDOWN ? AppEventType::KeyDown : AppEventType::KeyUp;
+      out.key = KeyOf(e.key.keysym.sym);
+      out.repeat = e.key.repeat != 0;
+      return true;
+    case SDL_APP_WILLENTERBACKGROUND: out.type = AppEventType::Minimized; return true;
+    case SDL_APP_DIDENTERFOREGROUND: out.type = AppEventType::Restored; return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out.type = AppEventType::Quit; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = AppEventType::FocusLost; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = AppEventType::FocusGained; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.type = AppEventType::Minimized; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.type = AppEventType::Restored; return true;
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+PlayDriver::~PlayDriver() {
+  _renderer.reset();  // its GL objects go while the context lives
+  _window.reset();
+}
+
+bool PlayDriver::Open(const PlayOptions& options, std::string& error) {
+  _options = options;
+  WindowOptions w;
+  w.width = options.width;
+  w.height = options.height;
+  w.vsync = options.vsync;
+  _window = Window::Open(w, error);
+  if (!_window) return false;
+  _renderer = Renderer::Create(_engine, error);
+  if (!_renderer) {
+    _window.reset();
+    return false;
+  }
+  _engine.headless = false;
+  UpdateGeometry();
+  Log::Info("play: " + _window->Description());
+  return true;
+}
+
+void PlayDriver::UpdateGeometry() {
+  _engine.screenSize = _window->DrawableSize();
+  _input.SetGeometry(_window->Size(), _engine.screenSize);
+}
+
+std::string PlayDriver::NextScreenshotPath() const {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  return (std::filesystem::path(_options.screenshotDir) /
+          ("skychain-" + std::string(stamp) + "-" + std::to_string(_engine.time.FrameCount()) + ".png"))
+      .string();
+}
+
+void PlayDriver::PollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+      UpdateGeometry();
+    AppEvent app;
+    if (Translate(e, app)) _input.Handle(app, _engine.input);
+  }
+}
+
+bool PlayDriver::Step(float realDelta) {
+  PollEvents();
+  if (_input.TakeQuit()) return false;
+  if (_input.TakeFullscreenToggle()) {
+    _window->SetFullscreen(!_window->IsFullscreen());
+    UpdateGeometry();
+  }
+  if (_input.TakeScreenshot()) {
+    std::error_code ec;
+    std::filesystem::create_directories(_options.screenshotDir, ec);
+    _renderer->RequestScreenshot(NextScreenshotPath());
+  }
+  _input.Tick(realDelta, _engine.input);
+  _engine.Frame(realDelta);
+  _window->Swap();
+  return true;
+}
+
+std::int64_t PlayDriver::Run() {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  std::int64_t frames = 0;
+  for (;;) {
+    const auto now = Clock::now();
+    const float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (!Step(dt)) break;
+    ++frames;
+    if (_options.maxFrames > 0 && frames >= _options.maxFrames) break;
+    // Nothing to show while minimised: do not spin.
+    if (_input.InBackground() && (SDL_GetWindowFlags(_window->Handle()) & SDL_WINDOW_MINIMIZED)) SDL_Delay(50);
+  }
+  return frames;
+}
+
+}  // namespace sky

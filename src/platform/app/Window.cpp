@@ -1,0 +1,106 @@
+#include "platform/app/Window.h"
+
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace sky {
+
+bool HasDisplay() {
+  if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && *driver)
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+  // Offscreen windows take SDL's offscreen driver (EGL, no display) unless video is up already.
+  const bool forceOffscreen = !SDL_WasInit(SDL_INIT_VIDEO) && o.offscreen;
+  if (forceOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (forceOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  struct Attempt {
+    int profile, major, minor, samples;
+  };
+  std::vector<Attempt> attempts;
+  for (const Attempt& version : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0}}) {
+    if (o.samples > 0) attempts.push_back({version.profile, version.major, version.minor, o.samples});
+    attempts.push_back(version);
+  }
+  std::unique_ptr<Window> w(new Window());
+  std::string last;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.offscreen) flags |= SDL_WINDOW_HIDDEN;
+    w->_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!w->_window) {
+      last = SDL_GetError();
+      continue;
+    }
+    w->_context = SDL_GL_CreateContext(w->_window);
+    if (w->_context) break;
+    last = SDL_GetError();
+    SDL_DestroyWindow(w->_window);
+    w->_window = nullptr;
+  }
+  if (!w->_context) {
+    error = "cannot open an OpenGL ES 3.0 or GL 3.3 window: " + last;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    w->_window = nullptr;
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->_window, w->_context);
+  SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
+  const auto str = [](GLenum e) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(e));
+    return std::string(s ? s : "?");
+  };
+  w->_description = str(GL_VERSION) + " on " + str(GL_RENDERER) + " (" + SDL_GetCurrentVideoDriver() + ")";
+  return w;
+}
+
+Window::~Window() {
+  if (_context) SDL_GL_DeleteContext(_context);
+  if (_window) {
+    SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+Vec2 Window::Size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(_window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 Window::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(_window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(_window); }
+
+void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+}  // namespace sky

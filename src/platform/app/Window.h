@@ -1,0 +1,55 @@
+#pragma once
+// An SDL window with an OpenGL ES 3.0 context (desktop GL 3.3 core when ES is not offered),
+// current on the calling thread from Open until the window is destroyed.
+#include <memory>
+#include <string>
+
+#include "platform/core/Math.h"
+
+struct SDL_Window;
+
+namespace sky {
+
+struct WindowOptions {
+  std::string title = "Sky Chain";
+  int width = 540;
+  int height = 960;
+  bool resizable = true;
+  /// Hidden, on SDL's offscreen video driver (EGL) when video is not up yet: no display needed.
+  bool offscreen = false;
+  /// Multisample anti-aliasing samples; dropped if the driver refuses them.
+  int samples = 4;
+  bool vsync = true;
+};
+
+class Window {
+ public:
+  /// Opens the window and makes its context current; nullptr with a one-line reason.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Size in window coordinates (what pointer events use).
+  Vec2 Size() const;
+  /// Size of the framebuffer in pixels.
+  Vec2 DrawableSize() const;
+  void Swap();
+  void SetFullscreen(bool on);
+  bool IsFullscreen() const;
+  /// "OpenGL ES 3.2 Mesa ... on llvmpipe ..." for logs.
+  const std::string& Description() const { return _description; }
+  SDL_Window* Handle() const { return _window; }
+
+ private:
+  Window() = default;
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  std::string _description;
+};
+
+/// Whether a window can be shown: SDL_VIDEODRIVER names a real driver, or DISPLAY or
+/// WAYLAND_DISPLAY is set.
+bool HasDisplay();
+
+}  // namespace sky

@@ -1,0 +1,42 @@
+#include "platform/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/Node.h"
+
+namespace sky {
+
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+  const Vec3 f = SafeNormalize(forward);
+  if (f == Vec3(0)) return kIdentity;
+  Vec3 r = glm::cross(up, f);
+  if (glm::dot(r, r) < 1e-10f) r = glm::cross(Vec3(0, 0, 1), f);  // looking straight up or down
+  if (glm::dot(r, r) < 1e-10f) r = Vec3(1, 0, 0);
+  r = glm::normalize(r);
+  const Vec3 u = glm::cross(f, r);
+  return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+void Camera::Describe(TypeBuilder<Camera>& t) {
+  t.Field("_fieldOfView", &Camera::_fieldOfView).Field("_nearClip", &Camera::_nearClip).Field("_farClip", &Camera::_farClip);
+}
+
+Mat4 Camera::ViewMatrix(const Vec3& position, const Quat& rotation) {
+  const Mat4 world = glm::translate(Mat4(1), position) * glm::mat4_cast(rotation);
+  return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
+}
+
+Mat4 Camera::ViewMatrix() const { return ViewMatrix(GetNode().Position(), GetNode().Rotation()); }
+
+Mat4 Camera::ProjectionMatrix(float aspect) const {
+  return glm::perspective(glm::radians(_fieldOfView), aspect > 0 ? aspect : 1.0f, _nearClip, _farClip);
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world, const Vec2& screen) const {
+  const Vec4 view = ViewMatrix() * Vec4(world, 1);
+  const Vec4 clip = ProjectionMatrix(screen.x / screen.y) * view;
+  const Vec2 ndc = Vec2(clip) / (clip.w != 0 ? clip.w : 1.0f);
+  return {(ndc.x * 0.5f + 0.5f) * screen.x, (ndc.y * 0.5f + 0.5f) * screen.y, -view.z};
+}
+
+}  // namespace sky

@@ -1,0 +1,37 @@
+#pragma once
+// The main camera: a perspective view from its node, looking along the node's forward axis (+z)
+// with +y up. The view matrix flips z, so nothing else needs to know about handedness.
+#include "platform/core/Math.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace sky {
+
+/// The rotation whose forward axis (+z) points along `forward`, with its up axis as close to
+/// `up` as possible. Identity for a zero `forward`.
+Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+
+class Camera : public Component {
+ public:
+  static void Describe(TypeBuilder<Camera>& t);
+
+  /// Vertical field of view in degrees.
+  float FieldOfView() const { return _fieldOfView; }
+  void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
+  float NearClip() const { return _nearClip; }
+  float FarClip() const { return _farClip; }
+
+  /// World to view space of a camera at `position` with `rotation` (GL view space: -z ahead).
+  static Mat4 ViewMatrix(const Vec3& position, const Quat& rotation);
+  Mat4 ViewMatrix() const;
+  Mat4 ProjectionMatrix(float aspect) const;
+  /// Screen pixels of a world point ((0, 0) at the bottom left) and, in z, its distance ahead
+  /// of the camera (negative behind it).
+  Vec3 WorldToScreenPoint(const Vec3& world, const Vec2& screenSize) const;
+
+ private:
+  float _fieldOfView = 60;
+  float _nearClip = 0.3f;
+  float _farClip = 500;
+};
+
+}  // namespace sky

@@ -1,0 +1,9 @@
+#include "platform/render/MeshRenderer.h"
+
+namespace sky {
+
+void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
+  t.Field("_primitive", &MeshRenderer::_primitive).Field("_color", &MeshRenderer::_color);
+}
+
+}  // namespace sky

@@ -1,0 +1,589 @@
+#include "platform/render/Renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <array>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Font.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitive.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/RigRenderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+namespace sky {
+namespace {
+
+// Hooks cannot be removed from an engine, so the one render hook goes through this service to
+// whichever renderer is attached now.
+class RenderHost : public Service {
+ public:
+  explicit RenderHost(Engine& engine) {
+    engine.AddHook(FrameStage::Render, [this] {
+      if (renderer) draw(*renderer);
+    });
+  }
+  Renderer* renderer = nullptr;
+  void (*draw)(Renderer&) = nullptr;
+};
+
+constexpr const char* kMeshVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  // Inverse-transpose of a rotation and scale, without inverting a matrix per vertex.
+  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = world.xyz;
+  vColor = aColor;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kMeshFs = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 oColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 lit = vColor.rgb * (ambient + uLightColor * diffuse);
+  float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+  oColor = vec4(mix(lit, uFogColor, fog), vColor.a);
+}
+)";
+
+constexpr const char* kSkyVs = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vNdc = p * 2.0 - 1.0;
+  gl_Position = vec4(vNdc, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+out vec4 oColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uBottom, pow(-dir.y, 0.5));
+  oColor = vec4(c, 1.0);
+}
+)";
+
+// Text, particles and UI: quads that either take their coverage from the glyph atlas or are
+// rounded boxes measured by a distance function (anti-aliased by its screen-space slope).
+constexpr const char* kSpriteVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vShape = aShape;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kSpriteFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+void main() {
+  float alpha;
+  if (vShape.w > 0.5) {
+    vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+    alpha = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+  } else {
+    alpha = texture(uAtlas, vUv).r;
+  }
+  oColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
+struct Instance {
+  Mat4 model;
+  Color color;
+};
+static_assert(sizeof(Instance) == 80);
+
+struct SpriteVertex {
+  Vec3 position;
+  Vec2 uv;
+  Color color;
+  Vec2 local;
+  Vec4 shape;  // half width, half height, corner radius, 1 for a box (0 for an atlas glyph)
+};
+static_assert(sizeof(SpriteVertex) == 60);
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shaders do not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void SetVec3(GLuint program, const char* name, const Vec3& v) { glUniform3fv(glGetUniformLocation(program, name), 1, &v.x); }
+Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+struct Renderer::Gl {
+  GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+  struct MeshBatch {
+    GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
+    GLsizei indexCount = 0;
+    std::vector<Instance> pending;
+  };
+  std::array<MeshBatch, kPrimitiveCount> meshes;
+  GLuint skyVao = 0;
+  GLuint spriteVao = 0, spriteVbo = 0;
+  GLuint atlas = 0;
+  std::vector<SpriteVertex> world, ui;
+  std::vector<GlyphQuad> glyphs;
+  std::array<RigRenderer::Part, kBoneCount> parts;
+  RenderSettings defaultSettings;
+  Light defaultLight;
+
+  ~Gl() {
+    for (MeshBatch& m : meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      const GLuint buffers[] = {m.vbo, m.ibo, m.instances};
+      glDeleteBuffers(3, buffers);
+    }
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteVertexArrays(1, &spriteVao);
+    glDeleteBuffers(1, &spriteVbo);
+    glDeleteTextures(1, &atlas);
+    glDeleteProgram(meshProgram);
+    glDeleteProgram(skyProgram);
+    glDeleteProgram(spriteProgram);
+  }
+
+  bool Init(std::string& error) {
+    if (!(meshProgram = Link(kMeshVs, kMeshFs, error))) return false;
+    if (!(skyProgram = Link(kSkyVs, kSkyFs, error))) return false;
+    if (!(spriteProgram = Link(kSpriteVs, kSpriteFs, error))) return false;
+    for (int p = 0; p < kPrimitiveCount; ++p) {
+      const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p));
+      MeshBatch& m = meshes[p];
+      glGenVertexArrays(1, &m.vao);
+      glBindVertexArray(m.vao);
+      glGenBuffers(1, &m.vbo);
+      glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                   data.vertices.data(), GL_STATIC_DRAW);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glGenBuffers(1, &m.ibo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                   data.indices.data(), GL_STATIC_DRAW);
+      m.indexCount = static_cast<GLsizei>(data.indices.size());
+      glGenBuffers(1, &m.instances);
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+      for (int c = 0; c < 5; ++c) {
+        glEnableVertexAttribArray(2 + c);
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(c * sizeof(Vec4)));
+        glVertexAttribDivisor(2 + c, 1);
+      }
+    }
+    glGenVertexArrays(1, &skyVao);
+    glGenVertexArrays(1, &spriteVao);
+    glBindVertexArray(spriteVao);
+    glGenBuffers(1, &spriteVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+    const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(SpriteVertex, position));
+    attrib(1, 2, offsetof(SpriteVertex, uv));
+    attrib(2, 4, offsetof(SpriteVertex, color));
+    attrib(3, 2, offsetof(SpriteVertex, local));
+    attrib(4, 4, offsetof(SpriteVertex, shape));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &atlas);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (const Font* font = Font::Default()) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                   font->AtlasPixels().data());
+    } else {
+      const unsigned char blank = 0;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &blank);
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+      error = "GL error " + std::to_string(e) + " while building the renderer";
+      return false;
+    }
+    return true;
+  }
+
+  // A quad from four corners (counter-clockwise from the bottom left) into `out`.
+  static void Quad(std::vector<SpriteVertex>& out, const std::array<Vec3, 4>& corner, const std::array<Vec2, 4>& uv,
+                   const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
+    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : kOrder) out.push_back({corner[i], uv[i], color, local[i], shape});
+  }
+
+  void Glyphs(std::vector<SpriteVertex>& out, const Mat4& transform, const Color& color) {
+    for (const GlyphQuad& g : glyphs) {
+      const auto at = [&](float x, float y) { return Vec3(transform * Vec4(x, y, 0, 1)); };
+      Quad(out, {at(g.min.x, g.min.y), at(g.max.x, g.min.y), at(g.max.x, g.max.y), at(g.min.x, g.max.y)},
+           {Vec2(g.uvMin.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMin.y), Vec2(g.uvMin.x, g.uvMin.y)},
+           color, {}, Vec4(0));
+    }
+  }
+
+  void Box(std::vector<SpriteVertex>& out, const UiRect& r, float radius, const Color& color) {
+    const Vec2 half = r.Size() * 0.5f;
+    const Vec2 c = r.Center();
+    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+    const Vec4 shape(half, radius, 1);
+    Quad(out, {Vec3(r.min, 0), Vec3(r.max.x, r.min.y, 0), Vec3(r.max, 0), Vec3(r.min.x, r.max.y, 0)}, {}, color,
+         {r.min - c, Vec2(r.max.x, r.min.y) - c, r.max - c, Vec2(r.min.x, r.max.y) - c}, shape);
+  }
+};
+
+Renderer::Renderer(Engine& engine) : _engine(engine), _gl(std::make_unique<Gl>()) {}
+
+std::unique_ptr<Renderer> Renderer::Create(Engine& engine, std::string& error) {
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  if (!r->_gl->Init(error)) return nullptr;
+  RenderHost& host = engine.Get<RenderHost>();
+  host.renderer = r.get();
+  host.draw = [](Renderer& self) { self.OnRenderStage(); };
+  return r;
+}
+
+Renderer::~Renderer() {
+  if (RenderHost* host = _engine.Find<RenderHost>(); host && host->renderer == this) host->renderer = nullptr;
+}
+
+void Renderer::RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
+
+void Renderer::OnRenderStage() {
+  if (!_autoRender && _screenshotPath.empty()) return;
+  Render();
+  if (_screenshotPath.empty()) return;
+  const std::string path = std::move(_screenshotPath);
+  _screenshotPath.clear();
+  const auto pixels = ReadPixels();
+  if (WritePng(path, static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y), pixels,
+               _screenshotError)) {
+    ++_screenshotsWritten;
+    _engine.trace.Emit("screenshot", {{"path", path}});
+    Log::Info("screenshot: wrote " + path);
+  } else {
+    Log::Error("screenshot: " + _screenshotError);
+  }
+}
+
+std::vector<unsigned char> Renderer::ReadPixels() const {
+  const int w = static_cast<int>(_engine.screenSize.x), h = static_cast<int>(_engine.screenSize.y);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+void Renderer::Render() {
+  Gl& gl = *_gl;
+  _stats = {};
+  const Vec2 screen = _engine.screenSize;
+  const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
+  if (width <= 0 || height <= 0) return;
+  Scene& scene = _engine.scene;
+  const Font* font = Font::Default();
+
+  const Camera* camera = scene.FindObjectOfType<Camera>();
+  const RenderSettings& look = scene.FindObjectOfType<RenderSettings>() ? *scene.FindObjectOfType<RenderSettings>()
+                                                                         : gl.defaultSettings;
+  const Light* light = scene.FindObjectOfType<Light>();
+  const float aspect = screen.x / screen.y;
+  Vec3 eye(0, 1, -10);
+  Quat eyeRotation = kIdentity;
+  Mat4 proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 500.0f);
+  if (camera) {
+    eye = camera->GetNode().Position();
+    eyeRotation = camera->GetNode().Rotation();
+    proj = camera->ProjectionMatrix(aspect);
+  }
+  const Mat4 viewProj = proj * Camera::ViewMatrix(eye, eyeRotation);
+
+  // Gather what the scene draws this frame.
+  for (auto& m : gl.meshes) m.pending.clear();
+  gl.world.clear();
+  gl.ui.clear();
+  const Vec3 camRight = eyeRotation * Vec3(1, 0, 0), camUp = eyeRotation * Vec3(0, 1, 0);
+  struct Walker {
+    Gl& gl;
+    const Font* font;
+    Vec3 right, up;
+    RenderStats& stats;
+    void Visit(const Node& node, const Mat4& parent) {
+      const Mat4 world = parent * node.LocalMatrix();
+      for (const auto& c : node.Components()) {
+        if (!c->Enabled() || !c->IsAlive()) continue;
+        Component* comp = c.get();
+        if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
+        if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
+          gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
+        } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
+          rig->Parts(gl.parts);
+          for (const auto& part : gl.parts) gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
+        } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
+          if (!font || text->Text().empty()) continue;
+          gl.glyphs.clear();
+          font->Layout(text->Text(), text->Alignment(), gl.glyphs);
+          stats.glyphs += static_cast<int>(gl.glyphs.size());
+          gl.Glyphs(gl.world, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
+        } else if (auto* fx = dynamic_cast<ParticleSystem*>(comp)) {
+          for (const Particle& p : fx->Particles()) {
+            const float h = p.size * 0.5f;
+            const Vec3 r = right * h, u = up * h;
+            Quad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {},
+                 p.color, {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
+            ++stats.particles;
+          }
+        }
+      }
+      for (const auto& child : node.Children())
+        if (child->ActiveSelf() && child->IsAlive()) Visit(*child, world);
+    }
+    static void Quad(std::vector<SpriteVertex>& out, const std::array<Vec3, 4>& corner, const std::array<Vec2, 4>& uv,
+                     const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
+      Gl::Quad(out, corner, uv, color, local, shape);
+    }
+  } walker{gl, font, camRight, camUp, _stats};
+  for (const auto& root : scene.Roots())
+    if (root->ActiveSelf() && root->IsAlive()) walker.Visit(*root, Mat4(1));
+
+  // The canvases, bottom of the stack first, in pixels.
+  if (UiSystem* ui = _engine.Find<UiSystem>()) {
+    for (Canvas* canvas : ui->Canvases()) {
+      const float scale = canvas->ScaleFactor(screen);
+      ui->Walk(*canvas, [&](Node& node, const UiRect& rect) {
+        const UiRect px = rect.Scaled(scale);
+        for (const auto& c : node.Components()) {
+          if (!c->IsActiveAndEnabled()) continue;
+          if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+            Color color = image->GetColor();
+            if (const Button* b = node.GetComponent<Button>()) {
+              const float k = !b->Interactable() ? 0.7f : b->IsPressed() ? 0.85f : 1.0f;
+              color = {color.r * k, color.g * k, color.b * k, color.a};
+            }
+            if (color.a <= 0) continue;
+            gl.Box(gl.ui, px, image->CornerRadius() * scale, color);
+            ++_stats.uiQuads;
+          } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+            if (!font || text->GetText().empty()) continue;
+            gl.glyphs.clear();
+            font->Layout(text->GetText(), text->Alignment(), gl.glyphs);
+            const int a = static_cast<int>(text->Alignment());
+            const Vec2 anchor(a % 3 == 0 ? px.min.x : a % 3 == 1 ? px.Center().x : px.max.x,
+                              a / 3 == 0 ? px.max.y : a / 3 == 1 ? px.Center().y : px.min.y);
+            const float size = text->FontSize() * scale;
+            gl.Glyphs(gl.ui, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text->GetColor());
+            _stats.glyphs += static_cast<int>(gl.glyphs.size());
+          }
+        }
+      });
+    }
+  }
+
+  // Draw.
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(look.SkyHorizon().r, look.SkyHorizon().g, look.SkyHorizon().b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glUseProgram(gl.skyProgram);
+  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+  SetVec3(gl.skyProgram, "uCameraPos", eye);
+  SetVec3(gl.skyProgram, "uTop", Rgb(look.SkyTop()));
+  SetVec3(gl.skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
+  SetVec3(gl.skyProgram, "uBottom", Rgb(look.SkyBottom()));
+  glBindVertexArray(gl.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++_stats.drawCalls;
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  // The view matrix mirrors z, which turns counter-clockwise triangles clockwise on screen.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glUseProgram(gl.meshProgram);
+  glUniformMatrix4fv(glGetUniformLocation(gl.meshProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  const Light& sun = light ? *light : gl.defaultLight;
+  const Vec3 sunDir = light ? light->Direction() : glm::normalize(Vec3(0.35f, -0.8f, 0.5f));
+  SetVec3(gl.meshProgram, "uLightDir", sunDir);
+  SetVec3(gl.meshProgram, "uLightColor", Rgb(sun.GetColor()) * sun.Intensity());
+  SetVec3(gl.meshProgram, "uAmbientSky", Rgb(sun.AmbientSky()));
+  SetVec3(gl.meshProgram, "uAmbientGround", Rgb(sun.AmbientGround()));
+  SetVec3(gl.meshProgram, "uCameraPos", eye);
+  SetVec3(gl.meshProgram, "uFogColor", Rgb(look.FogColor()));
+  glUniform2f(glGetUniformLocation(gl.meshProgram, "uFog"), look.FogStart(), look.FogEnd());
+  for (int p = 0; p < kPrimitiveCount; ++p) {
+    Gl::MeshBatch& m = gl.meshes[p];
+    if (m.pending.empty()) continue;
+    if (static_cast<Primitive>(p) == Primitive::Plane) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.pending.size() * sizeof(Instance)), m.pending.data(),
+                 GL_STREAM_DRAW);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(m.pending.size()));
+    ++_stats.drawCalls;
+    _stats.meshInstances += static_cast<int>(m.pending.size());
+  }
+  glDisable(GL_CULL_FACE);
+
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(gl.spriteProgram);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, gl.atlas);
+  glUniform1i(glGetUniformLocation(gl.spriteProgram, "uAtlas"), 0);
+  glBindVertexArray(gl.spriteVao);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.spriteVbo);
+  const auto drawSprites = [&](const std::vector<SpriteVertex>& v, const Mat4& m) {
+    if (v.empty()) return;
+    glUniformMatrix4fv(glGetUniformLocation(gl.spriteProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(m));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(SpriteVertex)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    ++_stats.drawCalls;
+  };
+  glDepthMask(GL_FALSE);  // labels and particles are seen through each other, hidden by solids
+  drawSprites(gl.world, viewProj);
+  glDisable(GL_DEPTH_TEST);
+  drawSprites(gl.ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba, std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) {
+    error = "no pixels to write to " + path;
+    return false;
+  }
+  // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever its alpha.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> flipped(rgba.size());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
+  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sky

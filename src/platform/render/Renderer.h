@@ -1,0 +1,69 @@
+#pragma once
+// The forward renderer: sky gradient, lit primitive meshes and humanoid figures batched by mesh
+// (one instanced draw per primitive in use), world text, particles, then every canvas from the
+// bottom of the stack to the top. It needs a current GL context (OpenGL ES 3.0, or desktop GL
+// 3.3 core) for its whole life, and draws at the render stage of each frame of its engine.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Engine.h"
+
+namespace sky {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int meshInstances = 0;
+  int glyphs = 0;
+  int particles = 0;
+  int uiQuads = 0;
+};
+
+class Renderer {
+ public:
+  /// Builds the GL resources in the current context and attaches to `engine`; nullptr with a
+  /// one-line reason in `error` if the context lacks what it needs.
+  static std::unique_ptr<Renderer> Create(Engine& engine, std::string& error);
+  /// Detaches from the engine and frees the GL resources; the context must still be current.
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// With auto-render off, only frames with a screenshot request are drawn (the sim driver).
+  void SetAutoRender(bool on) { _autoRender = on; }
+  bool AutoRender() const { return _autoRender; }
+  /// Writes the next frame drawn to a PNG file; the frame is drawn even with auto-render off.
+  /// The outcome is logged and kept in LastScreenshotError().
+  void RequestScreenshot(std::string path);
+  bool ScreenshotPending() const { return !_screenshotPath.empty(); }
+  /// "" after a screenshot was written, otherwise why the last one failed.
+  const std::string& LastScreenshotError() const { return _screenshotError; }
+  int ScreenshotsWritten() const { return _screenshotsWritten; }
+
+  /// Draws the scene now into the bound framebuffer, sized engine.screenSize.
+  void Render();
+  const RenderStats& Stats() const { return _stats; }
+  /// The bound framebuffer's RGBA pixels, bottom row first, sized engine.screenSize.
+  std::vector<unsigned char> ReadPixels() const;
+
+  struct Gl;  // GL objects and per-frame buffers
+
+ private:
+  explicit Renderer(Engine& engine);
+  void OnRenderStage();
+
+  Engine& _engine;
+  std::unique_ptr<Gl> _gl;
+  RenderStats _stats;
+  bool _autoRender = true;
+  std::string _screenshotPath;
+  std::string _screenshotError;
+  int _screenshotsWritten = 0;
+};
+
+/// Writes RGBA pixels (bottom row first, as GL reads them) to a PNG file; false with a one-line
+/// reason in `error`.
+bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
+              std::string& error);
+
+}  // namespace sky

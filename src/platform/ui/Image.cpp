@@ -1,0 +1,9 @@
+#include "platform/ui/Image.h"
+
+namespace sky {
+
+void Image::Describe(TypeBuilder<Image>& t) {
+  t.Field("_color", &Image::_color).Field("_raycastTarget", &Image::_raycastTarget).Field("_cornerRadius", &Image::_cornerRadius);
+}
+
+}  // namespace sky

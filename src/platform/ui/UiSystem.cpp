@@ -1,0 +1,174 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+namespace sky {
+namespace {
+
+bool CatchesPointer(const Node& node) {
+  for (const auto& c : node.Components()) {
+    if (!c->IsActiveAndEnabled()) continue;
+    if (const auto* image = dynamic_cast<const Image*>(c.get()); image && image->RaycastTarget()) return true;
+    if (dynamic_cast<const IPointerHandler*>(c.get())) return true;
+  }
+  return false;
+}
+
+bool HasHandler(const Node& node) {
+  for (const auto& c : node.Components())
+    if (c->IsActiveAndEnabled() && dynamic_cast<const IPointerHandler*>(c.get())) return true;
+  return false;
+}
+
+bool Contains(const std::vector<Ref<Node>>& list, const Node* n) {
+  return std::any_of(list.begin(), list.end(), [n](const Ref<Node>& r) { return r.Get() == n; });
+}
+
+}  // namespace
+
+Node* FindHandlerNode(Node* node) {
+  for (Node* n = node; n; n = n->Parent()) {
+    if (HasHandler(*n)) return n;
+    if (n->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+UiSystem::UiSystem(Engine& engine) : _engine(engine) {
+  engine.AddHook(FrameStage::UiRouting, [this] { Route(); });
+}
+
+void UiSystem::Add(Canvas& canvas) { _canvases.emplace_back(canvas); }
+
+const std::vector<Canvas*>& UiSystem::Canvases() {
+  std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
+  _sorted.clear();
+  for (const Ref<Canvas>& c : _canvases)
+    if (c->IsActiveAndEnabled()) _sorted.push_back(c.Get());
+  std::stable_sort(_sorted.begin(), _sorted.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+  return _sorted;
+}
+
+Node* UiSystem::HitTest(const Vec2& screenPoint) {
+  const std::vector<Canvas*>& canvases = Canvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas& canvas = **it;
+    const Vec2 p = screenPoint / canvas.ScaleFactor(_engine.screenSize);
+    Node* top = nullptr;
+    Walk(canvas, [&](Node& node, const UiRect& rect) {
+      if (rect.Contains(p) && CatchesPointer(node)) top = &node;
+    });
+    if (top) return top;
+  }
+  return nullptr;
+}
+
+bool UiSystem::RectOf(const Node& node, UiRect& rect) const {
+  std::vector<const Node*> path;
+  const Canvas* canvas = nullptr;
+  for (const Node* n = &node; n; n = n->Parent()) {
+    if ((canvas = n->GetComponent<Canvas>())) break;
+    path.push_back(n);
+  }
+  if (!canvas) return false;
+  rect = canvas->Rect(_engine.screenSize);
+  for (auto it = path.rbegin(); it != path.rend(); ++it)
+    if (const RectTransform* rt = (*it)->GetComponent<RectTransform>()) rect = rt->Layout(rect);
+  return true;
+}
+
+UiSystem::Pointer& UiSystem::PointerFor(int id) {
+  for (Pointer& p : _pointers)
+    if (p.id == id) return p;
+  _pointers.push_back({});
+  _pointers.back().id = id;
+  return _pointers.back();
+}
+
+void UiSystem::UpdateHover(Pointer& p, Node* hit, const PointerEventData& data) {
+  _chain.clear();
+  for (Node* n = hit; n; n = n->Parent()) {
+    _chain.emplace_back(n);
+    if (n->GetComponent<Canvas>()) break;
+  }
+  // Exits first, innermost first; then enters, outermost first.
+  for (const Ref<Node>& old : p.hovered)
+    if (Node* n = old.Get(); n && !Contains(_chain, n))
+      ForEachHandler(*n, [&](IPointerHandler& h) { h.OnPointerExit(data); });
+  for (auto it = _chain.rbegin(); it != _chain.rend(); ++it)
+    if (Node* n = it->Get(); n && !Contains(p.hovered, n))
+      ForEachHandler(*n, [&](IPointerHandler& h) { h.OnPointerEnter(data); });
+  p.hovered.swap(_chain);
+}
+
+void UiSystem::Route() {
+  // Handlers may queue more input or load scenes; route what was there when the stage began.
+  const std::size_t count = _engine.input.pointers.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PointerEvent ev = _engine.input.pointers[i];
+    Pointer& p = PointerFor(ev.pointerId);
+    PointerEventData data;
+    data.position = ev.position;
+    data.pointerId = ev.pointerId;
+    Node* hit = HitTest(ev.position);
+    switch (ev.phase) {
+      case PointerPhase::Down: {
+        data.pressPosition = p.pressPosition = ev.position;
+        p.pressed = true;
+        p.last = ev.position;
+        UpdateHover(p, hit, data);
+        Node* target = FindHandlerNode(hit);
+        p.press = Ref<Node>(target);
+        if (target) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerDown(data); });
+        break;
+      }
+      case PointerPhase::Drag: {
+        data.delta = ev.position - p.last;
+        data.pressPosition = p.pressPosition;
+        p.last = ev.position;
+        UpdateHover(p, p.pressed ? hit : nullptr, data);
+        if (Node* target = p.press.Get(); target && p.pressed)
+          ForEachHandler(*target, [&](IPointerHandler& h) { h.OnDrag(data); });
+        break;
+      }
+      case PointerPhase::Up: {
+        data.delta = ev.position - p.last;
+        data.pressPosition = p.pressPosition;
+        p.last = ev.position;
+        Node* target = p.press.Get();
+        if (target && p.pressed) {
+          ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerUp(data); });
+          if (target->IsAlive() && FindHandlerNode(hit) == target && ev.pointerId != kKeyboardPointerId)
+            ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerClick(data); });
+        }
+        p.pressed = false;
+        p.press.Reset();
+        UpdateHover(p, nullptr, data);  // a lifted finger hovers nothing
+        break;
+      }
+    }
+  }
+  const std::size_t clicks = _engine.input.clicks.size();
+  for (std::size_t i = 0; i < clicks; ++i) ClickScripted(_engine.input.clicks[i]);
+}
+
+void UiSystem::ClickScripted(const std::string& path) {
+  Node* node = _engine.scene.Find(path);
+  if (!node) {
+    Log::Warning("click: no node at \"" + path + "\"");
+    return;
+  }
+  Button* button = node->GetComponent<Button>();
+  if (!button) {
+    Log::Warning("click: node \"" + path + "\" has no Button");
+    return;
+  }
+  if (!button->Click()) Log::Warning("click: button \"" + path + "\" is hidden, disabled or not interactable");
+}
+
+}  // namespace sky

@@ -1,0 +1,82 @@
+#pragma once
+// The user-interface service of an engine: the canvases, their layout, hit tests and pointer
+// routing (at the UI routing stage of every frame, from engine.input.pointers and
+// engine.input.clicks).
+#include <vector>
+
+#include "platform/scene/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/RectTransform.h"
+
+namespace sky {
+
+class UiSystem : public Service {
+ public:
+  explicit UiSystem(Engine& engine);
+
+  void Add(Canvas& canvas);
+  /// Live canvases from the bottom of the stack to the top: by sort order, then wake order.
+  const std::vector<Canvas*>& Canvases();
+
+  /// Visits the active nodes under `canvas` in draw order (parents before children, earlier
+  /// siblings first) with their rects in canvas units. Nested canvases are left to themselves.
+  template <class Visit>
+  void Walk(Canvas& canvas, Visit&& visit) {
+    const UiRect root = canvas.Rect(_engine.screenSize);
+    WalkNode(canvas.GetNode(), root, visit);
+  }
+
+  /// The topmost element under a screen point that catches the pointer (an image that is a
+  /// raycast target, or a node with a pointer handler), or nullptr.
+  Node* HitTest(const Vec2& screenPoint);
+  /// The rect of `node` in canvas units of the canvas above it; false if it is on no canvas.
+  bool RectOf(const Node& node, UiRect& rect) const;
+
+  /// Routes this frame's pointer events and scripted clicks.
+  void Route();
+
+ private:
+  struct Pointer {
+    int id = 0;
+    bool pressed = false;
+    Ref<Node> press;                // receives drag and up for the rest of the press
+    std::vector<Ref<Node>> hovered;  // the hit element and its ancestors
+    Vec2 last{0};
+    Vec2 pressPosition{0};
+  };
+
+  template <class Visit>
+  void WalkNode(Node& node, const UiRect& rect, Visit& visit) {
+    visit(node, rect);
+    for (const auto& child : node.Children()) {
+      if (!child->ActiveSelf() || !child->IsAlive()) continue;
+      if (child->GetComponent<Canvas>()) continue;
+      const RectTransform* rt = child->GetComponent<RectTransform>();
+      WalkNode(*child, rt ? rt->Layout(rect) : rect, visit);
+    }
+  }
+  Pointer& PointerFor(int id);
+  void UpdateHover(Pointer& p, Node* hit, const PointerEventData& data);
+  void ClickScripted(const std::string& path);
+
+  Engine& _engine;
+  std::vector<Ref<Canvas>> _canvases;
+  std::vector<Canvas*> _sorted;
+  std::vector<Pointer> _pointers;
+  std::vector<Ref<Node>> _chain;  // scratch
+};
+
+/// The first node from `node` upwards (to its canvas) with an active pointer handler.
+Node* FindHandlerNode(Node* node);
+/// Calls `fn` on each active pointer handler of `node`.
+template <class Fn>
+void ForEachHandler(Node& node, Fn&& fn) {
+  for (std::size_t i = 0; i < node.Components().size(); ++i) {
+    Component* c = node.Components()[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
+    if (auto* h = dynamic_cast<IPointerHandler*>(c)) fn(*h);
+  }
+}
+
+}  // namespace sky
