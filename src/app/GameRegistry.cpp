@@ -1,9 +1,10 @@
 #include "app/GameRegistry.h"
 
 #include "platform/anim/Register.h"
-#include "level/RegisterLevel.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
+#include "level/RegisterLevel.h"
+#include "level/StageInitializer.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 #include "player/RegisterPlayer.h"
@@ -16,13 +17,14 @@ void RegisterGameComponents() {
   if (done) return;
   done = true;
   // Engine and game components register here as they are added.
-  RegisterPhysicsComponents();
-  RegisterRenderComponents();
   RegisterLevelComponents();
   RegisterMoverComponents();
   RegisterPlayerComponents();
+  RegisterPhysicsComponents();
+  RegisterRenderComponents();
   RegisterServiceComponents();
   RegisterAnimationComponents();
+  RegisterComponent<StageInitializer>("StageInitializer");
 }
 
 }  // namespace sky

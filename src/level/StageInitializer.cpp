@@ -1,0 +1,387 @@
+#include "level/StageInitializer.h"
+
+#include <algorithm>
+
+#include "level/ClearPanel.h"
+#include "level/ClearedLevel.h"
+#include "level/EndRewardBlock.h"
+#include "level/EndRewardTower.h"
+#include "level/FailurePanel.h"
+#include "level/RailsBlock.h"
+#include "level/BuildingsBlock.h"
+#include "level/StageBlock.h"
+#include "level/StageDataListM.h"
+#include "level/StageGemCounter.h"
+#include "platform/core/Log.h"
+#include "platform/data/Spawn.h"
+#include "platform/render/VirtualCamera.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "player/GroundRunner.h"
+#include "player/Human.h"
+#include "player/PlayerController.h"
+#include "player/PlayerGroup.h"
+#include "player/DragHandler.h"
+#include "player/Poll.h"
+#include "player/PollMover.h"
+#include "services/HapticActiveManager.h"
+#include "services/TotalCoinObserver.h"
+#include "services/TotalCoin.h"
+
+namespace sky {
+namespace {
+
+float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+
+std::string Format(const char* pattern, int value) {
+  std::string s(pattern);
+  const auto at = s.find("{0}");
+  if (at != std::string::npos) s.replace(at, 3, std::to_string(value));
+  return s;
+}
+
+}  // namespace
+
+void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
+  t.Field("m_Camera", &StageInitializer::m_Camera)
+      .Field("_dragHandler", &StageInitializer::_dragHandler)
+      .Field("_playerGroup", &StageInitializer::_playerGroup)
+      .Field("_startHumanPref", &StageInitializer::_startHumanPref)
+      .Field("_pollMover", &StageInitializer::_pollMover)
+      .Field("_groundRunner", &StageInitializer::_groundRunner)
+      .Field("_pController", &StageInitializer::_pController)
+      .Field("_creator", &StageInitializer::_creator)
+      .Field("_vCamRail", &StageInitializer::_vCamRail)
+      .Field("_vCamGround", &StageInitializer::_vCamGround)
+      .Field("_vCamEndReward", &StageInitializer::_vCamEndReward)
+      .Field("_vCamEndRewardBreak", &StageInitializer::_vCamEndRewardBreak)
+      .Field("_vCamEndRewardEnd", &StageInitializer::_vCamEndRewardEnd)
+      .Field("_vCamGroundCameraOffset", &StageInitializer::_vCamGroundCameraOffset)
+      .Field("_clearPanel", &StageInitializer::_clearPanel)
+      .Field("_failurePanel", &StageInitializer::_failurePanel)
+      .Field("_titlePanel", &StageInitializer::_titlePanel)
+      .Field("_levelText", &StageInitializer::_levelText)
+      .Field("_isDebug", &StageInitializer::_isDebug)
+      .Field("_debugIndex", &StageInitializer::_debugIndex)
+      .Operation("Init", &StageInitializer::Init)
+      .Operation("_OnFailure", &StageInitializer::_OnFailure);
+}
+
+void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) {
+  if (camera) camera->SetActive(on);
+}
+
+void StageInitializer::Start() {
+  if (_playerGroup) _playerGroup->OnFailure.push_back([self = Ref<StageInitializer>(this)] {
+    if (self) self->_OnFailure();
+  });
+  Init();
+  if (_clearPanel)
+    if (Button* next = _clearPanel->NextButton())
+      next->AddListener([self = Ref<StageInitializer>(this)] {
+        if (self) self->OnNextButton();
+      });
+  if (_failurePanel)
+    if (Button* retry = _failurePanel->RetryButton())
+      retry->AddListener([self = Ref<StageInitializer>(this)] {
+        if (self) self->OnRetryButton();
+      });
+  if (_dragHandler)
+    _dragHandler->OnTouchStart()
+        .Subscribe([this](const Vec3&) { OnTouchStart(); })
+        .AddTo(*this);
+}
+
+int StageInitializer::StageIndex() const {
+  const StageDataListM* list = StageDataListM::Singleton.Get();
+  if (!list || list->CreateDatas.empty()) return 0;
+  const int count = static_cast<int>(list->CreateDatas.size());
+  return ((_index % count) + count) % count;
+}
+
+void StageInitializer::Init() {
+  _state = State::Title;
+  _isFailed = false;
+  _isSpinningCameraByTower = false;
+  _index = _isDebug ? _debugIndex : ClearedLevel::Value();
+  if (_levelText) _levelText->SetText(Format("Level {0}", ClearedLevel::Value() + 1));
+
+  StageDataListM* list = StageDataListM::Singleton.Get();
+  if (!list || list->CreateDatas.empty()) {
+    Log::Error("StageInitializer.Init: no stage definitions (StageDataListM.CreateDatas is empty)");
+    return;
+  }
+  if (_playerGroup) {
+    Human* human = SpawnAs<Human>(GetEngine(), _startHumanPref);
+    if (!human) {
+      Log::Error("StageInitializer.Init: _startHumanPref \"" + _startHumanPref.name + "\" has no Human");
+      return;
+    }
+    _playerGroup->Init({Ref<Human>(human)});
+  }
+
+  const StageCreateEvent& definition = list->CreateDatas[StageIndex()];
+  if (_creator) {
+    _blocks = _creator->Create(definition);
+    if (_blocks.empty() || !_blocks.back() || !_blocks.back()->EndTr()) {
+      Log::Error("StageInitializer.Init: stage definition " + std::to_string(StageIndex()) + " made no block");
+      return;
+    }
+    _endRewardBlocks = _creator->CreateEndReward(definition, _blocks.back()->EndTr()->Position());
+  }
+  if (_pollMover) {
+    _pollMover->Stop();
+    _pollMover->ResetSpeed();
+  }
+  if (_groundRunner) _groundRunner->Stop();
+
+  Shot(_vCamRail, true);
+  Shot(_vCamGround, false);
+  Shot(_vCamEndReward, false);
+  Shot(_vCamEndRewardBreak, false);
+  Shot(_vCamEndRewardEnd, false);
+  if (_titlePanel) _titlePanel->SetActive(true);
+
+  // The first block must be a rails block: its pole receives the group.
+  StageBlock* first = _blocks.front().Get();
+  RailsBlock* rails = first ? first->Rails() : nullptr;
+  Poll* poll = rails ? rails->GetPoll() : nullptr;
+  if (_playerGroup && poll && poll->GetBody()) {
+    Node& group = _playerGroup->Transform();
+    group.SetParent(poll->GetBody(), true);
+    group.SetLocalPosition({0, 0, 0});
+  } else {
+    Log::Error("StageInitializer.Init: the first block of a level must be a rails block with a pole");
+  }
+  if (_playerGroup) _playerGroup->SetMode(PlayerMode::Rail);
+  if (_pController) _pController->Reset();
+  if (_creator)
+    if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->StopClearEff();
+}
+
+void StageInitializer::OnTouchStart() {
+  if (_state != State::Title) return;
+  if (_titlePanel) _titlePanel->SetActive(false);
+  RunStage();
+}
+
+void StageInitializer::RunStage() {
+  _state = State::Running;
+  Run(0, _blocks, nullptr, [this] { RunEndReward(); }, false);
+}
+
+void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish,
+                           bool isEndRwd) {
+  // A failed level starts nothing more: its panel stays until the retry button.
+  if (_isFailed) return;
+  if (!_playerGroup) return;
+  PlayerGroup& group = *_playerGroup;
+  if (isEndRwd && group.Count() <= 0) {
+    if (onFinish) onFinish();
+    return;
+  }
+  if (index >= static_cast<int>(blocks.size())) {
+    if (!_isFailed && onFinish) onFinish();
+    return;
+  }
+  StageBlock* block = blocks[index].Get();
+  if (!block) return;
+  auto continuation = [self = Ref<StageInitializer>(this), index, blocks, onBlockEnd, onFinish, isEndRwd] {
+    if (!self) return;
+    if (onBlockEnd) onBlockEnd(index);
+    self->Run(index + 1, blocks, onBlockEnd, onFinish, isEndRwd);
+  };
+
+  if (block->BlockType() == StageBlock::Type::Buildings) {
+    BuildingsBlock* buildings = block->Buildings();
+    if (!buildings || !_groundRunner) return;
+    group.Transform().SetParent(nullptr, true);
+    group.SetMode(PlayerMode::Ground);
+    _groundRunner->StartRunning(group, buildings->Objects(), continuation);
+    Shot(_vCamRail, false);
+    Shot(_vCamGround, !isEndRwd);
+    Shot(_vCamEndReward, isEndRwd);
+  } else if (block->BlockType() == StageBlock::Type::Rails) {
+    RailsBlock* rails = block->Rails();
+    Poll* poll = rails ? rails->GetPoll() : nullptr;
+    if (!poll || !poll->GetBody() || !_pollMover) return;
+    Node& groupNode = group.Transform();
+    // The group must hang at least as high as the next pole to catch it.
+    if (index > 0 && groupNode.Position().y < poll->GetNode().Position().y) {
+      std::uniform_int_distribution<int> sideways(-2, 1);
+      const std::vector<Ref<Human>> humans = group.Humans();
+      for (const Ref<Human>& h : humans)
+        if (h) h->Die({static_cast<float>(sideways(_random)), 1.0f, 2.0f});
+      _isFailed = true;
+      Invoke("_OnFailure", 1.5f);
+      return;
+    }
+    groupNode.SetParent(poll->GetBody(), true);
+    if (index > 0) groupNode.SetLocalPosition({groupNode.LocalPosition().x, 0, 0});
+    else groupNode.SetLocalPosition({0, 0, 0});
+    group.SetMode(PlayerMode::Rail);
+    _pollMover->StartRunning(*poll, rails->Objects(), continuation);
+    Shot(_vCamRail, !isEndRwd);
+    Shot(_vCamGround, false);
+    Shot(_vCamEndReward, isEndRwd);
+  }
+}
+
+void StageInitializer::RunEndReward() {
+  if (!_playerGroup || !_pollMover) return;
+  _pollMover->SetSpeed(15);
+  if (_vCamEndReward) _vCamEndReward->SetFollow(Ref<Node>(_playerGroup->Transform()));
+  StageBlock* lastLevelBlock = _blocks.empty() ? nullptr : _blocks.back().Get();
+  StageBlock* goal = _endRewardBlocks.run.empty() ? nullptr : _endRewardBlocks.run.front().Get();
+  if (lastLevelBlock && goal && lastLevelBlock->BlockType() == StageBlock::Type::Rails &&
+      goal->BlockType() == StageBlock::Type::Rails && lastLevelBlock->Rails() && goal->Rails())
+    goal->Rails()->SetPoll(lastLevelBlock->Rails()->GetPoll());
+  const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+  gemResult = _playerGroup->Count() * gems;
+  if (_clearPanel) _clearPanel->SetCount(gemResult);
+  if (_pController) _pController->Lock();
+  Run(0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
+}
+
+void StageInitializer::_OnRewardRailBlockEnd(int index) {
+  std::vector<Ref<Human>> pulled = _playerGroup ? _playerGroup->Pull(1) : std::vector<Ref<Human>>{};
+  if (HapticActiveManager::Singleton) HapticActiveManager::Singleton->Impact();
+  EndRewardBlock* finished = index == 0 ? _endRewardBlocks.goal.Get()
+                             : index - 1 < static_cast<int>(_endRewardBlocks.rails.size())
+                                 ? _endRewardBlocks.rails[index - 1].Get()
+                                 : nullptr;
+  if (finished) finished->PlayEffect();
+  if (index >= static_cast<int>(_endRewardBlocks.run.size())) return;
+  StageBlock* entry = _endRewardBlocks.run[index].Get();
+  if (!entry || entry->BlockType() != StageBlock::Type::Rails || !entry->Rails()) return;
+  Poll* poll = entry->Rails()->GetPoll();
+  if (!poll) return;
+  Node& pole = poll->GetNode();
+  for (const Ref<Human>& h : pulled)
+    if (h) h->Transform().SetParent(&pole, true);
+
+  const bool last = index == static_cast<int>(_endRewardBlocks.run.size()) - 1;
+  if (last && !pulled.empty() && pulled.front()) {
+    Human& dancer = *pulled.front();
+    dancer.Transform().SetParent(nullptr, true);
+    _dancings = pulled;
+    dancer.Flip();
+    Shot(_vCamEndReward, false);
+    if (_vCamEndRewardEnd) {
+      _vCamEndRewardEnd->SetFollow(Ref<Node>(dancer.Transform()));
+      _vCamEndRewardEnd->SetLookAt(Ref<Node>(dancer.Transform()));
+    }
+    Shot(_vCamEndRewardEnd, true);
+    Ref<Human> dancerRef(dancer);
+    StartRoutine(DelayFunc(
+        [this, dancerRef] {
+          if (dancerRef) dancerRef->Dance();
+          if (_creator)
+            if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->PlayClearEff();
+          Shot(_vCamEndRewardEnd, false);
+          _isSpinningCameraByTower = true;
+        },
+        2.0f, [this] { _OnClear(); }, 2.0f));
+    return;
+  }
+  _spinPolls.emplace_back(pole);
+  if (_playerGroup && _playerGroup->Count() <= 0) {
+    Shot(_vCamEndReward, false);
+    Shot(_vCamEndRewardBreak, true);
+    _OnClear();
+  }
+}
+
+Routine StageInitializer::DelayFunc(Callback func1, float delay1, Callback func2, float delay2) {
+  co_await WaitForSeconds{delay1};
+  if (func1) func1();
+  co_await WaitForSeconds{delay2};
+  if (func2) func2();
+}
+
+void StageInitializer::_OnClear() {
+  if (_playerGroup) _playerGroup->Transform().SetParent(nullptr, true);
+  if (_clearPanel) _clearPanel->Show();
+}
+
+void StageInitializer::_OnFailure() {
+  _isFailed = true;
+  // The level is over: the movers stop where they are so no later block can start.
+  if (_pollMover) _pollMover->Stop();
+  if (_groundRunner) _groundRunner->Stop();
+  if (_playerGroup) _playerGroup->Transform().SetParent(nullptr, true);
+  if (_failurePanel) _failurePanel->Show();
+}
+
+void StageInitializer::Clean() {
+  _spinPolls.clear();
+  for (const Ref<StageBlock>& b : _blocks)
+    if (b) GetScene().Destroy(b->GetNode());
+  _blocks.clear();
+  for (const Ref<StageBlock>& b : _endRewardBlocks.run)
+    if (b) GetScene().Destroy(b->GetNode());
+  _endRewardBlocks = {};
+  for (const Ref<Human>& h : _dancings)
+    if (h) GetScene().Destroy(h->GetNode());
+  _dancings.clear();
+  if (_clearPanel) _clearPanel->Hide();
+  if (_failurePanel) _failurePanel->Hide();
+  gemResult = 0;
+  if (StageGemCounter::Singleton) StageGemCounter::Singleton->Clear();
+}
+
+void StageInitializer::OnNextButton() {
+  ClearedLevel::SetValue(ClearedLevel::Value() + 1);
+  const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+  if (TotalCoinObserver::Singleton) {
+    IntReactiveProperty& coin = TotalCoinObserver::Singleton->Coin;
+    coin.SetValue(coin.Value() + gemResult - gems);
+  }
+  PublishReport(true);
+  Clean();
+  ShowInterstitialIfNeed();
+}
+
+void StageInitializer::OnRetryButton() {
+  PublishReport(false);
+  Clean();
+  ShowInterstitialIfNeed();
+}
+
+void StageInitializer::ShowInterstitialIfNeed() {
+  // No ad flow in this build yet: the next level is built at once, as when no interstitial is due.
+  Init();
+}
+
+void StageInitializer::PublishReport(bool cleared) {
+  LevelReport r;
+  r.level = (cleared ? ClearedLevel::Value() - 1 : ClearedLevel::Value()) + 1;
+  r.stage = StageIndex();
+  r.cleared = cleared;
+  r.gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+  r.reward = cleared ? gemResult : 0;
+  r.coins = TotalCoin::Value();
+  r.frame = GetEngine().time.FrameCount();
+  _levelLeft.Publish(r);
+}
+
+void StageInitializer::Update() {
+  const float dt = GetEngine().time.DeltaTime();
+  const int n = _playerGroup ? _playerGroup->Count() : 0;
+  const float fov = 6.0f * static_cast<float>(n) + 44.0f;
+  for (const Ref<VirtualCamera>* cam : {&_vCamRail, &_vCamGround})
+    if (*cam) (*cam)->SetFieldOfView(Lerp((*cam)->FieldOfView(), fov, 3 * dt));
+  if (_vCamGroundCameraOffset) {
+    Vec3 offset = _vCamGroundCameraOffset->Offset();
+    offset.y = Lerp(offset.y, -static_cast<float>(n), 3 * dt);
+    _vCamGroundCameraOffset->SetOffset(offset);
+  }
+  for (const Ref<Node>& pole : _spinPolls)
+    if (pole) pole->Rotate({-540.0f * dt, 0, 0});
+  if (_isSpinningCameraByTower && m_Camera && _creator)
+    if (EndRewardTower* tower = _creator->GetEndRewardTower())
+      m_Camera->RotateAround(tower->Transform().Position() + Vec3(0, 0, 1), {0, 1, 0}, -20.0f * dt);
+}
+
+}  // namespace sky

@@ -1,0 +1,129 @@
+#pragma once
+// The level driver, root of the game scene: builds a level from the stage definition that the
+// player's progress selects, shows the title, starts the run at the first touch, hands the blocks
+// one by one to the pole mover or the ground runner, fails the level when the group cannot reach
+// the next pole or loses its last human, runs the end-reward staircase after the last block, and
+// ends on the clear or the failure panel. Every frame it fits the camera shots to the group.
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "level/StageCreator.h"
+#include "platform/routine/Routine.h"
+#include "platform/rx/Subject.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Component.h"
+
+namespace sky {
+
+class DragHandler;
+class PlayerGroup;
+class Human;
+class PollMover;
+class GroundRunner;
+class PlayerController;
+class VirtualCamera;
+class CameraOffset;
+class ClearPanel;
+class FailurePanel;
+class Text;
+class StageBlock;
+
+/// What one ended level amounts to, published when the player leaves it (next or retry).
+struct LevelReport {
+  int level = 0;        // the label number shown ("Level {0}")
+  int stage = 0;        // index of the stage definition used
+  bool cleared = false;
+  int gems = 0;
+  int reward = 0;       // humans at the end-reward start times gems
+  int coins = 0;        // the stored total after the level's credits
+  std::int64_t frame = 0;
+};
+
+class StageInitializer : public Component {
+ public:
+  enum class State { Title = 0, Running = 1 };
+
+  static void Describe(TypeBuilder<StageInitializer>& t);
+  void Start() override;
+  void Update() override;
+
+  /// Builds the level for the current progress and shows the title (also callable by name).
+  void Init();
+  /// Destroys the finished level: blocks, end-reward blocks, the dancer; hides the panels.
+  void Clean();
+
+  State GetState() const { return _state; }
+  bool IsFailed() const { return _isFailed; }
+  int Index() const { return _index; }
+  /// Index of the stage definition in use (after the modulo).
+  int StageIndex() const;
+  const std::vector<Ref<StageBlock>>& Blocks() const { return _blocks; }
+  const EndRewardTriple& EndRewardBlocks() const { return _endRewardBlocks; }
+  const std::vector<Ref<Node>>& SpinPolls() const { return _spinPolls; }
+  const std::vector<Ref<Human>>& Dancings() const { return _dancings; }
+  bool IsSpinningCameraByTower() const { return _isSpinningCameraByTower; }
+  /// Published when the player leaves a level through a result button.
+  Subject<LevelReport>& OnLevelLeft() { return _levelLeft; }
+  /// Seeds the random forces of the height-check failure (sim --seed).
+  void SetSeed(unsigned seed) { _random.seed(seed); }
+
+  // Authored references and settings (scene data).
+  Ref<Node> m_Camera;
+  Ref<DragHandler> _dragHandler;
+  Ref<PlayerGroup> _playerGroup;
+  TemplateOf<Human> _startHumanPref;
+  Ref<PollMover> _pollMover;
+  Ref<GroundRunner> _groundRunner;
+  Ref<PlayerController> _pController;
+  Ref<StageCreator> _creator;
+  Ref<VirtualCamera> _vCamRail;
+  Ref<VirtualCamera> _vCamGround;
+  Ref<VirtualCamera> _vCamEndReward;
+  Ref<VirtualCamera> _vCamEndRewardBreak;
+  Ref<VirtualCamera> _vCamEndRewardEnd;
+  Ref<CameraOffset> _vCamGroundCameraOffset;
+  Ref<ClearPanel> _clearPanel;
+  Ref<FailurePanel> _failurePanel;
+  Ref<Node> _titlePanel;
+  Ref<Text> _levelText;
+  bool _isDebug = false;
+  int _debugIndex = 0;
+
+  // Run-time state.
+  int gemResult = 0;
+
+ private:
+  using BlockEnd = std::function<void(int)>;
+  using Callback = std::function<void()>;
+
+  void OnTouchStart();
+  void RunStage();
+  void Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish, bool isEndRwd);
+  void RunEndReward();
+  void _OnRewardRailBlockEnd(int index);
+  void _OnClear();
+  void _OnFailure();
+  void OnNextButton();
+  void OnRetryButton();
+  void ShowInterstitialIfNeed();
+  void PublishReport(bool cleared);
+  Routine DelayFunc(Callback func1, float delay1, Callback func2, float delay2);
+  /// Switches a shot on or off; a missing camera is ignored.
+  static void Shot(const Ref<VirtualCamera>& camera, bool on);
+
+  std::vector<Ref<StageBlock>> _blocks;
+  EndRewardTriple _endRewardBlocks;
+  std::vector<Ref<Node>> _spinPolls;
+  int _index = 0;
+  bool _isFailed = false;
+  std::vector<Ref<Human>> _dancings;
+  bool _isSpinningCameraByTower = false;
+  State _state = State::Title;
+
+  Subject<LevelReport> _levelLeft;
+  std::mt19937 _random{1};
+};
+
+}  // namespace sky
