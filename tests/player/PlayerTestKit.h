@@ -1,0 +1,122 @@
+#pragma once
+// What the player tests share: an engine on the game's real layer matrix with a fresh user dir,
+// humans spawned from a small fixture template, and readers for the recorded animation requests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/Spawn.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Engine.h"
+#include "player/Human.h"
+#include "player/LayerNo.h"
+#include "support/TempDir.h"
+
+namespace sky::test {
+
+/// One recorded animation request.
+struct AnimRequest {
+  std::string node;
+  std::string state;
+  float fade = 0;
+  bool operator==(const AnimRequest&) const = default;
+};
+
+inline std::string TraceField(const std::string& line, std::string_view key) {
+  const std::string tag = "\"" + std::string(key) + "\":";
+  const auto at = line.find(tag);
+  if (at == std::string::npos) return {};
+  std::size_t begin = at + tag.size();
+  if (line[begin] == '"') {
+    const auto end = line.find('"', begin + 1);
+    return line.substr(begin + 1, end - begin - 1);
+  }
+  const auto end = line.find_first_of(",}", begin);
+  return line.substr(begin, end - begin);
+}
+
+inline std::string StepNames(const std::vector<AnimRequest>& requests) {
+  std::string out;
+  for (const auto& r : requests) out += (out.empty() ? "" : " ") + r.state;
+  return out;
+}
+
+inline bool Near(const Vec3& a, const Vec3& b, float eps = 1e-4f) { return glm::length(a - b) < eps; }
+
+class PlayerTest : public testing::Test {
+ protected:
+  PlayerTest() {
+    engine.dataDir = SKY_FIXTURES_DIR "/player";
+    engine.userDir = dir.Path();
+    std::string error;
+    auto table = LoadLayerTable(SKY_SOURCE_DATA_DIR "/physics.json", error);
+    EXPECT_TRUE(table) << error;
+    if (table) engine.Get<PhysicsLayers>().SetTable(*table);
+    engine.Get<PhysicsWorld>();
+    engine.trace.Capture();
+  }
+
+  /// A fresh human from the fixture template, named `name`, under `parent`.
+  Human& SpawnHuman(const std::string& name, Node* parent = nullptr) {
+    Node* node = Spawn(engine, TemplateRef{"humans/test_human"}, parent);
+    EXPECT_NE(node, nullptr);
+    node->SetName(name);
+    Human* human = node->GetComponent<Human>();
+    EXPECT_NE(human, nullptr);
+    return *human;
+  }
+
+  std::vector<Ref<Human>> SpawnHumans(int count, const std::string& prefix = "H") {
+    std::vector<Ref<Human>> out;
+    for (int i = 0; i < count; ++i) out.emplace_back(&SpawnHuman(prefix + std::to_string(i)));
+    return out;
+  }
+
+  /// A static box on `layer` at `pos`, far from everything until moved.
+  BoxCollider& MakeBox(const std::string& name, int layer, const Vec3& pos, const Vec3& size = Vec3(0.5f)) {
+    Node& node = engine.scene.CreateNode(name);
+    node.SetLayer(layer);
+    node.SetPosition(pos);
+    auto& box = node.AddComponent<BoxCollider>();
+    box.SetSize(size);
+    return box;
+  }
+
+  /// Animation requests recorded so far (optionally only those of nodes whose path ends in
+  /// `node`), oldest first.
+  std::vector<AnimRequest> Requests(std::string_view node = {}) const {
+    std::vector<AnimRequest> out;
+    const auto& lines = engine.trace.Captured();
+    for (std::size_t i = _mark; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (TraceField(line, "type") != "anim") continue;
+      AnimRequest r{TraceField(line, "node"), TraceField(line, "state"), std::stof(TraceField(line, "fade"))};
+      if (!node.empty() && !(r.node.size() >= node.size() && r.node.compare(r.node.size() - node.size(), node.size(), node) == 0))
+        continue;
+      out.push_back(r);
+    }
+    return out;
+  }
+  std::string States(std::string_view node = {}) const { return StepNames(Requests(node)); }
+  /// Trace lines recorded since the last ClearTrace.
+  std::vector<std::string> TraceSince() const {
+    const auto& lines = engine.trace.Captured();
+    return {lines.begin() + static_cast<std::ptrdiff_t>(_mark), lines.end()};
+  }
+  /// Forgets the requests recorded so far.
+  void ClearTrace() { _mark = engine.trace.Captured().size(); }
+
+  void Step(int frames = 1) { engine.RunFrames(frames); }
+
+  TempDir dir;
+  Engine engine;
+
+ private:
+  std::size_t _mark = 0;
+};
+
+}  // namespace sky::test
