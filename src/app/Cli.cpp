@@ -4,11 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "app/AutoPlayer.h"
 #include "app/GameRegistry.h"
+#include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
+#include "platform/app/PlayDriver.h"
 #include "platform/app/SimDriver.h"
+#include "platform/app/Window.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Validate.h"
@@ -32,7 +37,12 @@ struct SimCliOptions {
   float dt = 1.0f / 60.0f;
   std::string input;
   std::string trace;
-  std::string scene;
+  std::string scene = "GameScene";
+  long long levels = 0;
+  std::string report;
+  bool autoplay = false;
+  unsigned seed = 1;
+  std::vector<std::string> screenshots;
 };
 
 void AddCommon(CLI::App& app, CommonOptions& o) {
@@ -85,6 +95,13 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   options.frames = s.frames;
   options.seconds = s.seconds;
   options.dt = s.dt;
+  for (const std::string& shot : s.screenshots) {
+    std::string error;
+    if (!ParseScreenshotRequest(shot, options.screenshots.emplace_back(), error)) {
+      std::cerr << "skychain: " << error << "\n";
+      return 2;
+    }
+  }
   if (!s.input.empty()) {
     std::string error;
     options.script = InputScript::Load(s.input, error);
@@ -105,17 +122,80 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   }
   if (s.trace == "-") Log::SetConsoleLevel(LogLevel::Error);  // keep stdout to JSON lines
   if (!s.scene.empty() && !LoadSimScene(engine, s.scene)) return 2;
+
+  // Level reports: one JSON line each time the player leaves a level.
+  std::ofstream reportFile;
+  std::ostream* report = nullptr;
+  if (s.report == "-") {
+    report = &std::cout;
+  } else if (!s.report.empty()) {
+    reportFile.open(s.report, std::ios::trunc);
+    if (!reportFile) {
+      std::cerr << "skychain: cannot write report file " << s.report << "\n";
+      return 2;
+    }
+    report = &reportFile;
+  }
+  long long ended = 0;
+  Subscription reports;
+  if (StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>()) {
+    driver->SetSeed(s.seed);
+    reports = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) {
+      ++ended;
+      if (!report) return;
+      *report << "{\"level\":" << r.level << ",\"stage\":" << r.stage << ",\"result\":\""
+              << (r.cleared ? "clear" : "fail") << "\",\"gems\":" << r.gems << ",\"reward\":" << r.reward
+              << ",\"coins\":" << r.coins << ",\"frame\":" << r.frame << "}\n";
+      report->flush();
+    });
+  } else if (s.levels > 0 || s.autoplay) {
+    std::cerr << "skychain: scene " << s.scene << " has no level driver for --levels or --autoplay\n";
+    return 2;
+  }
+  if (s.levels > 0) options.stop = [&] { return ended >= s.levels; };
+  AutoPlayer bot(s.seed);
+  if (s.autoplay) options.beforeFrame = [&](Engine& e) { bot.BeforeFrame(e); };
+  // A level limit with no way to end levels would never stop: cap the run.
+  if (s.levels > 0 && options.frames == 0 && options.seconds <= 0) options.frames = 60LL * 60 * 10 * s.levels;
   SimDriver driver(engine);
   const auto frames = driver.Run(options);
   engine.trace.Emit("sim_end", {{"frames", static_cast<std::int64_t>(frames)}});
   engine.trace.Close();
+  if (!driver.Error().empty()) {
+    std::cerr << "skychain: " << driver.Error() << "\n";
+    return 1;
+  }
   return 0;
 }
 
-int RunPlay(CommonOptions& common) {
-  (void)common;
-  std::cerr << "skychain: play needs the renderer, which this build does not have yet; try `skychain sim`\n";
-  return 1;
+int RunPlay(CommonOptions& common, const std::string& scene) {
+  if (!HasDisplay()) {
+    std::cerr << "skychain: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                 "run `skychain sim` to play headless\n";
+    return 1;
+  }
+  if (!PrepareUserDir(common)) return 2;
+  Engine engine;
+  Configure(engine, common);
+  InstallSceneLoader(engine);
+  PlayOptions po;
+  po.width = common.width;
+  po.height = common.height;
+  po.offline = common.offline;
+  po.screenshotDir = common.userDir + "/screenshots";
+  PlayDriver driver(engine);
+  std::string error;
+  if (!driver.Open(po, error)) {
+    std::cerr << "skychain: " << error << "; run `skychain sim` to play headless\n";
+    return 1;
+  }
+  // The boot scene, until the game has one the render test scene shows the engine at work.
+  std::string name = scene;
+  for (const char* candidate : {"LoadingScene", "GameScene", "RenderTest"})
+    if (name.empty() && std::filesystem::exists(common.dataDir + "/scenes/" + candidate + ".json")) name = candidate;
+  if (name.empty() || !LoadSimScene(engine, name)) return 2;
+  driver.Run();
+  return 0;
 }
 
 }  // namespace
@@ -133,6 +213,8 @@ int RunCli(int argc, char** argv) {
   AddCommon(app, topCommon);
   CLI::App* play = app.add_subcommand("play", "play in a window (the default)");
   AddCommon(*play, playCommon);
+  std::string playScene;
+  play->add_option("--scene", playScene, "scene to start in (default: the boot scene)");
 
   CLI::App* simCmd = app.add_subcommand("sim", "run headless at a fixed frame time");
   AddCommon(*simCmd, simCommon);
@@ -141,7 +223,12 @@ int RunCli(int argc, char** argv) {
   simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(CLI::Range(0.0001, 1.0 / 3.0));
   simCmd->add_option("--input", sim.input, "script of pointer and device events");
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
-  simCmd->add_option("--scene", sim.scene, "scene to run (AnimTest: the animation test scene)");
+  simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
+  simCmd->add_option("--scene", sim.scene, "scene to run (default GameScene; AnimTest: the animation test scene)");
+  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(CLI::PositiveNumber);
+  simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");
+  simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play");
+  simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices");
 
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
   validate->add_option("dir", validateDir, "data directory");
@@ -162,7 +249,7 @@ int RunCli(int argc, char** argv) {
   if (simCmd->parsed()) return RunSim(simCommon, sim);
   if (validate->parsed())
     return RunValidate(validateDir.empty() ? topCommon.dataDir : validateDir, std::cout, std::cerr);
-  return RunPlay(play->parsed() ? playCommon : topCommon);
+  return RunPlay(play->parsed() ? playCommon : topCommon, playScene);
 }
 
 }  // namespace sky
