@@ -128,6 +128,19 @@ TEST_F(SpawnTest, ANestedTemplateTakesItsOverridesAndKeepsTheRest) {
   EXPECT_EQ(outer->_spawn.name, "probe/leaf");
 }
 
+TEST_F(SpawnTest, ATemplateMayBeAVariantOfAnother) {
+  Node* v = Spawn(engine, {"probe/variant"});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->Name(), "Variant");
+  EXPECT_EQ(v->Layer(), 9);
+  Probe& p = *v->GetComponent<Probe>();
+  EXPECT_FALSE(p.Enabled());
+  EXPECT_EQ(p._label, "pole");
+  EXPECT_EQ(p._target.Get(), v->Find("Body"));
+  ASSERT_EQ(p._stages.size(), 1u);
+  EXPECT_EQ(p._stages[0].EndRewardCapacityCount, 2);
+}
+
 TEST_F(SpawnTest, EveryFieldKindIsReadFromData) {
   Node* n = Spawn(engine, {"probe/every_field"});
   ASSERT_TRUE(n);
