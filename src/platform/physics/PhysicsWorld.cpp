@@ -116,8 +116,10 @@ struct PairFilter : btOverlapFilterCallback {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
-    const auto* a = static_cast<const PhysicsBody*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-    const auto* b = static_cast<const PhysicsBody*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    const auto* a =
+        static_cast<const PhysicsBody*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    const auto* b =
+        static_cast<const PhysicsBody*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
     if (!a || !b) return true;
     if (a->builtOwner == b->builtOwner) return false;
     return a->trigger || b->trigger || a->kind == BodyKind::Dynamic || b->kind == BodyKind::Dynamic;
@@ -164,8 +166,7 @@ struct PhysicsWorld::Impl {
   void Report(PhysicsBody& e, const std::string& why) {
     if (e.reported) return;
     e.reported = true;
-    Log::Error("Physics: " + e.collider->GetNode().Path() + ": " + why +
-               "; the collider stays out of the simulation");
+    Log::Error("Physics: " + e.collider->GetNode().Path() + ": " + why + "; the collider stays out of the simulation");
   }
 
   // Wakes the bodies resting on `obj`, which is about to leave or change.
@@ -173,8 +174,10 @@ struct PhysicsWorld::Impl {
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      if (m->getBody0() == obj) const_cast<btCollisionObject*>(m->getBody1())->activate();
-      else if (m->getBody1() == obj) const_cast<btCollisionObject*>(m->getBody0())->activate();
+      if (m->getBody0() == obj)
+        const_cast<btCollisionObject*>(m->getBody1())->activate();
+      else if (m->getBody1() == obj)
+        const_cast<btCollisionObject*>(m->getBody0())->activate();
     }
   }
 
@@ -284,8 +287,10 @@ struct PhysicsWorld::Impl {
 
     Rigidbody* rb = e.rigidbody.Get();
     BodyKind kind = BodyKind::Static;
-    if (rb) kind = !rb->IsKinematic() && e.primary ? BodyKind::Dynamic : BodyKind::Kinematic;
-    else if (e.moved || (e.placed && (origin != e.lastPos || rot != e.lastRot))) kind = BodyKind::Kinematic;
+    if (rb)
+      kind = !rb->IsKinematic() && e.primary ? BodyKind::Dynamic : BodyKind::Kinematic;
+    else if (e.moved || (e.placed && (origin != e.lastPos || rot != e.lastRot)))
+      kind = BodyKind::Kinematic;
     if (!rb && kind == BodyKind::Kinematic) e.moved = true;
 
     const bool trigger = c.IsTrigger();
@@ -436,7 +441,8 @@ struct PhysicsWorld::Impl {
       const bool was = std::binary_search(touching.begin(), touching.end(), c.key);
       if (!was && !c.penetrating) continue;
       next.push_back(c.key);
-      if (!was) enters.push_back({Ref<Collider>(c.lo->collider), Ref<Collider>(c.hi->collider), c.lo->layer, c.hi->layer});
+      if (!was)
+        enters.push_back({Ref<Collider>(c.lo->collider), Ref<Collider>(c.hi->collider), c.lo->layer, c.hi->layer});
     }
     touching.swap(next);
   }

@@ -2,6 +2,8 @@
 // A rigid body on a node: makes the node's first collider dynamic (moved by gravity, velocity and
 // contacts, and written back to the node each physics step) unless it is kinematic, in which case
 // its colliders follow the node as it is moved. Settings take effect at the next physics step.
+// Colliders on child nodes follow their nodes and never meet the body's own colliders; a rigid
+// body without a collider on its node is not simulated.
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentRegistry.h"

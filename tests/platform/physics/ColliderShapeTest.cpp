@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/scene/ComponentRegistry.h"
 #include "platform/physics/PhysicsTestSupport.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace sky::test {
 namespace {
@@ -19,19 +19,25 @@ TEST(ColliderShapeTest, VolumesSitWhereTheirNodeCentreSizeAndScalePutThem) {
   };
   auto box = [](Vec3 size, Vec3 centre = Vec3(0)) {
     return [=](PhysicsFixture& f, Node& parent) {
-      f.Make<BoxCollider>("v", Vec3(0), kGem, true, Body::None, [&](BoxCollider& b) {
-        b.SetSize(size);
-        b.SetCenter(centre);
-      }, &parent);
+      f.Make<BoxCollider>(
+          "v", Vec3(0), kGem, true, Body::None,
+          [&](BoxCollider& b) {
+            b.SetSize(size);
+            b.SetCenter(centre);
+          },
+          &parent);
     };
   };
   auto capsule = [](CapsuleDirection dir) {
     return [=](PhysicsFixture& f, Node& parent) {
-      f.Make<CapsuleCollider>("v", Vec3(0), kGem, true, Body::None, [&](CapsuleCollider& c) {
-        c.SetRadius(0.5f);
-        c.SetHeight(3);
-        c.SetDirection(dir);
-      }, &parent);
+      f.Make<CapsuleCollider>(
+          "v", Vec3(0), kGem, true, Body::None,
+          [&](CapsuleCollider& c) {
+            c.SetRadius(0.5f);
+            c.SetHeight(3);
+            c.SetDirection(dir);
+          },
+          &parent);
     };
   };
   auto scaled = [](Vec3 scale, Vec3 euler, std::function<void(PhysicsFixture&, Node&)> inner) {
@@ -43,8 +49,8 @@ TEST(ColliderShapeTest, VolumesSitWhereTheirNodeCentreSizeAndScalePutThem) {
   };
   auto sphere = [](float r) {
     return [=](PhysicsFixture& f, Node& parent) {
-      f.Make<SphereCollider>("v", Vec3(0), kGem, true, Body::None, [&](SphereCollider& s) { s.SetRadius(r); },
-                             &parent);
+      f.Make<SphereCollider>(
+          "v", Vec3(0), kGem, true, Body::None, [&](SphereCollider& s) { s.SetRadius(r); }, &parent);
     };
   };
   const Case cases[] = {

@@ -126,8 +126,7 @@ TEST(PhysicsLayersTest, TheGameDataMatrix) {
       {"Dead", "Obstruction", false}, {"Dead", "Enemy", false},         {"Dead", "Dead", false},
       {"Member", "Default", false},   {"NotMember", "Gem", false},      {"Enemy", "Enemy", false},
   };
-  for (const Pair& p : pairs)
-    EXPECT_EQ(t->Meet(t->FromName(p.a), t->FromName(p.b)), p.meet) << p.a << " / " << p.b;
+  for (const Pair& p : pairs) EXPECT_EQ(t->Meet(t->FromName(p.a), t->FromName(p.b)), p.meet) << p.a << " / " << p.b;
 }
 
 }  // namespace

@@ -83,11 +83,13 @@ TEST_F(RigidbodyTest, AKinematicTriggerMadeDynamicAndSolidFallsAndLands) {
   Node& gem = Box("gem", Vec3(0, 0.9f, 0.5f), Vec3(1), kGem, true);  // just below the human's path
   Node& group = engine.scene.CreateNode("group");
   group.SetPosition(Vec3(0, 2, 0));
-  Node& human = Make<CapsuleCollider>("human", Vec3(0), kMember, true, Body::Kinematic,
-                                      [](CapsuleCollider& c) {
-                                        c.SetHeight(1.0f);
-                                        c.SetRadius(0.25f);
-                                      }, &group);
+  Node& human = Make<CapsuleCollider>(
+      "human", Vec3(0), kMember, true, Body::Kinematic,
+      [](CapsuleCollider& c) {
+        c.SetHeight(1.0f);
+        c.SetRadius(0.25f);
+      },
+      &group);
   Frames(5);
   ASSERT_EQ(Rec(human).count, 0);
   for (int i = 0; i < 10; ++i) {  // carried along by the group
@@ -134,12 +136,26 @@ TEST_F(RigidbodyTest, RemovingWhatABodyRestsOnLetsItFall) {
     Node& ball = f.Sphere("ball", Vec3(0, 0.5f, 0), kDefault, false, Body::Dynamic);
     f.Frames(240);  // long enough to fall asleep
     ASSERT_NEAR(ball.Position().y, 0.5f, 0.03f);
-    if (wholeNode) f.engine.scene.Destroy(roof);
-    else f.engine.scene.Destroy(PhysicsFixture::Col(roof));
+    if (wholeNode)
+      f.engine.scene.Destroy(roof);
+    else
+      f.engine.scene.Destroy(PhysicsFixture::Col(roof));
     f.Frames(30);
     EXPECT_LT(ball.Position().y, -0.5f);
     EXPECT_EQ(f.World().BodyCount(), 1);
   }
+}
+
+TEST_F(RigidbodyTest, WithoutItsRigidbodyAColliderStaysWhereItIs) {
+  Node& ball = Sphere("ball", Vec3(0, 10, 0), kDefault, false, Body::Dynamic);
+  Frames(10);
+  engine.scene.Destroy(Rb(ball));
+  Frames(1);
+  const float y = ball.Position().y;
+  Frames(30);
+  EXPECT_LT(y, 10.0f);
+  EXPECT_EQ(ball.Position().y, y);
+  EXPECT_TRUE(World().InSimulation(Col(ball)));
 }
 
 TEST_F(RigidbodyTest, StepsFollowGameTime) {
@@ -150,11 +166,11 @@ TEST_F(RigidbodyTest, StepsFollowGameTime) {
     int steps;
   };
   const Case cases[] = {
-      {1.0f / 60, 1, 60, 60},
-      {1.0f / 30, 1, 30, 60},
-      {1.0f / 120, 1, 120, 60},
-      {1.0f / 60, 0.5f, 60, 30},
-      {1.0f / 60, 0, 60, 0},
+      {1.0f / 60, 1, 60, 60},     // one step a frame
+      {1.0f / 30, 1, 30, 60},     // two a frame
+      {1.0f / 120, 1, 120, 60},   // one every other frame
+      {1.0f / 60, 0.5f, 60, 30},  // slowed game time
+      {1.0f / 60, 0, 60, 0},      // frozen: no step at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "dt " << c.dt << " scale " << c.timeScale);

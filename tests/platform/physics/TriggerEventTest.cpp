@@ -68,7 +68,7 @@ TEST_F(TriggerEventTest, OnlyLayersThatMeetRaiseEvents) {
     int enters;  // per side
   };
   const Case cases[] = {
-      {kMember, kGem, true, true, 1},        // both triggers
+      {kMember, kGem, true, true, 1},         // both triggers
       {kMember, kNotMember, false, true, 1},  // one trigger
       {kMember, kMember, true, true, 0},      // excluded by the table
       {kMember, kDead, true, false, 0},       // excluded
@@ -131,7 +131,8 @@ TEST_F(TriggerEventTest, ADestroyedNodeRaisesNothingMoreInTheSameDispatch) {
   // enter in the same step, hear nothing.
   Node& gem = Box("gem", Vec3(0), Vec3(2), kGem, true);
   Rec(gem).then = [&](Collider&) { engine.scene.Destroy(gem); };
-  auto& second = gem.AddComponent<EnterRecorder>();
+  int secondHeard = 0;  // the gem's memory is gone after the frame: count outside it
+  gem.AddComponent<EnterRecorder>().then = [&](Collider&) { ++secondHeard; };
   Node& a = Sphere("a", Vec3(-5, 0, 0), kMember, true, Body::Kinematic);
   Node& b = Sphere("b", Vec3(5, 0, 0), kMember, true, Body::Kinematic);
   Frames(1);
@@ -139,7 +140,7 @@ TEST_F(TriggerEventTest, ADestroyedNodeRaisesNothingMoreInTheSameDispatch) {
   b.SetPosition(Vec3(0.3f, 0, 0));
   Frames(3);
   EXPECT_EQ(log, (std::vector<std::string>{"gem<a"}));
-  EXPECT_EQ(second.count, 0);
+  EXPECT_EQ(secondHeard, 0);
   EXPECT_EQ(World().BodyCount(), 2);
 }
 
@@ -162,8 +163,10 @@ TEST_F(TriggerEventTest, InactiveOrDisabledCollidersAreOutOfTheWorld) {
     Node& gem = f.Box("gem", Vec3(0), Vec3(1), kGem, true);
     Node& member = f.Sphere("member", Vec3(0), kMember, true, Body::Kinematic);
     auto off = [&](bool o) {
-      if (viaNode) member.SetActive(!o);
-      else PhysicsFixture::Col(member).SetEnabled(!o);
+      if (viaNode)
+        member.SetActive(!o);
+      else
+        PhysicsFixture::Col(member).SetEnabled(!o);
     };
     off(true);
     f.Frames(2);
