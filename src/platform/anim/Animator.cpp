@@ -17,12 +17,19 @@ struct Limb {
   HumanBone root, mid, end;
   IKHint hint;
   Vec3 defaultBend;
+  float upperLength = 0, lowerLength = 0;
 };
-constexpr std::array<Limb, 4> kLimbs{{
-    {HumanBone::LeftUpperLeg, HumanBone::LeftLowerLeg, HumanBone::LeftFoot, IKHint::LeftKnee, {0, 0, 1}},
-    {HumanBone::RightUpperLeg, HumanBone::RightLowerLeg, HumanBone::RightFoot, IKHint::RightKnee, {0, 0, 1}},
-    {HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::LeftHand, IKHint::LeftElbow, {0, 0, -1}},
-    {HumanBone::RightUpperArm, HumanBone::RightLowerArm, HumanBone::RightHand, IKHint::RightElbow, {0, 0, -1}},
+
+Limb MakeLimb(HumanBone root, HumanBone mid, HumanBone end, IKHint hint, Vec3 bend) {
+  // Joint offsets are the bone lengths: rotations never stretch them.
+  return {root, mid, end, hint, bend, glm::length(HumanRig::Bone(mid).offset), glm::length(HumanRig::Bone(end).offset)};
+}
+
+const std::array<Limb, 4> kLimbs{{
+    MakeLimb(HumanBone::LeftUpperLeg, HumanBone::LeftLowerLeg, HumanBone::LeftFoot, IKHint::LeftKnee, {0, 0, 1}),
+    MakeLimb(HumanBone::RightUpperLeg, HumanBone::RightLowerLeg, HumanBone::RightFoot, IKHint::RightKnee, {0, 0, 1}),
+    MakeLimb(HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::LeftHand, IKHint::LeftElbow, {0, 0, -1}),
+    MakeLimb(HumanBone::RightUpperArm, HumanBone::RightLowerArm, HumanBone::RightHand, IKHint::RightElbow, {0, 0, -1}),
 }};
 
 // Root displacement from sample a to sample b, in a's frame.
@@ -91,7 +98,7 @@ void Animator::Awake() {
     Evaluate(_pose);
   }
   HumanRig::ComputeModel(_pose, _model);
-  ComputeWorld();
+  ComputeWorld(GetNode().LocalToWorld());
   GetEngine().Get<AnimationSystem>().Add(*this);
 }
 
@@ -204,8 +211,10 @@ void Animator::Update(float seconds) {
   Advance(seconds);
   Evaluate(_pose);
   HumanRig::ComputeModel(_pose, _model);
-  RunIK();
-  ComputeWorld();
+  // After root motion, which moves the node; handlers do not move it.
+  const Mat4 nodeToWorld = GetNode().LocalToWorld();
+  RunIK(nodeToWorld);
+  ComputeWorld(nodeToWorld);
 }
 
 void Animator::Advance(float seconds) {
@@ -252,7 +261,7 @@ void Animator::RefreshHandlers() {
   std::erase_if(_extraHandlers, [](const Handler& h) { return !h.component; });
 }
 
-void Animator::RunIK() {
+void Animator::RunIK(const Mat4& nodeToWorld) {
   for (auto& g : _goals) g.positionWeight = g.rotationWeight = 0;
   for (auto& h : _hints) h.weight = 0;
   RefreshHandlers();
@@ -267,9 +276,8 @@ void Animator::RunIK() {
   for (const auto& g : _goals) any = any || g.positionWeight > 0 || g.rotationWeight > 0;
   if (!any) return;
   // Goals arrive in world space; the rig is solved in the node's frame.
-  const Node& node = GetNode();
-  const Mat4 toModel = glm::inverse(node.LocalToWorld());
-  const Quat toModelRotation = glm::inverse(node.Rotation());
+  const Mat4 toModel = glm::inverse(nodeToWorld);
+  const Quat toModelRotation = glm::conjugate(GetNode().Rotation());
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = _goals[g];
     if (goal.positionWeight <= 0 && goal.rotationWeight <= 0) continue;
@@ -277,7 +285,8 @@ void Animator::RunIK() {
     BoneTransform& a = _model[BoneIndex(limb.root)];
     BoneTransform& b = _model[BoneIndex(limb.mid)];
     BoneTransform& c = _model[BoneIndex(limb.end)];
-    TwoBoneChain chain{a.position, b.position, c.position, a.rotation, b.rotation, c.rotation};
+    TwoBoneChain chain{a.position, b.position, c.position,       a.rotation,
+                       b.rotation, c.rotation, limb.upperLength, limb.lowerLength};
     TwoBoneGoal solve;
     solve.position = Vec3(toModel * Vec4(goal.position, 1));
     solve.positionWeight = goal.positionWeight;
@@ -296,8 +305,7 @@ void Animator::RunIK() {
   }
 }
 
-void Animator::ComputeWorld() {
-  const Mat4 m = GetNode().LocalToWorld();
+void Animator::ComputeWorld(const Mat4& m) {
   for (int i = 0; i < kBoneCount; ++i) {
     Mat4 bone = glm::mat4_cast(_model[i].rotation);
     bone[3] = Vec4(_model[i].position, 1);

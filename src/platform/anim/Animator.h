@@ -133,8 +133,8 @@ class Animator : public Component {
   int Resolve(std::string_view state, float fade);
   void Advance(float seconds);
   void Evaluate(Pose& out) const;
-  void RunIK();
-  void ComputeWorld();
+  void RunIK(const Mat4& nodeToWorld);
+  void ComputeWorld(const Mat4& nodeToWorld);
   void RefreshHandlers();
 
   // Authored fields.

@@ -9,13 +9,16 @@ namespace sky {
 struct TwoBoneChain {
   Vec3 root, mid, end;
   Quat rootRotation, midRotation, endRotation;
+  /// Lengths root-mid and mid-end when known (a rig's constants); 0 measures them.
+  float upperLength = 0, lowerLength = 0;
 };
 
 struct TwoBoneGoal {
   /// Where the end joint should go; with weight w it goes w of the way from where it is.
   Vec3 position{0};
   float positionWeight = 0;
-  /// Rotation of the end bone; slerped from its current rotation by the weight.
+  /// Rotation of the end bone; blended in from its current rotation by the weight (normalised
+  /// linear blend: exact at 0, 0.5 and 1, within a degree of a slerp up to 90 degrees apart).
   Quat rotation = kIdentity;
   float rotationWeight = 0;
   /// A point the middle joint bends towards; blended with the current bend by the weight.
