@@ -4,9 +4,14 @@
 #include "level/FailurePanel.h"
 #include "level/StageGemCounter.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "services/CoinRewardManager.h"
 #include "services/HapticActiveManager.h"
+#include "services/SettingsManager.h"
+#include "services/SettingsPanel.h"
+#include "services/ToggleMobileUI.h"
 #include "services/TotalCoinObserver.h"
 #include "services/TotalCoinText.h"
+#include "services/UrlLink.h"
 
 namespace sky {
 
@@ -17,6 +22,11 @@ void RegisterServiceComponents() {
   RegisterComponent<TotalCoinText>("TotalCoinText");
   RegisterComponent<ClearPanel>("ClearPanel");
   RegisterComponent<FailurePanel>("FailurePanel");
+  RegisterComponent<ToggleMobileUI>("ToggleMobileUI");
+  RegisterComponent<UrlLink>("UrlLink");
+  RegisterComponent<SettingsPanel>("SettingsPanel");
+  RegisterComponent<SettingsManager>("SettingsManager");
+  RegisterComponent<CoinRewardManager>("CoinRewardManager");
 }
 
 }  // namespace sky

@@ -21,6 +21,8 @@ class TotalCoinObserver : public Component, public SceneSingleton<TotalCoinObser
 
   /// Adds `amount` to `Coin`, held at the ends of the int range instead of overflowing.
   void Credit(int amount);
+  /// Credits the live wallet of the scene; without one, the stored total, so no coins are lost.
+  static void CreditCurrent(int amount);
 };
 
 }  // namespace sky

@@ -49,7 +49,7 @@ TEST(StageGemCounterAlone, WithoutAWalletTheGemsStillReachTheStoredTotal) {
   counter.AddCount(2);
   EXPECT_EQ(counter.GemCount(), 2);
   EXPECT_EQ(TotalCoin::Value(), 2);
-  EXPECT_EQ(log.Count(LogLevel::Warning, "no TotalCoinObserver"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "no wallet in the scene"), 1);
 }
 
 }  // namespace

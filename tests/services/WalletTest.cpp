@@ -3,8 +3,11 @@
 #include <climits>
 #include <string>
 
+#include "platform/data/Spawn.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 #include "services/TotalCoin.h"
 #include "services/TotalCoinObserver.h"
 #include "support/TempDir.h"
@@ -103,6 +106,33 @@ TEST(TotalCoinObserver, TheTotalSurvivesARelaunch) {
   Engine engine;
   engine.userDir = dir.Path();
   EXPECT_EQ(engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>().Coin.Value(), 1234);
+}
+
+// The shipped coin label, with the wallet created first as the scene's creation steps do.
+TEST(TotalCoinText, ShowsTheStoredTotalFromItsFirstFrameAndFollowsChangesInShortForm) {
+  Engine engine;
+  engine.dataDir = SKY_SOURCE_DATA_DIR;
+  TotalCoin::SetValue(12345);
+  auto& wallet = engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
+  Node& canvas = engine.scene.CreateNode("Canvas");
+  canvas.AddComponent<Canvas>();
+  Node* label = Spawn(engine, TemplateRef{"ui/coin_label"}, &canvas);
+  ASSERT_NE(label, nullptr);
+  Text& amount = *label->Find("Amount")->GetComponent<Text>();
+  engine.RunFrames(1);
+  EXPECT_EQ(amount.GetText(), "12.3k");
+
+  wallet.Coin.SetValue(9999);
+  EXPECT_EQ(amount.GetText(), "9999");
+  // An equal set reaches no label: a text put there by hand stays.
+  amount.SetText("untouched");
+  wallet.Coin.SetValue(9999);
+  EXPECT_EQ(amount.GetText(), "untouched");
+
+  engine.scene.Destroy(*label);
+  engine.RunFrames(1);
+  wallet.Credit(1);  // the label's subscription ended with it
+  EXPECT_EQ(wallet.Coin.SubscriberCount(), 1u);
 }
 
 }  // namespace
