@@ -306,10 +306,16 @@ void Animator::RunIK(const Mat4& nodeToWorld) {
 }
 
 void Animator::ComputeWorld(const Mat4& m) {
+  // Both sides are affine, so only the 3x3 parts and the translation need multiplying.
+  const glm::mat3 m3(m);
+  const Vec3 t(m[3]);
   for (int i = 0; i < kBoneCount; ++i) {
-    Mat4 bone = glm::mat4_cast(_model[i].rotation);
-    bone[3] = Vec4(_model[i].position, 1);
-    _world[i] = m * bone;
+    const glm::mat3 r = m3 * glm::mat3_cast(_model[i].rotation);
+    Mat4& w = _world[i];
+    w[0] = Vec4(r[0], 0);
+    w[1] = Vec4(r[1], 0);
+    w[2] = Vec4(r[2], 0);
+    w[3] = Vec4(m3 * _model[i].position + t, 1);
   }
 }
 
