@@ -17,8 +17,9 @@ class ChestLid : public Component {
 
   // Authored fields (scene data).
   Ref<Animator> _chest;
-  /// The lid's local Euler angles when fully open; shut is the pose it was authored in.
-  Vec3 _openEuler{-110, 0, 0};
+  /// The turn from the authored (shut) pose to fully open; +x lifts a lid hinged at its back
+  /// (+z) edge whose front faces -z.
+  Vec3 _openEuler{110, 0, 0};
   /// Degrees per second.
   float _swingSpeed = 360;
 

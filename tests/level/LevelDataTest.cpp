@@ -1,0 +1,122 @@
+// The authored level pieces under data/templates: every block can be placed and run, and the
+// end-reward pieces carry what the run needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "level/BuildingsBlock.h"
+#include "level/EndRewardBlock.h"
+#include "level/EndRewardTower.h"
+#include "level/LevelTestSupport.h"
+#include "level/RailsBlock.h"
+#include "level/StageBlock.h"
+#include "level/WaitingHuman.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
+#include "platform/data/Spawn.h"
+#include "platform/scene/Engine.h"
+#include "player/Human.h"
+#include "player/LayerNo.h"
+#include "player/Poll.h"
+
+namespace sky {
+namespace {
+
+using test::ExpectNear;
+
+class LevelDataTest : public testing::Test {
+ protected:
+  void SetUp() override { engine.dataDir = SKY_SOURCE_DATA_DIR; }
+  /// Block templates, "blocks/<name>", leaving out the parts they nest.
+  std::vector<std::string> BlockTemplates() const {
+    std::vector<std::string> names;
+    for (const std::string& file : ListDataFiles(engine.dataDir, "templates/blocks", ".json")) {
+      std::string name = file.substr(std::string("templates/").size());
+      name.resize(name.size() - std::string(".json").size());
+      if (name.rfind("blocks/parts/", 0) != 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  Engine engine;
+};
+
+TEST_F(LevelDataTest, EveryBlockCanBePlacedAndRunsTowardZ) {
+  LogCapture log;
+  const std::vector<std::string> names = BlockTemplates();
+  ASSERT_FALSE(names.empty());
+  bool descendingRails = false, steppedRoofs = false;
+  std::vector<WaitingHuman*> rigs;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Node* node = Spawn(engine, {name});
+    ASSERT_TRUE(node);
+    StageBlock* block = node->GetComponent<StageBlock>();
+    ASSERT_TRUE(block && block->StartTr() && block->EndTr());
+    std::vector<std::pair<Vec3, Vec3>> spans;
+    if (block->BlockType() == StageBlock::Type::Rails) {
+      for (const auto& s : block->Rails()->Objects())
+        spans.emplace_back(s->StartTr()->Position(), s->EndTr()->Position());
+      Poll* poll = block->Rails()->GetPoll();
+      ASSERT_TRUE(poll && poll->GetBody());
+      ExpectNear(poll->GetBody()->Position(), spans.front().first);  // the pole starts on the first rail
+      descendingRails |= spans.back().second.y < spans.front().first.y;
+      for (const auto& rig : block->Rails()->_waitings) {
+        ASSERT_TRUE(rig);
+        const float z = rig->Transform().Position().z;
+        const bool spanned =
+            std::any_of(spans.begin(), spans.end(), [z](const auto& s) { return s.first.z <= z && z <= s.second.z; });
+        EXPECT_TRUE(spanned) << rig->GetNode().Path() << " lies beside no rail and would not be snapped";
+        rigs.push_back(rig.Get());
+      }
+    } else {
+      for (const auto& s : block->Buildings()->Objects())
+        spans.emplace_back(s->StartTr()->Position(), s->EndTr()->Position());
+      for (std::size_t i = 1; i < spans.size(); ++i) {
+        EXPECT_LE(spans[i].first.y, spans[i - 1].second.y) << "roofs step down, so the tower can fall onto each";
+        steppedRoofs |= spans[i].first.y < spans[i - 1].second.y;
+      }
+    }
+    for (const auto& [start, end] : spans) EXPECT_LT(start.z, end.z);
+  }
+  EXPECT_TRUE(descendingRails) << "some rails block descends";
+  EXPECT_TRUE(steppedRoofs) << "some buildings block has roofs of different heights";
+
+  engine.RunFrames(1);
+  for (WaitingHuman* rig : rigs) {
+    SCOPED_TRACE(rig->GetNode().Path());
+    EXPECT_FALSE(rig->_humanSumple->ActiveSelf());
+    std::vector<Human*> humans;
+    rig->GetNode().GetComponentsInChildren(humans);
+    EXPECT_EQ(humans.size(), rig->_humanPrefs.size());
+    for (Human* h : humans) EXPECT_EQ(h->GetNode().Layer(), LayerNo::NOT_MEMBER);
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
+}
+
+TEST_F(LevelDataTest, EndRewardPiecesCarryTheirLabelColoursEffectsAndChest) {
+  for (const char* name : {"endreward/goal", "endreward/rail"}) {
+    SCOPED_TRACE(name);
+    Node* node = Spawn(engine, {name});
+    ASSERT_TRUE(node);
+    EndRewardBlock* block = node->GetComponent<EndRewardBlock>();
+    ASSERT_TRUE(block && block->GetStageBlock());
+    EXPECT_TRUE(block->GetStageBlock()->StartTr() && block->GetStageBlock()->EndTr());
+    ASSERT_TRUE(block->GetStageBlock()->Rails());
+    EXPECT_TRUE(block->GetStageBlock()->Rails()->GetPoll());
+    EXPECT_TRUE(block->_text);
+    EXPECT_FALSE(block->_renderers.empty());
+    EXPECT_FALSE(block->_particles.empty());
+  }
+  Node* node = Spawn(engine, {"endreward/tower"});
+  ASSERT_TRUE(node);
+  EndRewardTower* tower = node->GetComponent<EndRewardTower>();
+  ASSERT_TRUE(tower && tower->_chest);
+  EXPECT_TRUE(tower->_chest->HasState(EndRewardTower::OPEN));
+  EXPECT_TRUE(tower->_chest->HasState(EndRewardTower::CLOSE));
+  EXPECT_FALSE(tower->_clearEffs.empty());
+}
+
+}  // namespace
+}  // namespace sky
