@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "platform/data/Spawn.h"
+#include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
+#include "player/CollisionChecker.h"
+#include "player/Enemy.h"
+#include "player/Gem.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
 #include "support/TempDir.h"
@@ -84,6 +90,35 @@ class PlayerTest : public testing::Test {
     auto& box = node.AddComponent<BoxCollider>();
     box.SetSize(size);
     return box;
+  }
+
+  /// An enemy at `pos`: a solid body on "Enemy" that physics holds until it pounces, and a
+  /// detection volume of `sight` metres on a child.
+  Enemy& MakeEnemy(const std::string& name, const Vec3& pos, float sight = 1.0f) {
+    Node& node = engine.scene.CreateNode(name);
+    node.SetLayer(LayerNo::ENEMY);
+    node.SetPosition(pos);
+    node.AddComponent<Animator>().SetController("Enemy");
+    auto& body = node.AddComponent<BoxCollider>();
+    body.SetSize({0.6f, 1.6f, 0.6f});
+    body.SetCenter({0, 0.8f, 0});
+    node.AddComponent<Rigidbody>().SetKinematic(true);
+    Node& eye = engine.scene.CreateNode("Sight", &node);
+    eye.SetLayer(LayerNo::ENEMY);
+    auto& volume = eye.AddComponent<SphereCollider>();
+    volume.SetTrigger(true);
+    volume.SetRadius(sight);
+    volume.SetCenter({0, 0.8f, 0});
+    auto& enemy = node.AddComponent<Enemy>();
+    enemy._collisionChecker = &eye.AddComponent<CollisionChecker>();
+    return enemy;
+  }
+
+  /// A gem at `pos` whose trigger box has `size`.
+  Gem& MakeGem(const std::string& name, const Vec3& pos, const Vec3& size = Vec3(0.5f)) {
+    BoxCollider& box = MakeBox(name, LayerNo::GEM, pos, size);
+    box.SetTrigger(true);
+    return box.GetNode().AddComponent<Gem>();
   }
 
   /// Animation requests recorded so far (optionally only those of nodes whose path ends in
