@@ -1,5 +1,7 @@
 #include "services/HapticActiveManager.h"
 
+#include "platform/core/Log.h"
+#include "platform/scene/Node.h"
 #include "platform/sdk/Haptics.h"
 #include "services/VibrationActive.h"
 
@@ -15,7 +17,17 @@ void HapticActiveManager::Awake() {
   _isActivated = VibrationActive::Value();
 }
 
-void HapticActiveManager::Start() { GetNode().DontDestroyOnLoad(); }
+void HapticActiveManager::Start() {
+  Node& node = GetNode();
+  // Keeping a shared node would keep everything else on it alive across scene loads too.
+  if (node.Components().size() > 1 || node.ChildCount() > 0) {
+    Log::Warning("HapticActiveManager on " + node.Path() +
+                 ": the node holds other components or children, so it is not kept across scene loads; "
+                 "give the gate a node of its own");
+    return;
+  }
+  node.DontDestroyOnLoad();
+}
 
 void HapticActiveManager::Impact() {
   if (!_isActivated) return;

@@ -10,7 +10,7 @@ class HapticActiveManager : public Component, public SceneSingleton<HapticActive
  public:
   static void Describe(TypeBuilder<HapticActiveManager>& t);
   void Awake() override;
-  /// Makes the node survive scene loads.
+  /// Makes the node survive scene loads, if the gate has the node to itself.
   void Start() override;
 
   /// One light haptic impact, if activated.

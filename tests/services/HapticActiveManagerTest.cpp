@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/Haptics.h"
 #include "services/HapticActiveManager.h"
+#include "services/TotalCoinObserver.h"
 #include "services/VibrationActive.h"
 
 namespace sky {
@@ -51,6 +53,17 @@ TEST(HapticActiveManager, OneGateSurvivesSceneLoadsAndASecondRemovesItself) {
   extra.AddComponent<HapticActiveManager>();
   EXPECT_FALSE(extra.IsAlive());
   EXPECT_EQ(HapticActiveManager::Singleton.Get(), &gate);
+}
+
+TEST(HapticActiveManager, ASharedNodeIsNotKeptAcrossSceneLoads) {
+  Engine engine;
+  Node& shared = engine.scene.CreateNode("Game");
+  shared.AddComponent<HapticActiveManager>();
+  shared.AddComponent<TotalCoinObserver>();
+  LogCapture log;
+  engine.RunFrames(1);
+  EXPECT_FALSE(shared.Persistent());
+  EXPECT_EQ(log.Count(LogLevel::Warning, "not kept across scene loads"), 1);
 }
 
 }  // namespace
