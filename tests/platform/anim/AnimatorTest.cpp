@@ -428,6 +428,22 @@ TEST_F(AnimatorIKTest, HandlersElsewhereAreCalledUntilDestroyedAndDisabledOnesAr
   engine.RunFrames(2);  // no call into the destroyed handler, no crash
 }
 
+TEST_F(AnimatorTest, InactiveOrDisabledAnimatorsDoNotAdvance) {
+  anim.Play("RUN");
+  engine.RunFrames(3);
+  const float time = anim.StateTime();
+  node.SetActive(false);
+  engine.RunFrames(5);
+  EXPECT_EQ(anim.StateTime(), time);
+  node.SetActive(true);
+  anim.SetEnabled(false);
+  engine.RunFrames(5);
+  EXPECT_EQ(anim.StateTime(), time);
+  anim.SetEnabled(true);
+  engine.RunFrames(1);
+  EXPECT_GT(anim.StateTime(), time);
+}
+
 TEST_F(AnimatorTest, DestroyedAnimatorsLeaveTheService) {
   auto& sys = engine.Get<AnimationSystem>();
   Node& other = engine.scene.CreateNode("other");
