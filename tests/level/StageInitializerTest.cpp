@@ -1,0 +1,228 @@
+// The level driver on the real game scene, headless, at 1/60 s.
+#include <gtest/gtest.h>
+
+#include "app/AutoPlayer.h"
+#include "level/ClearPanel.h"
+#include "level/ClearedLevel.h"
+#include "level/FailurePanel.h"
+#include "level/RailsBlock.h"
+#include "level/StageBlock.h"
+#include "level/StageDataListM.h"
+#include "level/StageGemCounter.h"
+#include "level/StageInitializer.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/data/Spawn.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/VirtualCamera.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "player/Human.h"
+#include "player/LayerNo.h"
+#include "player/PlayerGroup.h"
+#include "player/Poll.h"
+#include "player/PollMover.h"
+#include "services/TotalCoin.h"
+
+namespace sky {
+namespace {
+
+StageBlockCreateEvent Step(const char* block, Vec3 offset = Vec3(0)) {
+  StageBlockCreateEvent e;
+  e._Type = StageBlockCreateEvent::Type::Create;
+  e._Block.name = block;
+  e._CreateOffset = offset;
+  return e;
+}
+
+class DriverTest : public testing::Test {
+ protected:
+  /// Loads the game scene; `setup` runs before the first frame (progress, debug flags, stages).
+  void Boot(const std::function<void()>& setup = {}) {
+    engine.dataDir = SKY_SOURCE_DATA_DIR;
+    InstallSceneLoader(engine);
+    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    driver = engine.scene.FindObjectOfType<StageInitializer>();
+    ASSERT_NE(driver, nullptr);
+    if (setup) setup();
+    engine.Frame(1 / 60.f);
+  }
+  /// Replaces the stage definitions with one level of `steps` (before the first frame).
+  void OnlyStage(std::vector<StageBlockCreateEvent> steps) {
+    StageCreateEvent stage;
+    stage.Events = std::move(steps);
+    StageDataListM::Singleton->CreateDatas = {stage};
+  }
+  void Touch() {
+    engine.input.pointers.push_back({PointerPhase::Down, {540, 700}, 0});
+    engine.Frame(1 / 60.f);
+    engine.input.pointers.push_back({PointerPhase::Up, {540, 700}, 0});
+    engine.Frame(1 / 60.f);
+  }
+  /// Runs frames until `done` or `limit` frames; returns whether `done` came true.
+  bool RunUntil(const std::function<bool()>& done, int limit = 60 * 120) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      engine.Frame(1 / 60.f);
+    }
+    return done();
+  }
+  PlayerGroup& Group() { return *driver->_playerGroup; }
+  std::string LevelText() { return driver->_levelText->GetText(); }
+
+  Engine engine;  // no user dir: the preferences live in memory
+  StageInitializer* driver = nullptr;
+};
+
+TEST_F(DriverTest, ProgressPicksTheDefinitionAndTheLabel) {
+  struct Case {
+    int cleared;
+    bool debug;
+    int debugIndex;
+    const char* label;
+    int stage;
+  };
+  // The scene has three definitions.
+  const Case cases[] = {{0, false, 0, "Level 1", 0}, {7, false, 0, "Level 8", 1}, {0, true, 4, "Level 1", 1}};
+  for (const auto& c : cases) {
+    Engine fresh;
+    fresh.dataDir = SKY_SOURCE_DATA_DIR;
+    InstallSceneLoader(fresh);
+    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    ClearedLevel::SetValue(c.cleared);
+    auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
+    d->_isDebug = c.debug;
+    d->_debugIndex = c.debugIndex;
+    fresh.Frame(1 / 60.f);
+    EXPECT_EQ(d->_levelText->GetText(), c.label) << c.cleared;
+    EXPECT_EQ(d->StageIndex(), c.stage) << c.cleared;
+    EXPECT_EQ(d->GetState(), StageInitializer::State::Title);
+    EXPECT_TRUE(d->_titlePanel->ActiveSelf());
+    EXPECT_EQ(d->_playerGroup->Count(), 1);
+  }
+}
+
+TEST_F(DriverTest, FirstTouchStartsTheRunAndASecondDoesNothing) {
+  Boot();
+  EXPECT_FALSE(driver->_pollMover->IsRunning());
+  Touch();
+  EXPECT_EQ(driver->GetState(), StageInitializer::State::Running);
+  EXPECT_FALSE(driver->_titlePanel->ActiveSelf());
+  engine.RunFrames(30);
+  const float before = driver->_pollMover->State().time;
+  Touch();
+  EXPECT_GT(driver->_pollMover->State().time, before) << "the run was not restarted";
+  EXPECT_EQ(driver->_pollMover->State().railIdx, 0);
+}
+
+TEST_F(DriverTest, APoleAboveTheGroupAfterRooftopsFailsTheLevel) {
+  Boot([&] {
+    OnlyStage({Step("blocks/rails_straight"), Step("blocks/buildings_two", {0, -6, 0}),
+               Step("blocks/rails_straight", {0, 40, 0})});
+  });
+  Touch();
+  StageBlock& last = *driver->Blocks().back();
+  Node& lastBody = *last.Rails()->GetPoll()->GetBody();
+  const Vec3 bodyStart = lastBody.Position();
+  ASSERT_TRUE(RunUntil([&] { return driver->IsFailed(); }));
+  ASSERT_FALSE(Group().Humans().empty());
+  for (const Ref<Human>& h : Group().Humans()) EXPECT_EQ(h->GetNode().Layer(), LayerNo::DEAD);
+  EXPECT_FALSE(driver->_failurePanel->IsShown()) << "the panel waits 1.5 s";
+  engine.RunFrames(89);
+  EXPECT_FALSE(driver->_failurePanel->IsShown());
+  engine.RunFrames(2);
+  EXPECT_TRUE(driver->_failurePanel->IsShown());
+  engine.RunFrames(120);
+  EXPECT_EQ(lastBody.Position(), bodyStart) << "the unreachable block never starts";
+  EXPECT_FALSE(driver->_clearPanel->IsShown());
+}
+
+TEST_F(DriverTest, LosingTheLastHumanMidBlockKeepsTheFailurePanelAndStartsNothing) {
+  Boot([&] { OnlyStage({Step("blocks/rails_straight"), Step("blocks/rails_straight")}); });
+  Touch();
+  engine.RunFrames(20);
+  // An obstruction hits the only human.
+  Node& beam = engine.scene.CreateNode("beam");
+  beam.SetLayer(LayerNo::OBSTRUCTION);
+  auto& box = beam.AddComponent<BoxCollider>();
+  Group()._OnCollisionObstruction(box, *Group().Humans().front());
+  EXPECT_EQ(Group().Count(), 0);
+  EXPECT_TRUE(driver->_failurePanel->IsShown());
+  Node& secondBody = *driver->Blocks()[1]->Rails()->GetPoll()->GetBody();
+  const Vec3 secondStart = secondBody.Position();
+  engine.RunFrames(60 * 6);
+  EXPECT_TRUE(driver->_failurePanel->IsShown());
+  EXPECT_FALSE(driver->_clearPanel->IsShown());
+  EXPECT_EQ(secondBody.Position(), secondStart);
+}
+
+TEST_F(DriverTest, SidewaysOffsetIsKeptFromRailsToRails) {
+  Boot([&] { OnlyStage({Step("blocks/rails_straight"), Step("blocks/rails_straight", {0, -1, 0})}); });
+  Touch();
+  Node& group = Group().Transform();
+  group.SetLocalPosition({0.7f, 0, 0});
+  Node* secondBody = driver->Blocks()[1]->Rails()->GetPoll()->GetBody();
+  ASSERT_TRUE(RunUntil([&] { return group.Parent() == secondBody; }));
+  EXPECT_FLOAT_EQ(group.LocalPosition().x, 0.7f);
+  EXPECT_FLOAT_EQ(group.LocalPosition().y, 0);
+  EXPECT_FLOAT_EQ(group.LocalPosition().z, 0);
+}
+
+TEST_F(DriverTest, ShotsWidenWithTheGroup) {
+  struct Case {
+    int humans;
+    float fov;
+    float offsetY;
+  };
+  for (const Case c : {Case{1, 50, -1}, Case{5, 74, -5}}) {
+    Engine fresh;
+    fresh.dataDir = SKY_SOURCE_DATA_DIR;
+    InstallSceneLoader(fresh);
+    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
+    fresh.Frame(1 / 60.f);
+    std::vector<Ref<Human>> humans;
+    for (int i = 0; i < c.humans; ++i) humans.emplace_back(SpawnAs<Human>(fresh, d->_startHumanPref));
+    d->_playerGroup->Init(humans);
+    fresh.RunFrames(60 * 8);
+    EXPECT_NEAR(d->_vCamRail->FieldOfView(), c.fov, 0.01f) << c.humans;
+    EXPECT_NEAR(d->_vCamGround->FieldOfView(), c.fov, 0.01f) << c.humans;
+    EXPECT_NEAR(d->_vCamGroundCameraOffset->Offset().y, c.offsetY, 0.01f) << c.humans;
+  }
+}
+
+TEST_F(DriverTest, AClearedLevelPaysHumansTimesGemsAndCleanLeavesNothingBehind) {
+  Boot();
+  AutoPlayer bot(1);
+  ASSERT_TRUE(RunUntil([&] {
+    bot.BeforeFrame(engine);
+    return driver->_clearPanel->IsShown() || driver->_failurePanel->IsShown();
+  }));
+  ASSERT_TRUE(driver->_clearPanel->IsShown()) << "the bot clears the first level";
+  const int reward = driver->gemResult;
+  EXPECT_EQ(driver->_clearPanel->GemCount(), reward);
+  EXPECT_GT(reward, 0);
+  EXPECT_FALSE(driver->SpinPolls().empty());
+
+  LevelReport report;
+  auto sub = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) { report = r; });
+  ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  EXPECT_EQ(ClearedLevel::Value(), 1);
+  EXPECT_EQ(TotalCoin::Value(), reward) << "gems credited during the run plus the rest of the reward";
+  EXPECT_TRUE(report.cleared);
+  EXPECT_EQ(report.coins, reward);
+  EXPECT_EQ(report.level, 1);
+  // The next level is built at once: only its own blocks exist, no dancer, no spinning pole.
+  engine.Frame(1 / 60.f);
+  EXPECT_TRUE(driver->SpinPolls().empty());
+  EXPECT_TRUE(driver->Dancings().empty());
+  EXPECT_EQ(driver->gemResult, 0);
+  EXPECT_EQ(StageGemCounter::Singleton->GemCount(), 0);
+  const std::size_t blocks = driver->Blocks().size() + driver->EndRewardBlocks().run.size();
+  EXPECT_EQ(engine.scene.FindObjectsOfType<StageBlock>().size(), blocks);
+  EXPECT_EQ(driver->_levelText->GetText(), "Level 2");
+  EXPECT_FALSE(driver->_clearPanel->IsShown());
+}
+
+}  // namespace
+}  // namespace sky
