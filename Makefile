@@ -27,8 +27,8 @@ run: deps $(REL)/build.ninja
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(REL)/src/skychain play; \
 	else \
-	  echo "make run: no display found; running the game headless instead (skychain sim)"; \
-	  $(REL)/src/skychain sim --seconds 10 --trace - | tail -n 5; \
+	  echo "make run: no display found; the bot plays three levels headless instead (skychain sim --autoplay)"; \
+	  $(REL)/src/skychain sim --autoplay --levels 3 --report -; \
 	fi
 
 test: build
