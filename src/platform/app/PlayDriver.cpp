@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 
 namespace sky {
 namespace {
@@ -119,6 +120,16 @@ void PlayDriver::PollEvents() {
   }
 }
 
+void PlayDriver::CheckNetwork(float realDelta) {
+  // Interfaces change rarely; once a second is plenty and keeps the syscall off most frames.
+  _sinceNetworkCheck += realDelta;
+  if (_sinceNetworkCheck < 1.0f) return;
+  _sinceNetworkCheck = 0;
+  const bool online = !_options.offline && Device::HasNetworkInterface();
+  if (online != _engine.online)
+    _engine.input.device.push_back({online ? DeviceEventType::Online : DeviceEventType::Offline});
+}
+
 bool PlayDriver::Step(float realDelta) {
   PollEvents();
   if (_input.TakeQuit()) return false;
@@ -132,6 +143,7 @@ bool PlayDriver::Step(float realDelta) {
     _renderer->RequestScreenshot(NextScreenshotPath());
   }
   _input.Tick(realDelta, _engine.input);
+  CheckNetwork(realDelta);
   _engine.Frame(realDelta);
   _window->Swap();
   return true;

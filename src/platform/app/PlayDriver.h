@@ -20,6 +20,8 @@ struct PlayOptions {
   /// Stops after this many frames (0: until the window closes); for tests.
   std::int64_t maxFrames = 0;
   bool vsync = true;
+  /// Reports no reachability whatever the network does (--offline).
+  bool offline = false;
 };
 
 class PlayDriver {
@@ -44,12 +46,14 @@ class PlayDriver {
  private:
   void PollEvents();
   void UpdateGeometry();
+  void CheckNetwork(float realDelta);
 
   Engine& _engine;
   PlayOptions _options;
   std::unique_ptr<Window> _window;
   std::unique_ptr<Renderer> _renderer;
   AppInput _input;
+  float _sinceNetworkCheck = 1e9f;
 };
 
 }  // namespace sky

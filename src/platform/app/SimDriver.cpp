@@ -1,24 +1,99 @@
 #include "platform/app/SimDriver.h"
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <memory>
+
+#include "platform/app/Window.h"
+#include "platform/render/Renderer.h"
+
 namespace sky {
+
+bool ParseScreenshotRequest(std::string_view text, ScreenshotRequest& out, std::string& error) {
+  const std::size_t colon = text.find(':');
+  const std::string_view frame = text.substr(0, colon);
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(frame.data(), frame.data() + frame.size(), n);
+  if (colon == std::string_view::npos || ec != std::errc() || end != frame.data() + frame.size() || n < 1 ||
+      colon + 1 >= text.size()) {
+    error = "--screenshot wants FRAME:FILE with a frame of 1 or more, got \"" + std::string(text) + "\"";
+    return false;
+  }
+  out.frame = n;
+  out.path = std::string(text.substr(colon + 1));
+  return true;
+}
 
 std::int64_t SimDriver::Run(const SimOptions& o) {
   _engine.screenSize = {1080, 1920};
+  _error.clear();
+  // Screenshots by frame; the GL context lives only for this run and only if one is asked for.
+  std::map<std::int64_t, std::string> shots;
+  for (const ScreenshotRequest& r : o.screenshots) {
+    if (!shots.emplace(r.frame, r.path).second) {
+      _error = "two screenshots asked for frame " + std::to_string(r.frame);
+      return 0;
+    }
+    if (r.frame <= _engine.time.FrameCount()) {
+      _error = "no screenshot for frame " + std::to_string(r.frame) + " (" + r.path + "): the run starts at frame " +
+               std::to_string(_engine.time.FrameCount() + 1);
+      return 0;
+    }
+  }
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  if (!shots.empty()) {
+    WindowOptions w;
+    w.width = static_cast<int>(_engine.screenSize.x);
+    w.height = static_cast<int>(_engine.screenSize.y);
+    w.offscreen = true;
+    w.resizable = false;
+    w.samples = 0;
+    std::string error;
+    window = Window::Open(w, error);
+    if (window) renderer = Renderer::Create(_engine, error);
+    if (!renderer) {
+      _error = "screenshots need an offscreen GL context: " + error;
+      return 0;
+    }
+    renderer->SetAutoRender(false);
+  }
   std::int64_t maxFrames = o.frames;
-  if (maxFrames == 0 && o.seconds <= 0 && !o.stop) maxFrames = 1;
+  // With no limit the run lasts until its last screenshot, or one frame.
+  if (maxFrames == 0 && o.seconds <= 0 && !o.stop)
+    maxFrames = shots.empty() ? 1 : std::max<std::int64_t>(1, shots.rbegin()->first - _engine.time.FrameCount());
   std::int64_t ran = 0;
   for (;;) {
     const std::int64_t frame = _engine.time.FrameCount() + 1;
     if (o.script) o.script->Deliver(frame, _engine.input);
     if (o.beforeFrame) o.beforeFrame(_engine);
+    const auto shot = shots.find(frame);
+    if (renderer && shot != shots.end()) renderer->RequestScreenshot(shot->second);
     _engine.Frame(o.dt);
     ++ran;
+    if (renderer && shot != shots.end()) {
+      if (!renderer->LastScreenshotError().empty() || renderer->ScreenshotPending()) {
+        _error = "screenshot of frame " + std::to_string(frame) + " failed: " +
+                 (renderer->ScreenshotPending() ? "the frame was not drawn" : renderer->LastScreenshotError());
+        break;
+      }
+    }
     if (maxFrames > 0 && ran >= maxFrames) break;
     if (o.seconds > 0 && _engine.time.GameTime() + 1e-9 >= o.seconds) break;
     if (o.stop && o.stop()) break;
     // A frozen clock with only a seconds limit would never end: cap at ten minutes of frames.
     if (maxFrames == 0 && ran >= 36000 * 10) break;
   }
+  if (_error.empty()) {
+    for (const auto& [frame, path] : shots)
+      if (frame > _engine.time.FrameCount()) {
+        _error = "no screenshot for frame " + std::to_string(frame) + " (" + path + "): the run ended at frame " +
+                 std::to_string(_engine.time.FrameCount());
+        break;
+      }
+  }
+  renderer.reset();  // while its context is still current
   return ran;
 }
 

@@ -99,6 +99,8 @@ Vec2 Window::DrawableSize() const {
 
 void Window::Swap() { SDL_GL_SwapWindow(_window); }
 
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(_window, _context); }
+
 void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 
 bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }

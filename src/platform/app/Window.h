@@ -35,6 +35,8 @@ class Window {
   /// Size of the framebuffer in pixels.
   Vec2 DrawableSize() const;
   void Swap();
+  /// Makes this window's context current again (after another window's took over).
+  void MakeCurrent();
   void SetFullscreen(bool on);
   bool IsFullscreen() const;
   /// "OpenGL ES 3.2 Mesa ... on llvmpipe ..." for logs.

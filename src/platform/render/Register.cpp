@@ -5,6 +5,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/RigRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/ui/Register.h"
@@ -30,6 +31,7 @@ void RegisterRenderComponents() {
   RegisterEnum<FollowSpace>("FollowSpace", {{"World", FollowSpace::World}, {"TargetHeading", FollowSpace::TargetHeading}});
   RegisterComponent<MeshRenderer>("MeshRenderer");
   RegisterComponent<TextMesh>("TextMesh");
+  RegisterComponent<RigRenderer>("RigRenderer");
   RegisterComponent<Light>("Light");
   RegisterComponent<RenderSettings>("RenderSettings");
   RegisterComponent<Camera>("Camera");

@@ -1,7 +1,6 @@
 #include "platform/render/Renderer.h"
 
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include <array>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "platform/render/Primitive.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RigRenderer.h"
+#include "platform/render/Screenshot.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -369,6 +369,7 @@ void Renderer::OnRenderStage() {
   if (_screenshotPath.empty()) return;
   const std::string path = std::move(_screenshotPath);
   _screenshotPath.clear();
+  _screenshotError.clear();
   const auto pixels = ReadPixels();
   if (WritePng(path, static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y), pixels,
                _screenshotError)) {
@@ -566,24 +567,6 @@ void Renderer::Render() {
   drawSprites(gl.ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba, std::string& error) {
-  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) {
-    error = "no pixels to write to " + path;
-    return false;
-  }
-  // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever its alpha.
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<unsigned char> flipped(rgba.size());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
-  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace sky

@@ -61,9 +61,4 @@ class Renderer {
   int _screenshotsWritten = 0;
 };
 
-/// Writes RGBA pixels (bottom row first, as GL reads them) to a PNG file; false with a one-line
-/// reason in `error`.
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
-              std::string& error);
-
 }  // namespace sky

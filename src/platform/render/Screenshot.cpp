@@ -1,0 +1,42 @@
+#include "platform/render/Screenshot.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+namespace sky {
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba, std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) {
+    error = "no pixels to write to " + path;
+    return false;
+  }
+  // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever its alpha.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> flipped(rgba.size());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
+  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgba, std::string& error) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (!data) {
+    error = "cannot read image " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    return false;
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  rgba.resize(stride * height);
+  for (int y = 0; y < height; ++y) std::memcpy(&rgba[y * stride], data + (height - 1 - y) * stride, stride);
+  stbi_image_free(data);
+  return true;
+}
+
+}  // namespace sky

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/app/SimDriver.h"
+#include "platform/app/Window.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/TextMesh.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Text.h"
+#include "support/TempDir.h"
+
+namespace sky {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One offscreen 540x960 context for the suite; each test gets a fresh engine and renderer.
+class RenderGuiTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WindowOptions o;
+    o.offscreen = true;
+    o.samples = 0;
+    std::string error;
+    window = Window::Open(o, error).release();
+    ASSERT_TRUE(window) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window;
+    window = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(window);
+    window->MakeCurrent();
+    engine.screenSize = {540, 960};
+    std::string error;
+    renderer = Renderer::Create(engine, error);
+    ASSERT_TRUE(renderer) << error;
+  }
+  void TearDown() override { renderer.reset(); }
+
+  void LoadTestScene() {
+    std::string error;
+    ASSERT_TRUE(LoadScene(engine.scene, SKY_SOURCE_DATA_DIR, "RenderTest", &error)) << error;
+  }
+  // Runs frames (each draws) and keeps the last one's pixels.
+  void Frames(int n) {
+    engine.RunFrames(n);
+    pixels = renderer->ReadPixels();
+  }
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * 540 + x) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+  Vec2 Project(const char* path, const Vec3& local = Vec3(0)) const {
+    const Camera* cam = engine.scene.FindObjectOfType<Camera>();
+    return Vec2(cam->WorldToScreenPoint(engine.scene.Find(path)->TransformPoint(local), engine.screenSize));
+  }
+  // Pixels in a box around `centre` that differ from `other` by more than a little.
+  int Changed(const std::vector<unsigned char>& other, Vec2 centre, int half) const {
+    int n = 0;
+    for (int y = static_cast<int>(centre.y) - half; y < centre.y + half; ++y)
+      for (int x = static_cast<int>(centre.x) - half; x < centre.x + half; ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 540 + x) * 4;
+        if (std::abs(pixels[i] - other[i]) + std::abs(pixels[i + 1] - other[i + 1]) + std::abs(pixels[i + 2] - other[i + 2]) > 60) ++n;
+      }
+    return n;
+  }
+
+  static inline Window* window = nullptr;
+  Engine engine;
+  std::unique_ptr<Renderer> renderer;
+  std::vector<unsigned char> pixels;
+};
+
+testing::AssertionResult Near(Rgb got, Rgb want, int tolerance) {
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r << ", "
+                                     << want.g << ", " << want.b << ")";
+}
+
+TEST_F(RenderGuiTest, TestSceneShowsSkyPanelsLabelsAndFigures) {
+  LoadTestScene();
+  Frames(10);
+  const RenderSettings& look = *engine.scene.FindObjectOfType<RenderSettings>();
+  const Rgb clear{static_cast<int>(look.SkyHorizon().r * 255), static_cast<int>(look.SkyHorizon().g * 255),
+                  static_cast<int>(look.SkyHorizon().b * 255)};
+  // The top-left corner is sky above the horizon: the gradient, not the clear colour.
+  const Rgb sky = At(5, 955);
+  EXPECT_FALSE(Near(sky, clear, 12)) << "the sky gradient was not drawn";
+  EXPECT_GT(sky.b, sky.r + 40) << "the upper sky is blue";
+
+  // The top bar: 60 canvas units from the top, 120 in from the sides, 170 tall, at half scale.
+  EXPECT_TRUE(Near(At(45, 890), {255, 199, 51}, 3)) << "panel colour inside its rect";
+  EXPECT_FALSE(Near(At(45, 940), {255, 199, 51}, 30)) << "nothing above the panel";
+  int dark = 0;  // "Level 1" in dark brown on the bar
+  for (int y = 850; y < 925; ++y)
+    for (int x = 150; x < 390; ++x) dark += At(x, y).r < 120;
+  EXPECT_GT(dark, 400);
+
+  // The top human's back is drawn in its body colour (blue clothes by default).
+  const Rgb chest = At(static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).x), static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).y));
+  EXPECT_GT(chest.b, chest.r + 60);
+  EXPECT_LE(renderer->Stats().drawCalls, 8) << "sky, one batch per primitive in use, world sprites, UI";
+}
+
+TEST_F(RenderGuiTest, WorldLabelShowsTheMultiplicationSign) {
+  LoadTestScene();
+  auto* sign = engine.scene.Find("Sign")->GetComponent<TextMesh>();
+  sign->SetText("");
+  Frames(2);
+  const std::vector<unsigned char> without = pixels;
+  sign->SetText("\xC3\x97");  // U+00D7 alone
+  Frames(1);
+  const int lit = Changed(without, Project("Sign"), 30);
+  EXPECT_GT(lit, 150) << "glyph pixels of the multiplication sign";
+  EXPECT_TRUE(Near(At(static_cast<int>(Project("Sign").x), static_cast<int>(Project("Sign").y)), {255, 255, 255}, 40))
+      << "the centre of the cross is white";
+}
+
+TEST_F(RenderGuiTest, ColourChangeShowsOnOneCopyOnly) {
+  LoadTestScene();
+  Frames(2);
+  const Vec2 a = Project("Crates/CrateA"), b = Project("Crates/CrateB");
+  const Rgb beforeA = At(static_cast<int>(a.x), static_cast<int>(a.y));
+  const Rgb beforeB = At(static_cast<int>(b.x), static_cast<int>(b.y));
+  ASSERT_TRUE(Near(beforeA, beforeB, 6)) << "the two crates start alike";
+  engine.scene.Find("Crates/CrateB")->GetComponent<MeshRenderer>()->SetColor({0.9f, 0.1f, 0.1f, 1});
+  Frames(1);
+  EXPECT_TRUE(Near(At(static_cast<int>(a.x), static_cast<int>(a.y)), beforeA, 2));
+  const Rgb afterB = At(static_cast<int>(b.x), static_cast<int>(b.y));
+  EXPECT_GT(afterB.r, afterB.g + 100) << "the changed copy is red";
+}
+
+TEST_F(RenderGuiTest, ThreeHundredObjectsCostFewDrawCalls) {
+  Node& cam = engine.scene.CreateNode("cam");
+  cam.AddComponent<Camera>();
+  cam.SetPosition({0, 10, -30});
+  const Primitive kinds[] = {Primitive::Box, Primitive::Cylinder, Primitive::Sphere};
+  for (int i = 0; i < 300; ++i) {
+    Node& n = engine.scene.CreateNode("o" + std::to_string(i));
+    n.SetPosition({static_cast<float>(i % 20) - 10, static_cast<float>(i / 20), 0});
+    n.SetLocalScale(Vec3(0.4f));
+    n.AddComponent<MeshRenderer>().SetPrimitive(kinds[i % 3]);
+  }
+  Frames(1);
+  EXPECT_EQ(renderer->Stats().meshInstances, 300);
+  EXPECT_EQ(renderer->Stats().drawCalls, 4) << "the sky and one instanced draw per primitive";
+  // Hidden nodes are not drawn.
+  engine.scene.Find("o0")->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(renderer->Stats().meshInstances, 299);
+}
+
+TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
+  test::TempDir dir;
+  LoadTestScene();
+  renderer.reset();  // the driver brings its own context and renderer
+  SimOptions o;
+  o.frames = 5;
+  o.screenshots = {{3, dir.File("three.png")}};
+  SimDriver driver(engine);
+  EXPECT_EQ(driver.Run(o), 5);
+  EXPECT_EQ(driver.Error(), "");
+  int w = 0, h = 0;
+  std::vector<unsigned char> png;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir.File("three.png"), w, h, png, error)) << error;
+  EXPECT_EQ(w, 1080);
+  EXPECT_EQ(h, 1920);
+  const std::size_t topLeft = (static_cast<std::size_t>(h - 5) * w + 5) * 4;
+  EXPECT_GT(png[topLeft + 2], png[topLeft] + 40) << "sky in the corner";
+  // A copy for people to look at.
+  std::filesystem::create_directories(SKY_BINARY_DIR "/screenshots");
+  std::filesystem::copy_file(dir.File("three.png"), SKY_BINARY_DIR "/screenshots/RenderTest.png",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  // Frames are counted from the engine's first: this engine has run 5.
+  struct Case {
+    std::int64_t frames;
+    ScreenshotRequest shot;
+    const char* error;
+  };
+  const Case cases[] = {
+      {2, {50, dir.File("late.png")}, "no screenshot for frame 50 ("},
+      {2, {3, dir.File("past.png")}, "no screenshot for frame 3 ("},
+      {3, {8, "/no/such/dir/x.png"}, "screenshot of frame 8 failed: cannot write /no/such/dir/x.png"},
+  };
+  for (const Case& c : cases) {
+    o.frames = c.frames;
+    o.screenshots = {c.shot};
+    driver.Run(o);
+    EXPECT_NE(driver.Error().find(c.error), std::string::npos) << driver.Error();
+  }
+  window->MakeCurrent();
+}
+
+TEST(ScreenshotRequest, ParsesFrameAndFile) {
+  ScreenshotRequest r;
+  std::string error;
+  ASSERT_TRUE(ParseScreenshotRequest("120:out/a:b.png", r, error));
+  EXPECT_EQ(r.frame, 120);
+  EXPECT_EQ(r.path, "out/a:b.png");
+  for (const char* bad : {"", "12", "x:a.png", "0:a.png", "-3:a.png", "5:", "5a:b.png"}) {
+    EXPECT_FALSE(ParseScreenshotRequest(bad, r, error)) << bad;
+    EXPECT_NE(error.find("FRAME:FILE"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace sky
