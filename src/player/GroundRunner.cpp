@@ -131,7 +131,7 @@ Routine GroundRunner::Running(Ref<PlayerGroup> group, std::vector<Ref<BuildingOb
     const bool wasRunning = type_ == MoveType::Run;
     if (type_ == MoveType::Fall) {
       const float y = g->GetBottomPosition().y + fallSpeed * dt;
-      if (y <= Py) {
+      if (y <= Py + kLandTolerance) {
         type_ = MoveType::Run;
         g->SetBottomPosition({x, Py, Pz});
         g->PlayRunMotion();

@@ -20,6 +20,10 @@ class GroundRunner : public Component {
   static constexpr float _fallA = -9.8f;
   /// Vertical speed with which the tower leaves the pole (downwards).
   static constexpr float kJumpFallSpeed = -1.0f;
+  /// A falling tower this close above the roof line has landed. Re-laying a swaying tower (every
+  /// fall and landing lays the formation out again) shifts its bottom by a few millimetres; without
+  /// this margin a step onto a level roof would turn into a fall of that height.
+  static constexpr float kLandTolerance = 0.005f;
   /// The take-on motion starts when a descending tower is this many seconds (at its current
   /// vertical speed) above the roof line.
   static constexpr float kTakeOnLead = 0.25f;
