@@ -22,10 +22,6 @@ class RailsBlock : public Component {
   /// The end-reward run hands the last level pole on to the goal block.
   void SetPoll(Poll* poll);
 
-  /// Where the rig at world position `rig` lands on the copy of `segments` displaced by `offset`;
-  /// false if no segment spans its z (start z <= z <= end z, the first such segment wins).
-  static bool SnapPoint(const std::vector<Ref<RailsObject>>& segments, const Vec3& offset, const Vec3& rig, Vec3& out);
-
   // Authored fields (scene data).
   std::vector<Ref<RailsObject>> _objects;
   std::vector<Ref<WaitingHuman>> _waitings;
@@ -34,6 +30,9 @@ class RailsBlock : public Component {
 
  private:
   void CopyRails(const std::vector<Ref<RailsObject>>& rails, const Vec3& offset);
+  /// Where the rig at world position `rig` lands on the copy of `segments` displaced by `offset`;
+  /// false if no segment spans its z (start z <= z <= end z, the first such segment wins).
+  static bool SnapPoint(const std::vector<Ref<RailsObject>>& segments, const Vec3& offset, const Vec3& rig, Vec3& out);
 };
 
 }  // namespace sky
