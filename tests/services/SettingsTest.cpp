@@ -207,6 +207,23 @@ TEST(ToggleMobileUI, HandlersHearTheNewStateAndOnesAddedMeanwhileWaitForTheNextP
   EXPECT_EQ(heard, (std::vector<bool>{false, true, true}));
 }
 
+TEST(UrlLink, WithNoListenersATapOnlyOpensTheAddress) {
+  Engine engine;
+  engine.dataDir = SKY_SOURCE_DATA_DIR;
+  engine.trace.Capture();
+  Node& canvas = engine.scene.CreateNode("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto* panel = SpawnAs<SettingsPanel>(engine, TemplateRef{"ui/settings_panel"}, &canvas);
+  ASSERT_NE(panel, nullptr);
+  panel->Show();
+  engine.RunFrames(1);
+  ASSERT_EQ(panel->InstagramLink()->OnClickLink.size(), 1u);
+  EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink")->GetComponent<Button>()->Click());
+  EXPECT_EQ(engine.trace.CapturedOfType("open_url").size(), 1u);
+  EXPECT_TRUE(engine.trace.CapturedOfType("pref").empty());
+  EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink/Reward")->ActiveSelf());
+}
+
 TEST(CoinReward, TheFirstTapPaysOnceOpensTheLinkAndHidesTheMarker) {
   test::TempDir dir;
   {
