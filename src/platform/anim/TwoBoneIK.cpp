@@ -82,9 +82,12 @@ void SolveTwoBone(TwoBoneChain& chain, const TwoBoneGoal& goal) {
     const Quat qRoot = FromTo(chain.mid - chain.root, newMid - chain.root);
     const Vec3 endAfterRoot = chain.root + qRoot * (chain.end - chain.root);
     const Quat qMid = FromTo(endAfterRoot - newMid, newEnd - newMid);
-    chain.rootRotation = glm::normalize(qRoot * chain.rootRotation);
-    chain.midRotation = glm::normalize(qMid * qRoot * chain.midRotation);
-    chain.endRotation = glm::normalize(qMid * qRoot * chain.endRotation);
+    // Products of unit quaternions stay unit to float precision; the inputs are fresh from FK
+    // every frame, so no error builds up.
+    const Quat qBoth = qMid * qRoot;
+    chain.rootRotation = qRoot * chain.rootRotation;
+    chain.midRotation = qBoth * chain.midRotation;
+    chain.endRotation = qBoth * chain.endRotation;
     chain.mid = newMid;
     chain.end = newEnd;
   }
