@@ -334,10 +334,8 @@ void StageInitializer::Clean() {
 void StageInitializer::OnNextButton() {
   ClearedLevel::SetValue(ClearedLevel::Value() + 1);
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
-  if (TotalCoinObserver::Singleton) {
-    IntReactiveProperty& coin = TotalCoinObserver::Singleton->Coin;
-    coin.SetValue(coin.Value() + gemResult - gems);
-  }
+  // The gems reached the wallet when they were picked up; the reward replaces them.
+  TotalCoinObserver::CreditCurrent(gemResult - gems);
   PublishReport(true);
   Clean();
   ShowInterstitialIfNeed();
