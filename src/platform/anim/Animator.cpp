@@ -208,8 +208,10 @@ void Animator::AddIKHandler(Component& handler) {
 Quat Animator::BoneRotation(HumanBone bone) const { return GetNode().Rotation() * _model[BoneIndex(bone)].rotation; }
 
 void Animator::Update(float seconds) {
-  Advance(seconds);
-  Evaluate(_pose);
+  if (!_manualPose) {
+    Advance(seconds);
+    Evaluate(_pose);
+  }
   HumanRig::ComputeModel(_pose, _model);
   // After root motion, which moves the node; handlers do not move it.
   const Mat4 nodeToWorld = GetNode().LocalToWorld();

@@ -76,6 +76,13 @@ class Animator : public Component {
   void SetSpeed(float speed) { _speed = speed < 0 ? 0 : speed; }
   bool ApplyRootMotion() const { return _applyRootMotion; }
   void SetApplyRootMotion(bool on) { _applyRootMotion = on; }
+  /// While on, Update leaves the states alone (no advance, no root motion) and takes the local
+  /// pose from ManualPose() as code last wrote it; forward kinematics, the IK pass and the bone
+  /// matrices run as usual. It starts from the pose last evaluated.
+  void SetManualPose(bool on) { _manualPose = on; }
+  bool UsesManualPose() const { return _manualPose; }
+  /// The local pose Update uses in manual mode; write it before the animation step.
+  Pose& ManualPose() { return _pose; }
 
   void SetBool(std::string_view name, bool value);
   /// False for a parameter never set.
@@ -142,6 +149,7 @@ class Animator : public Component {
   std::string _defaultState;
   bool _applyRootMotion = false;
   float _speed = 1;
+  bool _manualPose = false;
 
   const AnimatorController* _set = nullptr;
   int _state = -1;
