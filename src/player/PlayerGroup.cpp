@@ -121,8 +121,7 @@ void PlayerGroup::LayOutRooftop() {
     } else {
       Human& above = *_humans[i - 1];
       const bool bottom = i == count - 1;
-      human.RideOnShoulder(above.LeftFoot(), above.RightFoot(), bottom ? RideType::Run : RideType::Ride, true,
-                           !bottom);
+      human.RideOnShoulder(above.LeftFoot(), above.RightFoot(), bottom ? RideType::Run : RideType::Ride, true, !bottom);
     }
     human.GetNode().SetLayer(LayerNo::MEMBER);
   }

@@ -180,7 +180,8 @@ TEST_F(HazardsTest, TheRelayCallsEveryHandlerWithTheEnteringVolume) {
   relay.AddOnEnter([&](Collider& c) {
     heard.push_back("first:" + c.GetNode().Name());
     // Added while calling: hears only the next volume.
-    if (relay.HandlerCount() == 2) relay.AddOnEnter([&](Collider& v) { heard.push_back("late:" + v.GetNode().Name()); });
+    if (relay.HandlerCount() == 2)
+      relay.AddOnEnter([&](Collider& v) { heard.push_back("late:" + v.GetNode().Name()); });
   });
   relay.AddOnEnter([&](Collider& c) { heard.push_back("second:" + c.GetNode().Name()); });
   Step();

@@ -1,11 +1,10 @@
-#include "player/Human.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "player/Human.h"
 #include "player/PlayerTestKit.h"
 
 namespace sky {
@@ -101,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HumanAttachTest, testing::ValuesIn(kAttachCases)
 
 TEST_F(HumanTest, OneGripNodeTwicePlacesOnItThenShiftsInTheParentFrame) {
   human->HoldOnToAndIdle(left, left, HoldType::Virtical, true, false);
-  EXPECT_TRUE(Near(human->GetNode().Position(), left.Position() + parent.Rotation() * human->OffsetOnHoldOnToVirticalPole()));
+  EXPECT_TRUE(
+      Near(human->GetNode().Position(), left.Position() + parent.Rotation() * human->OffsetOnHoldOnToVirticalPole()));
   // The parent turns the offset: (x, y, z) about y by 90 degrees becomes (z, y, -x).
   const Vec3 o = human->OffsetOnHoldOnToVirticalPole();
   EXPECT_TRUE(Near(human->GetNode().Position() - left.Position(), {o.z, o.y, -o.x}));
@@ -115,11 +115,16 @@ struct MotionCase {
 
 TEST_F(HumanTest, EachMotionRequestsItsStateWithATenthFadeAndTheDanceAtOnce) {
   const MotionCase cases[] = {
-      {&Human::PlayHangMotion, "HANG_IDLE_MOVER", 0.1f}, {&Human::PlayHoldMotion, "HANG_IDLE", 0.1f},
-      {&Human::PlayMoveLeftMotion, "MOVE_LEFT", 0.1f},   {&Human::PlayMoveRightMotion, "MOVE_RIGHT", 0.1f},
-      {&Human::PlayFallMotion, "FALL", 0.1f},            {&Human::PlayRunMotion, "RUN", 0.1f},
-      {&Human::PlayTakeOnMotion, "TAKE_ON", 0.1f},       {&Human::PlayWobMotion, "WOB", 0.1f},
-      {&Human::PlayFlipMotion, "FLIP", 0.1f},            {&Human::PlayDanceMotion, "DANCE", 0.0f},
+      {&Human::PlayHangMotion, "HANG_IDLE_MOVER", 0.1f},
+      {&Human::PlayHoldMotion, "HANG_IDLE", 0.1f},
+      {&Human::PlayMoveLeftMotion, "MOVE_LEFT", 0.1f},
+      {&Human::PlayMoveRightMotion, "MOVE_RIGHT", 0.1f},
+      {&Human::PlayFallMotion, "FALL", 0.1f},
+      {&Human::PlayRunMotion, "RUN", 0.1f},
+      {&Human::PlayTakeOnMotion, "TAKE_ON", 0.1f},
+      {&Human::PlayWobMotion, "WOB", 0.1f},
+      {&Human::PlayFlipMotion, "FLIP", 0.1f},
+      {&Human::PlayDanceMotion, "DANCE", 0.0f},
   };
   for (const MotionCase& c : cases) {
     ClearTrace();
@@ -211,7 +216,8 @@ TEST_F(HumanTest, DieGoesDeadFallsAndIsPushedOnceMorePerCall) {
   std::vector<std::string> order;
   for (const auto& line : TraceSince()) {
     const std::string type = test::TraceField(line, "type");
-    if (type == "layer" || type == "anim") order.push_back(type + ":" + test::TraceField(line, type == "anim" ? "state" : "layer"));
+    if (type == "layer" || type == "anim")
+      order.push_back(type + ":" + test::TraceField(line, type == "anim" ? "state" : "layer"));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"layer:8", "anim:FALL"}));
 

@@ -1,10 +1,9 @@
-#include "player/PlayerGroup.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "player/PlayerGroup.h"
 #include "player/PlayerTestKit.h"
 
 namespace sky {
@@ -267,7 +266,8 @@ TEST_P(PlayerGroupFanOut, AsksTheRightHumans) {
   ClearTrace();
   (group->*c.op)();
   std::string got;
-  for (const auto& r : Requests()) got += (got.empty() ? "" : " ") + r.node.substr(r.node.rfind('/') + 1) + ":" + r.state;
+  for (const auto& r : Requests())
+    got += (got.empty() ? "" : " ") + r.node.substr(r.node.rfind('/') + 1) + ":" + r.state;
   EXPECT_EQ(got, c.requests);
 }
 

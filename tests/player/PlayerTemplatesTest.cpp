@@ -91,7 +91,8 @@ TEST_F(PlayerTemplatesTest, TheOffsetsMakeTheChainHoldTogether) {
   for (std::size_t i = 1; i < r.size(); ++i) {
     const Animator& a = *r[i]->GetAnimator();
     const Vec3 grip = Mid(r[i - 1]->LeftFoot().Position(), r[i - 1]->RightFoot().Position());
-    EXPECT_LT(glm::length(Mid(a.BonePosition(HumanBone::LeftHand), a.BonePosition(HumanBone::RightHand)) - grip), 0.25f);
+    EXPECT_LT(glm::length(Mid(a.BonePosition(HumanBone::LeftHand), a.BonePosition(HumanBone::RightHand)) - grip),
+              0.25f);
   }
   engine.scene.Destroy(rail.GetNode());
 
@@ -102,7 +103,8 @@ TEST_F(PlayerTemplatesTest, TheOffsetsMakeTheChainHoldTogether) {
   const auto& t = tower.Humans();
   for (std::size_t i = 1; i < t.size(); ++i) {
     const Animator& below = *t[i]->GetAnimator();
-    const Vec3 shoulders = Mid(below.BonePosition(HumanBone::LeftUpperArm), below.BonePosition(HumanBone::RightUpperArm));
+    const Vec3 shoulders =
+        Mid(below.BonePosition(HumanBone::LeftUpperArm), below.BonePosition(HumanBone::RightUpperArm));
     const Vec3 feet = Mid(t[i - 1]->LeftFoot().Position(), t[i - 1]->RightFoot().Position());
     EXPECT_LT(std::abs(feet.y - shoulders.y), 0.25f) << i;
     EXPECT_LT(HorizontalLength(feet - shoulders), 0.3f) << i;

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data/Spawn.h"
 #include "platform/anim/Animator.h"
+#include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/physics/SphereCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/Engine.h"
 #include "player/CollisionChecker.h"
 #include "player/Enemy.h"
@@ -130,7 +130,8 @@ class PlayerTest : public testing::Test {
       const std::string& line = lines[i];
       if (TraceField(line, "type") != "anim") continue;
       AnimRequest r{TraceField(line, "node"), TraceField(line, "state"), std::stof(TraceField(line, "fade"))};
-      if (!node.empty() && !(r.node.size() >= node.size() && r.node.compare(r.node.size() - node.size(), node.size(), node) == 0))
+      if (!node.empty() &&
+          !(r.node.size() >= node.size() && r.node.compare(r.node.size() - node.size(), node.size(), node) == 0))
         continue;
       out.push_back(r);
     }
