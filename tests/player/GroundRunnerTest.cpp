@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "level/BuildingObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "player/GroundRunner.h"
@@ -238,6 +240,21 @@ TEST_F(GroundRunnerTest, ATimeScaleOfZeroHoldsTheTowerMidJump) {
   EXPECT_EQ(runner->State().type_, MoveType::Fall);
   engine.time.SetTimeScale(1);
   ASSERT_TRUE(StepUntil([&] { return ends == 1; }));
+}
+
+// Repeated end points, and a group standing right above the first roof's end: legs without
+// horizontal length are done in one step at their end.
+TEST_F(GroundRunnerTest, LegsWithoutHorizontalLengthAreDoneAtTheirEnd) {
+  PlayerGroup& group = Tower(2, {0, 3.5f, 2});
+  Run(group, Segments<BuildingObject>({{{0, 2, 0}, {0, 2, 2}}, {{0, 2, 2}, {0, 2, 2}}, {{0, 2, 2}, {0, 2, 4}}}));
+  ASSERT_TRUE(StepUntil([&] {
+    const Vec3 p = group.GetNode().Position();
+    EXPECT_TRUE(std::isfinite(p.y) && std::isfinite(p.z));
+    return ends > 0;
+  }));
+  EXPECT_EQ(ends, 1);
+  EXPECT_NEAR(group.GetBottomPosition().y, 2, kLayoutShift);
+  EXPECT_NEAR(group.GetNode().Position().z, 4, 1e-4f);
 }
 
 TEST_F(GroundRunnerTest, AGroupEmptiedOnTheRoofStillReachesTheEnd) {
