@@ -1,5 +1,6 @@
 #include "player/Enemy.h"
 
+#include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "player/LayerNo.h"
 
@@ -22,11 +23,14 @@ void Enemy::Awake() {
 
 void Enemy::Start() {
   PlayIdleMotion();
-  if (CollisionChecker* checker = _collisionChecker.Get()) {
-    checker->AddOnEnter([self = Ref<Enemy>(this)](Collider& volume) {
-      if (Enemy* e = self.Get()) e->OnDetect(volume);
-    });
+  CollisionChecker* checker = _collisionChecker.Get();
+  if (!checker) {
+    Log::Warning("Enemy on " + GetNode().Path() + ": no detection relay (_collisionChecker), so it never pounces");
+    return;
   }
+  checker->AddOnEnter([self = Ref<Enemy>(this)](Collider& volume) {
+    if (Enemy* e = self.Get()) e->OnDetect(volume);
+  });
 }
 
 void Enemy::OnDetect(Collider& volume) {
