@@ -54,9 +54,6 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
   Trace& trace = GetEngine().trace;
   const int N = static_cast<int>(rails.size());
   Vec3 a{0}, b{0};
-  auto publish = [&](float time, int railIdx, float fallSpeed, MoveType type_, float timeToNext) {
-    _state = {time, railIdx, fallSpeed, type_, timeToNext};
-  };
 
   // First step, in the frame of the call.
   float time = 0;
@@ -106,7 +103,7 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
 
     // Frame step.
     if (railIdx >= N) {
-      publish(time, railIdx, fallSpeed, MoveType::Stop, timeToNext);
+      _state = {time, railIdx, fallSpeed, MoveType::Stop, timeToNext};
       if (trace.Enabled()) trace.Emit("pole", {{"event", "end"}, {"node", poll->GetNode().Path()}});
       if (onEnd) onEnd();
       co_return;
@@ -134,7 +131,7 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
       body->SetPosition(P);
       poll->Play();
     }
-    publish(time, railIdx, fallSpeed, type_, timeToNext);
+    _state = {time, railIdx, fallSpeed, type_, timeToNext};
     co_await NextFrame();
   }
 }
