@@ -1,8 +1,8 @@
 // Frame time of the render test scene at 540x960 on the software renderer (Mesa llvmpipe through
 // SDL's offscreen driver), against a floor: the same meshes drawn by a minimal GL loop with no
 // engine, no scene walk and no UI layout, only instanced draws of pre-built matrices.
-#include <epoxy/gl.h>
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <array>
 #include <memory>
@@ -170,7 +170,8 @@ void BM_MinimalLoopSameMeshes(benchmark::State& state) {
       glBindVertexArray(vao[p]);
       glBindBuffer(GL_ARRAY_BUFFER, inst[p]);
       glBufferData(GL_ARRAY_BUFFER, batches[p].size() * sizeof(Instance), batches[p].data(), GL_STREAM_DRAW);
-      glDrawElementsInstanced(GL_TRIANGLES, count[p], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batches[p].size()));
+      glDrawElementsInstanced(GL_TRIANGLES, count[p], GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(batches[p].size()));
       instances += static_cast<int>(batches[p].size());
     }
     glFinish();

@@ -30,7 +30,9 @@ void AppInput::SetBackground(bool on, FrameInput& out) {
 
 void AppInput::Handle(const AppEvent& e, FrameInput& out) {
   switch (e.type) {
-    case AppEventType::Quit: _quit = true; break;
+    case AppEventType::Quit:
+      _quit = true;
+      break;
     case AppEventType::MouseDown:
       if (_mouseDown) break;
       _mouseDown = true;
@@ -47,7 +49,7 @@ void AppInput::Handle(const AppEvent& e, FrameInput& out) {
     case AppEventType::FingerDown:
     case AppEventType::FingerMove:
     case AppEventType::FingerUp: {
-      const PointerPhase phase = e.type == AppEventType::FingerDown ? PointerPhase::Down
+      const PointerPhase phase = e.type == AppEventType::FingerDown   ? PointerPhase::Down
                                  : e.type == AppEventType::FingerMove ? PointerPhase::Drag
                                                                       : PointerPhase::Up;
       out.pointers.push_back({phase, ToPixels(e.position * _window), FingerPointer(e.id)});
@@ -75,7 +77,9 @@ void AppInput::Handle(const AppEvent& e, FrameInput& out) {
       SetBackground(true, out);
       break;
     case AppEventType::FocusGained:
-    case AppEventType::Restored: SetBackground(false, out); break;
+    case AppEventType::Restored:
+      SetBackground(false, out);
+      break;
   }
 }
 

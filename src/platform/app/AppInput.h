@@ -11,7 +11,7 @@ namespace sky {
 
 enum class AppEventType {
   Quit,
-  MouseDown,   // left button; position in window coordinates, top-left origin
+  MouseDown,  // left button; position in window coordinates, top-left origin
   MouseMove,
   MouseUp,
   FingerDown,  // position as fractions of the window, top-left origin; id per finger

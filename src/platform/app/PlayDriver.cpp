@@ -14,19 +14,27 @@ namespace {
 
 AppKey KeyOf(SDL_Keycode k) {
   switch (k) {
-    case SDLK_LEFT: return AppKey::Left;
-    case SDLK_RIGHT: return AppKey::Right;
-    case SDLK_F11: return AppKey::Fullscreen;
-    case SDLK_F12: return AppKey::Screenshot;
-    case SDLK_ESCAPE: return AppKey::Escape;
-    default: return AppKey::Other;
+    case SDLK_LEFT:
+      return AppKey::Left;
+    case SDLK_RIGHT:
+      return AppKey::Right;
+    case SDLK_F11:
+      return AppKey::Fullscreen;
+    case SDLK_F12:
+      return AppKey::Screenshot;
+    case SDLK_ESCAPE:
+      return AppKey::Escape;
+    default:
+      return AppKey::Other;
   }
 }
 
 // SDL's events as plain app events; false for events the game ignores.
 bool Translate(const SDL_Event& e, AppEvent& out) {
   switch (e.type) {
-    case SDL_QUIT: out.type = AppEventType::Quit; return true;
+    case SDL_QUIT:
+      out.type = AppEventType::Quit;
+      return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // Touches arrive as finger events; SDL's mouse copies of them would press twice.
@@ -42,7 +50,7 @@ bool Translate(const SDL_Event& e, AppEvent& out) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      out.type = e.type == SDL_FINGERDOWN ? AppEventType::FingerDown
+      out.type = e.type == SDL_FINGERDOWN     ? AppEventType::FingerDown
                  : e.type == SDL_FINGERMOTION ? AppEventType::FingerMove
                                               : AppEventType::FingerUp;
       out.position = {e.tfinger.x, e.tfinger.y};
@@ -54,18 +62,34 @@ bool Translate(const SDL_Event& e, AppEvent& out) {
       out.key = KeyOf(e.key.keysym.sym);
       out.repeat = e.key.repeat != 0;
       return true;
-    case SDL_APP_WILLENTERBACKGROUND: out.type = AppEventType::Minimized; return true;
-    case SDL_APP_DIDENTERFOREGROUND: out.type = AppEventType::Restored; return true;
+    case SDL_APP_WILLENTERBACKGROUND:
+      out.type = AppEventType::Minimized;
+      return true;
+    case SDL_APP_DIDENTERFOREGROUND:
+      out.type = AppEventType::Restored;
+      return true;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.type = AppEventType::Quit; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = AppEventType::FocusLost; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = AppEventType::FocusGained; return true;
-        case SDL_WINDOWEVENT_MINIMIZED: out.type = AppEventType::Minimized; return true;
-        case SDL_WINDOWEVENT_RESTORED: out.type = AppEventType::Restored; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.type = AppEventType::Quit;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out.type = AppEventType::FocusLost;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out.type = AppEventType::FocusGained;
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          out.type = AppEventType::Minimized;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+          out.type = AppEventType::Restored;
+          return true;
+        default:
+          return false;
       }
-    default: return false;
+    default:
+      return false;
   }
 }
 

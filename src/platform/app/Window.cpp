@@ -1,8 +1,7 @@
 #include "platform/app/Window.h"
 
-#include <epoxy/gl.h>
-
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +31,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     int profile, major, minor, samples;
   };
   std::vector<Attempt> attempts;
-  for (const Attempt& version : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0}}) {
+  for (const Attempt& version :
+       {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0}}) {
     if (o.samples > 0) attempts.push_back({version.profile, version.major, version.minor, o.samples});
     attempts.push_back(version);
   }
@@ -50,7 +50,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.offscreen) flags |= SDL_WINDOW_HIDDEN;
-    w->_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    w->_window =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!w->_window) {
       last = SDL_GetError();
       continue;

@@ -10,7 +10,8 @@ namespace sky::Device {
 
 NetworkReachability InternetReachability() {
   const Engine* engine = Engine::TryCurrent();
-  return engine && !engine->online ? NetworkReachability::NotReachable : NetworkReachability::ReachableViaLocalAreaNetwork;
+  return engine && !engine->online ? NetworkReachability::NotReachable
+                                   : NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 bool HasNetworkInterface() {

@@ -29,9 +29,12 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   }
   int extra = 0;
   char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-  else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-  else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+  if ((c & 0xE0) == 0xC0)
+    extra = 1, cp = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0)
+    extra = 2, cp = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0)
+    extra = 3, cp = c & 0x07;
   else {
     ++i;
     return 0xFFFD;
@@ -117,7 +120,8 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error) {
 }
 
 std::vector<std::string> Font::DefaultPaths() {
-  return {std::string(SKY_DEFAULT_DATA_DIR) + "/fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  return {std::string(SKY_DEFAULT_DATA_DIR) + "/fonts/DejaVuSans.ttf",
+          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 }
 
 const Font* Font::Default() {
@@ -174,8 +178,10 @@ void Font::Layout(std::string_view s, TextAlignment alignment, std::vector<Glyph
   const Vec2 block = Measure(s);
   // Baseline of the first line relative to the anchor.
   float baseline = -_ascent;
-  if (row == 1) baseline += block.y / 2;
-  else if (row == 2) baseline += block.y;
+  if (row == 1)
+    baseline += block.y / 2;
+  else if (row == 2)
+    baseline += block.y;
 
   std::size_t lineStart = 0;
   while (lineStart <= s.size()) {

@@ -15,7 +15,9 @@ struct Builder {
     mesh.vertices.push_back({p, n});
     return static_cast<std::uint16_t>(mesh.vertices.size() - 1);
   }
-  void Triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) { mesh.indices.insert(mesh.indices.end(), {a, b, c}); }
+  void Triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+  }
   // A quad a-b-c-d, counter-clockwise seen from its front.
   void Quad(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
     Triangle(a, b, c);
@@ -34,8 +36,10 @@ struct Builder {
       const auto v0 = static_cast<std::uint16_t>(first + i);
       const auto v1 = static_cast<std::uint16_t>(first + (i + 1) % kSides);
       // Angle grows from +x towards +z, which runs clockwise seen from above.
-      if (up > 0) Triangle(centre, v1, v0);
-      else Triangle(centre, v0, v1);
+      if (up > 0)
+        Triangle(centre, v1, v0);
+      else
+        Triangle(centre, v0, v1);
     }
   }
   // Rings of a surface of revolution: `rings` profile points (radius, y, normal r, normal y).
@@ -145,12 +149,18 @@ MeshData Cone() {
 
 MeshData BuildPrimitive(Primitive p) {
   switch (p) {
-    case Primitive::Box: return Box();
-    case Primitive::Cylinder: return Cylinder();
-    case Primitive::Sphere: return Sphere();
-    case Primitive::Capsule: return Capsule();
-    case Primitive::Cone: return Cone();
-    case Primitive::Plane: return Plane();
+    case Primitive::Box:
+      return Box();
+    case Primitive::Cylinder:
+      return Cylinder();
+    case Primitive::Sphere:
+      return Sphere();
+    case Primitive::Capsule:
+      return Capsule();
+    case Primitive::Cone:
+      return Cone();
+    case Primitive::Plane:
+      return Plane();
   }
   return Box();
 }

@@ -28,7 +28,8 @@ void RegisterRenderComponents() {
                                                 {"LowerLeft", TextAlignment::LowerLeft},
                                                 {"LowerCenter", TextAlignment::LowerCenter},
                                                 {"LowerRight", TextAlignment::LowerRight}});
-  RegisterEnum<FollowSpace>("FollowSpace", {{"World", FollowSpace::World}, {"TargetHeading", FollowSpace::TargetHeading}});
+  RegisterEnum<FollowSpace>("FollowSpace",
+                            {{"World", FollowSpace::World}, {"TargetHeading", FollowSpace::TargetHeading}});
   RegisterComponent<MeshRenderer>("MeshRenderer");
   RegisterComponent<TextMesh>("TextMesh");
   RegisterComponent<RigRenderer>("RigRenderer");

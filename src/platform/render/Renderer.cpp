@@ -214,7 +214,9 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
   return p;
 }
 
-void SetVec3(GLuint program, const char* name, const Vec3& v) { glUniform3fv(glGetUniformLocation(program, name), 1, &v.x); }
+void SetVec3(GLuint program, const char* name, const Vec3& v) {
+  glUniform3fv(glGetUniformLocation(program, name), 1, &v.x);
+}
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
@@ -278,7 +280,8 @@ struct Renderer::Gl {
       glBindBuffer(GL_ARRAY_BUFFER, m.instances);
       for (int c = 0; c < 5; ++c) {
         glEnableVertexAttribArray(2 + c);
-        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(c * sizeof(Vec4)));
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(c * sizeof(Vec4)));
         glVertexAttribDivisor(2 + c, 1);
       }
     }
@@ -331,7 +334,8 @@ struct Renderer::Gl {
     for (const GlyphQuad& g : glyphs) {
       const auto at = [&](float x, float y) { return Vec3(transform * Vec4(x, y, 0, 1)); };
       Quad(out, {at(g.min.x, g.min.y), at(g.max.x, g.min.y), at(g.max.x, g.max.y), at(g.min.x, g.max.y)},
-           {Vec2(g.uvMin.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMin.y), Vec2(g.uvMin.x, g.uvMin.y)},
+           {Vec2(g.uvMin.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMin.y),
+            Vec2(g.uvMin.x, g.uvMin.y)},
            color, {}, Vec4(0));
     }
   }
@@ -399,8 +403,8 @@ void Renderer::Render() {
   const Font* font = Font::Default();
 
   const Camera* camera = scene.FindObjectOfType<Camera>();
-  const RenderSettings& look = scene.FindObjectOfType<RenderSettings>() ? *scene.FindObjectOfType<RenderSettings>()
-                                                                         : gl.defaultSettings;
+  const RenderSettings& look =
+      scene.FindObjectOfType<RenderSettings>() ? *scene.FindObjectOfType<RenderSettings>() : gl.defaultSettings;
   const Light* light = scene.FindObjectOfType<Light>();
   const float aspect = screen.x / screen.y;
   Vec3 eye(0, 1, -10);
@@ -433,7 +437,8 @@ void Renderer::Render() {
           gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
           rig->Parts(gl.parts);
-          for (const auto& part : gl.parts) gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
+          for (const auto& part : gl.parts)
+            gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
         } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
           if (!font || text->Text().empty()) continue;
           gl.glyphs.clear();
@@ -483,10 +488,15 @@ void Renderer::Render() {
             gl.glyphs.clear();
             font->Layout(text->GetText(), text->Alignment(), gl.glyphs);
             const int a = static_cast<int>(text->Alignment());
-            const Vec2 anchor(a % 3 == 0 ? px.min.x : a % 3 == 1 ? px.Center().x : px.max.x,
-                              a / 3 == 0 ? px.max.y : a / 3 == 1 ? px.Center().y : px.min.y);
+            const Vec2 anchor(a % 3 == 0   ? px.min.x
+                              : a % 3 == 1 ? px.Center().x
+                                           : px.max.x,
+                              a / 3 == 0   ? px.max.y
+                              : a / 3 == 1 ? px.Center().y
+                                           : px.min.y);
             const float size = text->FontSize() * scale;
-            gl.Glyphs(gl.ui, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text->GetColor());
+            gl.Glyphs(gl.ui, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)),
+                      text->GetColor());
             _stats.glyphs += static_cast<int>(gl.glyphs.size());
           }
         }
@@ -505,7 +515,8 @@ void Renderer::Render() {
   glDisable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glUseProgram(gl.skyProgram);
-  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(glm::inverse(viewProj)));
   SetVec3(gl.skyProgram, "uCameraPos", eye);
   SetVec3(gl.skyProgram, "uTop", Rgb(look.SkyTop()));
   SetVec3(gl.skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
@@ -534,13 +545,16 @@ void Renderer::Render() {
   for (int p = 0; p < kPrimitiveCount; ++p) {
     Gl::MeshBatch& m = gl.meshes[p];
     if (m.pending.empty()) continue;
-    if (static_cast<Primitive>(p) == Primitive::Plane) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
+    if (static_cast<Primitive>(p) == Primitive::Plane)
+      glDisable(GL_CULL_FACE);
+    else
+      glEnable(GL_CULL_FACE);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.pending.size() * sizeof(Instance)), m.pending.data(),
                  GL_STREAM_DRAW);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(m.pending.size()));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(m.pending.size()));
     ++_stats.drawCalls;
     _stats.meshInstances += static_cast<int>(m.pending.size());
   }

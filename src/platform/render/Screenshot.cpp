@@ -7,7 +7,8 @@
 
 namespace sky {
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba, std::string& error) {
+bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
+              std::string& error) {
   if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) {
     error = "no pixels to write to " + path;
     return false;
@@ -15,8 +16,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever its alpha.
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   std::vector<unsigned char> flipped(rgba.size());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
+  for (int y = 0; y < height; ++y) std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
   for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
     error = "cannot write " + path;

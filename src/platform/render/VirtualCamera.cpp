@@ -71,8 +71,7 @@ VirtualCamera* CameraRegistry::Best() {
     if (live && !c->_wasLive) c->Stamp();
     c->_wasLive = live;
     if (!live) continue;
-    if (!best || c->_priority > best->_priority ||
-        (c->_priority == best->_priority && c->_serial > best->_serial))
+    if (!best || c->_priority > best->_priority || (c->_priority == best->_priority && c->_serial > best->_serial))
       best = c;
   }
   return best;

@@ -3,7 +3,9 @@
 namespace sky {
 
 void Image::Describe(TypeBuilder<Image>& t) {
-  t.Field("_color", &Image::_color).Field("_raycastTarget", &Image::_raycastTarget).Field("_cornerRadius", &Image::_cornerRadius);
+  t.Field("_color", &Image::_color)
+      .Field("_raycastTarget", &Image::_raycastTarget)
+      .Field("_cornerRadius", &Image::_cornerRadius);
 }
 
 }  // namespace sky

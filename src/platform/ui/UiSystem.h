@@ -40,7 +40,7 @@ class UiSystem : public Service {
   struct Pointer {
     int id = 0;
     bool pressed = false;
-    Ref<Node> press;                // receives drag and up for the rest of the press
+    Ref<Node> press;                 // receives drag and up for the rest of the press
     std::vector<Ref<Node>> hovered;  // the hit element and its ancestors
     Vec2 last{0};
     Vec2 pressPosition{0};

@@ -29,7 +29,7 @@ TEST(AppInput, MouseAndTouchBecomePointersInDrawablePixelsFromTheBottomLeft) {
   in.Handle(Ev(AppEventType::MouseDown, {10, 20}), out);
   in.Handle(Ev(AppEventType::MouseDown, {10, 20}), out);  // a second button press is not a second down
   in.Handle(Ev(AppEventType::MouseMove, {30, 20}), out);
-  in.Handle(Ev(AppEventType::MouseUp, {600, -5}), out);   // released outside the window: clamped
+  in.Handle(Ev(AppEventType::MouseUp, {600, -5}), out);  // released outside the window: clamped
   in.Handle(Ev(AppEventType::FingerDown, {0.5f, 0.25f}, 77), out);
   in.Handle(Ev(AppEventType::FingerDown, {0.1f, 0.9f}, 78), out);
   in.Handle(Ev(AppEventType::FingerUp, {0.5f, 0.25f}, 77), out);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -108,6 +107,20 @@ TEST(PlayWindow, OpensPortraitAndTurnsWindowEventsIntoGameInput) {
   ASSERT_EQ(engine.trace.CapturedOfType("screenshot").size(), 1u);
   EXPECT_EQ(driver.GetRenderer()->ScreenshotsWritten(), 1);
   EXPECT_FALSE(std::filesystem::is_empty(dir.File("shots")));
+
+  // F11 toggles fullscreen; resizing the window resizes the screen the game sees.
+  Push(SDL_KEYDOWN, SDLK_F11);
+  ASSERT_TRUE(driver.Step(1 / 60.f));
+  EXPECT_TRUE(driver.GetWindow()->IsFullscreen());
+  Push(SDL_KEYDOWN, SDLK_F11);
+  ASSERT_TRUE(driver.Step(1 / 60.f));
+  EXPECT_FALSE(driver.GetWindow()->IsFullscreen());
+  SDL_SetWindowSize(driver.GetWindow()->Handle(), 600, 1000);
+  for (int i = 0; i < 20 && engine.screenSize != Vec2(600, 1000); ++i) {
+    SDL_Delay(10);
+    ASSERT_TRUE(driver.Step(1 / 60.f));
+  }
+  EXPECT_EQ(engine.screenSize, Vec2(600, 1000));
 
   // Closing the window ends the run.
   PushWindow(SDL_WINDOWEVENT_CLOSE);

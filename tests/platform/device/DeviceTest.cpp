@@ -18,10 +18,10 @@ TEST(Device, ReachabilityFollowsTheEnginesOfflineAndOnlineReports) {
   o.beforeFrame = [&](Engine&) { seen.push_back(Device::InternetReachability()); };
   SimDriver(engine).Run(o);
   // Read before each frame: a report takes effect in the frame it arrives.
-  EXPECT_EQ(seen, (std::vector<NetworkReachability>{NetworkReachability::ReachableViaLocalAreaNetwork,
-                                                    NetworkReachability::ReachableViaLocalAreaNetwork,
-                                                    NetworkReachability::NotReachable,
-                                                    NetworkReachability::NotReachable}));
+  EXPECT_EQ(seen,
+            (std::vector<NetworkReachability>{NetworkReachability::ReachableViaLocalAreaNetwork,
+                                              NetworkReachability::ReachableViaLocalAreaNetwork,
+                                              NetworkReachability::NotReachable, NetworkReachability::NotReachable}));
   EXPECT_EQ(Device::InternetReachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
 }
 

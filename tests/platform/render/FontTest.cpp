@@ -18,14 +18,17 @@ TEST(Font, DecodesUtf8AndReplacesMalformedBytes) {
   };
   const Case cases[] = {
       {"x2", U"x2"},
-      {"\xC3\x97 2", U"\u00D7 2"},                   // the multiplication sign
-      {"\xE2\x82\xAC", U"\u20AC"},                   // three bytes
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},           // four bytes
-      {"\xC3", U"\uFFFD"},                           // cut short at the end
-      {"\xC3(", U"\uFFFD("},                         // bad continuation: the next byte survives
-      {"\xC0\xAF", U"\uFFFD"},                       // overlong
-      {"\xED\xA0\x80", U"\uFFFD"},                   // a surrogate
-      {"\xFF" "a", U"\uFFFD" "a"},
+      {"\xC3\x97 2", U"\u00D7 2"},          // the multiplication sign
+      {"\xE2\x82\xAC", U"\u20AC"},          // three bytes
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},  // four bytes
+      {"\xC3", U"\uFFFD"},                  // cut short at the end
+      {"\xC3(", U"\uFFFD("},                // bad continuation: the next byte survives
+      {"\xC0\xAF", U"\uFFFD"},              // overlong
+      {"\xED\xA0\x80", U"\uFFFD"},          // a surrogate
+      {"\xFF"
+       "a",
+       U"\uFFFD"
+       "a"},
   };
   for (const Case& c : cases) {
     std::u32string got;
@@ -42,7 +45,8 @@ TEST(Font, AtlasHoldsLatin1WithTheMultiplicationSign) {
   EXPECT_FALSE(f.HasGlyph(U'\u4E2D'));
   // The white block used for solid quads is fully covered and lies clear of every glyph.
   const Vec2 white = f.WhiteUv() * static_cast<float>(Font::kAtlasSize);
-  EXPECT_EQ(f.AtlasPixels()[static_cast<std::size_t>(white.y) * Font::kAtlasSize + static_cast<std::size_t>(white.x)], 255);
+  EXPECT_EQ(f.AtlasPixels()[static_cast<std::size_t>(white.y) * Font::kAtlasSize + static_cast<std::size_t>(white.x)],
+            255);
   for (char32_t c = 32; c < 256; ++c) {
     if (const GlyphInfo* g = f.Glyph(c)) {
       EXPECT_LT(g->uvMax.y * Font::kAtlasSize, white.y - 2) << static_cast<int>(c);

@@ -8,8 +8,8 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Renderer.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/TextMesh.h"
 #include "platform/scene/Engine.h"
@@ -71,7 +71,10 @@ class RenderGuiTest : public testing::Test {
     for (int y = static_cast<int>(centre.y) - half; y < centre.y + half; ++y)
       for (int x = static_cast<int>(centre.x) - half; x < centre.x + half; ++x) {
         const std::size_t i = (static_cast<std::size_t>(y) * 540 + x) * 4;
-        if (std::abs(pixels[i] - other[i]) + std::abs(pixels[i + 1] - other[i + 1]) + std::abs(pixels[i + 2] - other[i + 2]) > 60) ++n;
+        if (std::abs(pixels[i] - other[i]) + std::abs(pixels[i + 1] - other[i + 1]) +
+                std::abs(pixels[i + 2] - other[i + 2]) >
+            60)
+          ++n;
       }
     return n;
   }
@@ -83,10 +86,11 @@ class RenderGuiTest : public testing::Test {
 };
 
 testing::AssertionResult Near(Rgb got, Rgb want, int tolerance) {
-  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance)
     return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r << ", "
-                                     << want.g << ", " << want.b << ")";
+  return testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
+                                     << ", " << want.g << ", " << want.b << ")";
 }
 
 TEST_F(RenderGuiTest, TestSceneShowsSkyPanelsLabelsAndFigures) {
@@ -109,7 +113,8 @@ TEST_F(RenderGuiTest, TestSceneShowsSkyPanelsLabelsAndFigures) {
   EXPECT_GT(dark, 400);
 
   // The top human's back is drawn in its body colour (blue clothes by default).
-  const Rgb chest = At(static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).x), static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).y));
+  const Rgb chest = At(static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).x),
+                       static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).y));
   EXPECT_GT(chest.b, chest.r + 60);
   EXPECT_LE(renderer->Stats().drawCalls, 8) << "sky, one batch per primitive in use, world sprites, UI";
 }

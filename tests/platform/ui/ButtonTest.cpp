@@ -67,8 +67,10 @@ TEST_F(ButtonTest, BindingFromDataCallsTheNamedOperationThenCodeHandlers) {
   // A press and release over the centre of the screen clicks it too; a press that slides off
   // before the release does not.
   calls.clear();
-  engine.input.pointers = {{PointerPhase::Down, {540, 960}, 0}, {PointerPhase::Up, {545, 955}, 0},
-                           {PointerPhase::Down, {540, 960}, 0}, {PointerPhase::Drag, {900, 960}, 0},
+  engine.input.pointers = {{PointerPhase::Down, {540, 960}, 0},
+                           {PointerPhase::Up, {545, 955}, 0},
+                           {PointerPhase::Down, {540, 960}, 0},
+                           {PointerPhase::Drag, {900, 960}, 0},
                            {PointerPhase::Up, {900, 960}, 0}};
   engine.RunFrames(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"Bump on Panel", "Bump on Panel", "listener"}));
@@ -76,7 +78,8 @@ TEST_F(ButtonTest, BindingFromDataCallsTheNamedOperationThenCodeHandlers) {
   calls.clear();
   button->RemoveAllListeners();
   EXPECT_TRUE(button->Click());
-  EXPECT_EQ(calls, (std::vector<std::string>{"Bump on Panel", "Bump on Panel"})) << "data bindings outlive code handlers";
+  EXPECT_EQ(calls, (std::vector<std::string>{"Bump on Panel", "Bump on Panel"}))
+      << "data bindings outlive code handlers";
 }
 
 TEST_F(ButtonTest, BadBindingsAreReportedWithTheButtonPath) {

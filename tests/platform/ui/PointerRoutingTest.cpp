@@ -61,9 +61,7 @@ class PointerRoutingTest : public testing::Test {
     rt.SetSizeDelta(size);
     return n;
   }
-  void Send(PointerPhase phase, float x, float y, int id = 0) {
-    engine.input.pointers.push_back({phase, {x, y}, id});
-  }
+  void Send(PointerPhase phase, float x, float y, int id = 0) { engine.input.pointers.push_back({phase, {x, y}, id}); }
   std::vector<std::string> Frame() {
     log.clear();
     engine.RunFrames(1);
