@@ -79,9 +79,11 @@ struct Crowd {
   std::vector<Animator*> animators;
 };
 
+// range(0): humans; range(1): 1 to read every figure's bone matrices afterwards, as drawing does.
 void BM_AnimateHangingHumans(benchmark::State& state) {
   Engine engine;
   Crowd crowd(engine, static_cast<int>(state.range(0)));
+  const bool draw = state.range(1) != 0;
   AnimationSystem& system = engine.Get<AnimationSystem>();
   int frame = 0;
   for (auto _ : state) {
@@ -90,10 +92,18 @@ void BM_AnimateHangingHumans(benchmark::State& state) {
       for (std::size_t i = frame / 30 % 10; i < crowd.animators.size(); i += 10)
         crowd.animators[i]->CrossFade(frame / 30 % 2 ? "MOVE_LEFT" : "HANG_IDLE", 0.1f);
     system.Step(1 / 60.0f);
+    if (draw)
+      for (const Animator* a : crowd.animators) benchmark::DoNotOptimize(a->BoneWorld()[0]);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AnimateHangingHumans)->Arg(30)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimateHangingHumans)
+    ->ArgNames({"humans", "bones"})
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sky

@@ -98,7 +98,7 @@ void Animator::Awake() {
     Evaluate(_pose);
   }
   HumanRig::ComputeModel(_pose, _model);
-  ComputeWorld(GetNode().LocalToWorld());
+  _worldStale = true;
   GetEngine().Get<AnimationSystem>().Add(*this);
 }
 
@@ -213,10 +213,8 @@ void Animator::Update(float seconds) {
     Evaluate(_pose);
   }
   HumanRig::ComputeModel(_pose, _model);
-  // After root motion, which moves the node; handlers do not move it.
-  const Mat4 nodeToWorld = GetNode().LocalToWorld();
-  RunIK(nodeToWorld);
-  ComputeWorld(nodeToWorld);
+  RunIK();
+  _worldStale = true;
 }
 
 void Animator::Advance(float seconds) {
@@ -263,7 +261,7 @@ void Animator::RefreshHandlers() {
   std::erase_if(_extraHandlers, [](const Handler& h) { return !h.component; });
 }
 
-void Animator::RunIK(const Mat4& nodeToWorld) {
+void Animator::RunIK() {
   for (auto& g : _goals) g.positionWeight = g.rotationWeight = 0;
   for (auto& h : _hints) h.weight = 0;
   RefreshHandlers();
@@ -278,7 +276,8 @@ void Animator::RunIK(const Mat4& nodeToWorld) {
   for (const auto& g : _goals) any = any || g.positionWeight > 0 || g.rotationWeight > 0;
   if (!any) return;
   // Goals arrive in world space; the rig is solved in the node's frame.
-  const Mat4 toModel = glm::inverse(nodeToWorld);
+  // After root motion, which moves the node; handlers do not move it.
+  const Mat4 toModel = glm::inverse(GetNode().LocalToWorld());
   const Quat toModelRotation = glm::conjugate(GetNode().Rotation());
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = _goals[g];
@@ -307,7 +306,15 @@ void Animator::RunIK(const Mat4& nodeToWorld) {
   }
 }
 
-void Animator::ComputeWorld(const Mat4& m) {
+const std::array<Mat4, kBoneCount>& Animator::BoneWorld() const {
+  if (_worldStale) {
+    ComputeWorld(GetNode().LocalToWorld());
+    _worldStale = false;
+  }
+  return _world;
+}
+
+void Animator::ComputeWorld(const Mat4& m) const {
   // Both sides are affine, so only the 3x3 parts and the translation need multiplying.
   const glm::mat3 m3(m);
   const Vec3 t(m[3]);

@@ -114,13 +114,15 @@ class Animator : public Component {
 
   // The figure, for drawing and for game code.
   /// World matrix of every bone (joint at the origin, the bone's tail along its BoneInfo::tail),
-  /// indexed by HumanBone; valid from the creation step on.
-  const std::array<Mat4, kBoneCount>& BoneWorld() const { return _world; }
+  /// indexed by HumanBone; valid from the creation step on. Computed on the first use after
+  /// each animation step, from the node's transform at that moment, so a headless run that
+  /// never draws never pays for them.
+  const std::array<Mat4, kBoneCount>& BoneWorld() const;
   /// Joint transforms in the node's frame after IK.
   const ModelPose& ModelSpace() const { return _model; }
   /// The pose before IK (local rotations), as last evaluated.
   const Pose& LocalPose() const { return _pose; }
-  Vec3 BonePosition(HumanBone bone) const { return Vec3(_world[BoneIndex(bone)][3]); }
+  Vec3 BonePosition(HumanBone bone) const { return Vec3(BoneWorld()[BoneIndex(bone)][3]); }
   Quat BoneRotation(HumanBone bone) const;
 
  private:
@@ -140,8 +142,8 @@ class Animator : public Component {
   int Resolve(std::string_view state, float fade);
   void Advance(float seconds);
   void Evaluate(Pose& out) const;
-  void RunIK(const Mat4& nodeToWorld);
-  void ComputeWorld(const Mat4& nodeToWorld);
+  void RunIK();
+  void ComputeWorld(const Mat4& nodeToWorld) const;
   void RefreshHandlers();
 
   // Authored fields.
@@ -161,7 +163,8 @@ class Animator : public Component {
 
   Pose _pose;
   ModelPose _model{};
-  std::array<Mat4, kBoneCount> _world{};
+  mutable std::array<Mat4, kBoneCount> _world{};
+  mutable bool _worldStale = true;
   std::array<Goal, 4> _goals{};
   std::array<Hint, 4> _hints{};
   std::vector<std::pair<std::string, bool>> _bools;
