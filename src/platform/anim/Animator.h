@@ -10,7 +10,7 @@
 //   3. evaluates the pose, blending the fade,
 //   4. clears every IK weight and calls `OnAnimatorIK` of its handlers, then solves the limbs
 //      whose weights they set, with analytic two-bone IK,
-//   5. stores the bones' world matrices for drawing.
+//   5. marks the bones' world matrices for recomputing on their next use (drawing).
 // A request made before the animation step shows in the same frame.
 #include <array>
 #include <string>
