@@ -214,6 +214,11 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
   return p;
 }
 
+// Buffer offsets travel through GL's pointer-typed parameters.
+const void* Offset(std::size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}  // NOLINT(performance-no-int-to-ptr)
+
 void SetVec3(GLuint program, const char* name, const Vec3& v) {
   glUniform3fv(glGetUniformLocation(program, name), 1, &v.x);
 }
@@ -269,8 +274,7 @@ struct Renderer::Gl {
       glEnableVertexAttribArray(0);
       glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
       glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                            reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, normal)));
       glGenBuffers(1, &m.ibo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
@@ -280,8 +284,7 @@ struct Renderer::Gl {
       glBindBuffer(GL_ARRAY_BUFFER, m.instances);
       for (int c = 0; c < 5; ++c) {
         glEnableVertexAttribArray(2 + c);
-        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(c * sizeof(Vec4)));
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), Offset(c * sizeof(Vec4)));
         glVertexAttribDivisor(2 + c, 1);
       }
     }
@@ -292,7 +295,7 @@ struct Renderer::Gl {
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
     const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
       glEnableVertexAttribArray(index);
-      glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offset));
+      glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), Offset(offset));
     };
     attrib(0, 3, offsetof(SpriteVertex, position));
     attrib(1, 2, offsetof(SpriteVertex, uv));

@@ -3,6 +3,7 @@
 // brain on the main camera shows the live shot of highest priority. A shot is live while its
 // `_active` flag is set, it is enabled and its node is active in the hierarchy.
 #include <cstdint>
+#include <utility>
 
 #include "platform/core/Math.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -33,9 +34,9 @@ class VirtualCamera : public Component {
   bool IsLive() const { return _active && IsActiveAndEnabled(); }
 
   const Ref<Node>& Follow() const { return _follow; }
-  void SetFollow(Ref<Node> n) { _follow = n; }
+  void SetFollow(Ref<Node> n) { _follow = std::move(n); }
   const Ref<Node>& LookAt() const { return _lookAt; }
-  void SetLookAt(Ref<Node> n) { _lookAt = n; }
+  void SetLookAt(Ref<Node> n) { _lookAt = std::move(n); }
   float FieldOfView() const { return _fieldOfView; }
   void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
   const Vec3& FollowOffset() const { return _followOffset; }

@@ -1,5 +1,7 @@
 #pragma once
 // A bar that shows a fraction from 0 to 1 by stretching its fill rect across its own rect.
+#include <utility>
+
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/RectTransform.h"
 
@@ -14,7 +16,7 @@ class ProgressBar : public Component {
   /// Clamps to [0, 1] (a NaN counts as 0) and shows the fraction at once.
   void SetValue(float fraction);
   void SetFill(Ref<RectTransform> fill) {
-    _fill = fill;
+    _fill = std::move(fill);
     SetValue(_value);
   }
 
