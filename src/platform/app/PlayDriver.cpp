@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/ui/UiSystem.h"
 
 namespace sky {
 namespace {
@@ -114,6 +115,7 @@ bool PlayDriver::Open(const PlayOptions& options, std::string& error) {
     return false;
   }
   _engine.headless = false;
+  _engine.Get<UiSystem>();
   UpdateGeometry();
   Log::Info("play: " + _window->Description());
   return true;

@@ -7,6 +7,7 @@
 
 #include "platform/app/Window.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/UiSystem.h"
 
 namespace sky {
 
@@ -28,6 +29,8 @@ bool ParseScreenshotRequest(std::string_view text, ScreenshotRequest& out, std::
 std::int64_t SimDriver::Run(const SimOptions& o) {
   _engine.screenSize = {1080, 1920};
   _error.clear();
+  // Scripted clicks are routed (and reported when they miss) even before any canvas exists.
+  _engine.Get<UiSystem>();
   // Screenshots by frame; the GL context lives only for this run and only if one is asked for.
   std::map<std::int64_t, std::string> shots;
   for (const ScreenshotRequest& r : o.screenshots) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/InputScript.h"
+#include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -127,6 +129,17 @@ TEST_F(ButtonTest, ScriptedClicksOnMissingHiddenOrDisabledButtonsWarn) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "click: button \"Canvas/Hidden\""), 1);
   EXPECT_EQ(log.Count(LogLevel::Warning, "click: no node at \"Canvas/Nowhere\""), 1);
   EXPECT_EQ(log.Count(LogLevel::Warning, "click: node \"Canvas/Panel\" has no Button"), 1);
+}
+
+TEST(ScriptedClick, MissesAreReportedEvenWithNoCanvasInTheScene) {
+  Engine engine;
+  std::string error;
+  SimOptions o;
+  o.frames = 2;
+  o.script = InputScript::Parse("1 click Canvas/Next\n", "s.txt", error);
+  LogCapture log;
+  SimDriver(engine).Run(o);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "click: no node at \"Canvas/Next\""), 1);
 }
 
 TEST_F(ButtonTest, HandlerThatDestroysItsButtonStopsTheRest) {
