@@ -6,6 +6,7 @@
 #include "platform/app/SimDriver.h"
 #include "platform/app/Window.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -165,6 +166,29 @@ TEST_F(RenderGuiTest, ThreeHundredObjectsCostFewDrawCalls) {
   engine.scene.Find("o0")->SetActive(false);
   Frames(1);
   EXPECT_EQ(renderer->Stats().meshInstances, 299);
+}
+
+TEST_F(RenderGuiTest, ParticlesFaceTheCameraAsRoundSprites) {
+  Node& cam = engine.scene.CreateNode("cam");
+  cam.AddComponent<Camera>();
+  cam.SetRotation(LookRotation({1, 0, 0}));  // looking along +x, so a flat quad in xy would vanish
+  Node& burst = engine.scene.CreateNode("burst");
+  burst.SetPosition({6, 0, 0});
+  auto& fx = burst.AddComponent<ParticleSystem>();
+  fx._startSpeed = 0;
+  fx._gravity = 0;
+  fx._startSize = fx._endSize = 2;
+  fx._startLifetime = 10;
+  fx._startColor = fx._endColor = {1, 0, 0, 1};
+  fx.Emit(1);
+  Frames(1);
+  EXPECT_EQ(renderer->Stats().particles, 1);
+  const Vec2 c = Vec2(cam.GetComponent<Camera>()->WorldToScreenPoint({6, 0, 0}, engine.screenSize));
+  EXPECT_TRUE(Near(At(static_cast<int>(c.x), static_cast<int>(c.y)), {255, 0, 0}, 2));
+  // A disc, not a square: the quad's corner shows the sky.
+  const float r = 1 / std::tan(glm::radians(30.0f)) / 6 * 480;  // 1 world unit at distance 6, in pixels
+  EXPECT_GT(At(static_cast<int>(c.x + 0.6f * r), static_cast<int>(c.y)).r, 250) << "inside the disc";
+  EXPECT_LT(At(static_cast<int>(c.x + 0.8f * r), static_cast<int>(c.y + 0.8f * r)).r, 250) << "the corner is outside";
 }
 
 TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
