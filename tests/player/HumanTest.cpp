@@ -108,27 +108,27 @@ TEST_F(HumanTest, OneGripNodeTwicePlacesOnItThenShiftsInTheParentFrame) {
 }
 
 struct MotionCase {
-  void (Human::*play)();
+  void (*play)(Human&);  // a plain function: member pointers in tables trip the sanitizer build
   const char* state;
   float fade;
 };
 
 TEST_F(HumanTest, EachMotionRequestsItsStateWithATenthFadeAndTheDanceAtOnce) {
   const MotionCase cases[] = {
-      {&Human::PlayHangMotion, "HANG_IDLE_MOVER", 0.1f},
-      {&Human::PlayHoldMotion, "HANG_IDLE", 0.1f},
-      {&Human::PlayMoveLeftMotion, "MOVE_LEFT", 0.1f},
-      {&Human::PlayMoveRightMotion, "MOVE_RIGHT", 0.1f},
-      {&Human::PlayFallMotion, "FALL", 0.1f},
-      {&Human::PlayRunMotion, "RUN", 0.1f},
-      {&Human::PlayTakeOnMotion, "TAKE_ON", 0.1f},
-      {&Human::PlayWobMotion, "WOB", 0.1f},
-      {&Human::PlayFlipMotion, "FLIP", 0.1f},
-      {&Human::PlayDanceMotion, "DANCE", 0.0f},
+      {[](Human& h) { h.PlayHangMotion(); }, "HANG_IDLE_MOVER", 0.1f},
+      {[](Human& h) { h.PlayHoldMotion(); }, "HANG_IDLE", 0.1f},
+      {[](Human& h) { h.PlayMoveLeftMotion(); }, "MOVE_LEFT", 0.1f},
+      {[](Human& h) { h.PlayMoveRightMotion(); }, "MOVE_RIGHT", 0.1f},
+      {[](Human& h) { h.PlayFallMotion(); }, "FALL", 0.1f},
+      {[](Human& h) { h.PlayRunMotion(); }, "RUN", 0.1f},
+      {[](Human& h) { h.PlayTakeOnMotion(); }, "TAKE_ON", 0.1f},
+      {[](Human& h) { h.PlayWobMotion(); }, "WOB", 0.1f},
+      {[](Human& h) { h.PlayFlipMotion(); }, "FLIP", 0.1f},
+      {[](Human& h) { h.PlayDanceMotion(); }, "DANCE", 0.0f},
   };
   for (const MotionCase& c : cases) {
     ClearTrace();
-    (human->*c.play)();
+    c.play(*human);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u) << c.state;
     EXPECT_EQ(requests[0].state, c.state);

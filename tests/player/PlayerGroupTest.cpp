@@ -237,25 +237,25 @@ TEST_F(PlayerGroupTest, InitDestroysThePreviousMembersAndTheDeadButKeepsModeAndS
 
 struct FanOutCase {
   const char* name;
-  void (PlayerGroup::*op)();
+  void (*op)(PlayerGroup&);  // a plain function: member pointers in tables trip the sanitizer build
   PlayerMode mode;
   int count;
   const char* requests;  // "node:state" in order
 };
 
 const FanOutCase kFanOuts[] = {
-    {"IdleOnRail", &PlayerGroup::PlayIdleMotion, PlayerMode::Rail, 3, "H0:HANG_IDLE_MOVER"},
-    {"IdleOnGround", &PlayerGroup::PlayIdleMotion, PlayerMode::Ground, 3, ""},
-    {"LeftOnRail", &PlayerGroup::PlayMoveLeftMotion, PlayerMode::Rail, 3, "H0:MOVE_LEFT"},
-    {"LeftOnGround", &PlayerGroup::PlayMoveLeftMotion, PlayerMode::Ground, 3, ""},
-    {"RightOnRail", &PlayerGroup::PlayMoveRightMotion, PlayerMode::Rail, 2, "H0:MOVE_RIGHT"},
-    {"FallOnGround", &PlayerGroup::PlayFallMotion, PlayerMode::Ground, 2, "H1:HANG_IDLE H1:FALL"},
-    {"FallOnRail", &PlayerGroup::PlayFallMotion, PlayerMode::Rail, 2, "H0:HANG_IDLE_MOVER H1:HANG_IDLE"},
-    {"RunOnGroundAlone", &PlayerGroup::PlayRunMotion, PlayerMode::Ground, 1, "H0:RUN"},
-    {"RunOnGround", &PlayerGroup::PlayRunMotion, PlayerMode::Ground, 2, "H1:HANG_IDLE H1:RUN H0:WOB"},
-    {"RunOnRail", &PlayerGroup::PlayRunMotion, PlayerMode::Rail, 1, "H0:HANG_IDLE_MOVER"},
-    {"TakeOnOnGround", &PlayerGroup::PlayTakeOnMotion, PlayerMode::Ground, 3, "H2:TAKE_ON"},
-    {"TakeOnOnRail", &PlayerGroup::PlayTakeOnMotion, PlayerMode::Rail, 3, ""},
+    {"IdleOnRail", [](PlayerGroup& g) { g.PlayIdleMotion(); }, PlayerMode::Rail, 3, "H0:HANG_IDLE_MOVER"},
+    {"IdleOnGround", [](PlayerGroup& g) { g.PlayIdleMotion(); }, PlayerMode::Ground, 3, ""},
+    {"LeftOnRail", [](PlayerGroup& g) { g.PlayMoveLeftMotion(); }, PlayerMode::Rail, 3, "H0:MOVE_LEFT"},
+    {"LeftOnGround", [](PlayerGroup& g) { g.PlayMoveLeftMotion(); }, PlayerMode::Ground, 3, ""},
+    {"RightOnRail", [](PlayerGroup& g) { g.PlayMoveRightMotion(); }, PlayerMode::Rail, 2, "H0:MOVE_RIGHT"},
+    {"FallOnGround", [](PlayerGroup& g) { g.PlayFallMotion(); }, PlayerMode::Ground, 2, "H1:HANG_IDLE H1:FALL"},
+    {"FallOnRail", [](PlayerGroup& g) { g.PlayFallMotion(); }, PlayerMode::Rail, 2, "H0:HANG_IDLE_MOVER H1:HANG_IDLE"},
+    {"RunOnGroundAlone", [](PlayerGroup& g) { g.PlayRunMotion(); }, PlayerMode::Ground, 1, "H0:RUN"},
+    {"RunOnGround", [](PlayerGroup& g) { g.PlayRunMotion(); }, PlayerMode::Ground, 2, "H1:HANG_IDLE H1:RUN H0:WOB"},
+    {"RunOnRail", [](PlayerGroup& g) { g.PlayRunMotion(); }, PlayerMode::Rail, 1, "H0:HANG_IDLE_MOVER"},
+    {"TakeOnOnGround", [](PlayerGroup& g) { g.PlayTakeOnMotion(); }, PlayerMode::Ground, 3, "H2:TAKE_ON"},
+    {"TakeOnOnRail", [](PlayerGroup& g) { g.PlayTakeOnMotion(); }, PlayerMode::Rail, 3, ""},
 };
 
 class PlayerGroupFanOut : public PlayerGroupTest, public testing::WithParamInterface<FanOutCase> {};
@@ -264,7 +264,7 @@ TEST_P(PlayerGroupFanOut, AsksTheRightHumans) {
   const FanOutCase& c = GetParam();
   Form(c.count, c.mode);
   ClearTrace();
-  (group->*c.op)();
+  c.op(*group);
   std::string got;
   for (const auto& r : Requests())
     got += (got.empty() ? "" : " ") + r.node.substr(r.node.rfind('/') + 1) + ":" + r.state;
@@ -281,9 +281,12 @@ TEST_F(PlayerGroupTest, AnEmptyGroupIgnoresEveryCallThatNeedsAHuman) {
   for (PlayerMode m : {PlayerMode::Rail, PlayerMode::Ground}) group->SetMode(m);
   group->InitHumans();
   group->SetBottomPosition({1, 2, 3});
-  for (auto op : {&PlayerGroup::PlayIdleMotion, &PlayerGroup::PlayMoveLeftMotion, &PlayerGroup::PlayMoveRightMotion,
-                  &PlayerGroup::PlayFallMotion, &PlayerGroup::PlayRunMotion, &PlayerGroup::PlayTakeOnMotion})
-    (group->*op)();
+  group->PlayIdleMotion();
+  group->PlayMoveLeftMotion();
+  group->PlayMoveRightMotion();
+  group->PlayFallMotion();
+  group->PlayRunMotion();
+  group->PlayTakeOnMotion();
   Step(10);
   EXPECT_EQ(group->Count(), 0);
   EXPECT_EQ(States(), "");
