@@ -8,7 +8,32 @@
 
 namespace sky {
 
-Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {}
+Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) { Touch(); }
+
+void Node::Touch() { _stamp = ++_scene->_transformClock; }
+
+std::uint64_t Node::TransformStamp() const {
+  std::uint64_t stamp = _stamp;
+  for (const Node* n = _parent; n; n = n->_parent) stamp = std::max(stamp, n->_stamp);
+  return stamp;
+}
+
+// World matrices are asked for far more often than nodes move (physics, IK goals, drawing), so
+// each node keeps its own and works it out again only after a change on its way to the root.
+void Node::RefreshWorld() const {
+  const std::uint64_t stamp = TransformStamp();
+  if (stamp == _worldStamp && _parent == _worldParent) return;
+  if (_parent) {
+    _parent->RefreshWorld();
+    _world = _parent->_world * LocalMatrix();
+    _worldRotation = _parent->_worldRotation * _localRotation;
+  } else {
+    _world = LocalMatrix();
+    _worldRotation = _localRotation;
+  }
+  _worldStamp = stamp;
+  _worldParent = _parent;
+}
 
 Node::~Node() {
   // Children and components go first, while this node's memory is still whole.
@@ -74,6 +99,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   const Quat worldRot = Rotation();
   std::unique_ptr<Node> self = _scene->Detach(*this);
   _parent = parent;
+  Touch();
   if (parent) {
     parent->_children.push_back(std::move(self));
     _persistent = false;
@@ -97,21 +123,30 @@ Mat4 Node::LocalMatrix() const {
 }
 
 Mat4 Node::LocalToWorld() const {
-  return _parent ? _parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+  RefreshWorld();
+  return _world;
 }
 
 Vec3 Node::Position() const {
-  return _parent ? Vec3(_parent->LocalToWorld() * Vec4(_localPosition, 1.0f)) : _localPosition;
+  if (!_parent) return _localPosition;
+  _parent->RefreshWorld();
+  return Vec3(_parent->_world * Vec4(_localPosition, 1.0f));
 }
 
 void Node::SetPosition(const Vec3& world) {
   _localPosition = _parent ? Vec3(glm::inverse(_parent->LocalToWorld()) * Vec4(world, 1.0f)) : world;
+  Touch();
 }
 
-Quat Node::Rotation() const { return _parent ? _parent->Rotation() * _localRotation : _localRotation; }
+Quat Node::Rotation() const {
+  if (!_parent) return _localRotation;
+  RefreshWorld();
+  return _worldRotation;
+}
 
 void Node::SetRotation(const Quat& world) {
   _localRotation = glm::normalize(_parent ? glm::inverse(_parent->Rotation()) * world : world);
+  Touch();
 }
 
 Vec3 Node::TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }

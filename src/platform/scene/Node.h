@@ -1,6 +1,7 @@
 #pragma once
 // Scene nodes: a name, an active flag, a physics layer, a transform and a place in the hierarchy.
 // A node owns its children and its components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,13 +50,25 @@ class Node : public Object {
 
   // Transform, local to the parent.
   const Vec3& LocalPosition() const { return _localPosition; }
-  void SetLocalPosition(const Vec3& p) { _localPosition = p; }
+  void SetLocalPosition(const Vec3& p) {
+    _localPosition = p;
+    Touch();
+  }
   const Quat& LocalRotation() const { return _localRotation; }
-  void SetLocalRotation(const Quat& q) { _localRotation = glm::normalize(q); }
+  void SetLocalRotation(const Quat& q) {
+    _localRotation = glm::normalize(q);
+    Touch();
+  }
   const Vec3& LocalScale() const { return _localScale; }
-  void SetLocalScale(const Vec3& s) { _localScale = s; }
+  void SetLocalScale(const Vec3& s) {
+    _localScale = s;
+    Touch();
+  }
   Vec3 LocalEulerAngles() const { return QuatToEuler(_localRotation); }
-  void SetLocalEulerAngles(const Vec3& deg) { _localRotation = EulerToQuat(deg); }
+  void SetLocalEulerAngles(const Vec3& deg) {
+    _localRotation = EulerToQuat(deg);
+    Touch();
+  }
 
   // Transform in the world.
   Vec3 Position() const;
@@ -75,6 +88,9 @@ class Node : public Object {
   Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
+  /// Grows whenever the world transform may have changed: this node's or an ancestor's local
+  /// transform was set, or a parent changed. Costs a walk up the parents, no matrix work.
+  std::uint64_t TransformStamp() const;
 
   /// Turns the node by Euler angles about its own axes.
   void Rotate(const Vec3& eulerDeg);
@@ -143,6 +159,8 @@ class Node : public Object {
   friend class Scene;
   Node(Scene& scene, std::string name);
   void Attach(std::unique_ptr<Component> component);
+  void Touch();
+  void RefreshWorld() const;
 
   Scene* _scene;
   std::string _name;
@@ -152,6 +170,12 @@ class Node : public Object {
   Vec3 _localPosition{0};
   Quat _localRotation = kIdentity;
   Vec3 _localScale{1};
+  std::uint64_t _stamp = 0;
+  // The world transform as last worked out, current while the stamp and the parent are the same.
+  mutable Mat4 _world{1};
+  mutable Quat _worldRotation = kIdentity;
+  mutable std::uint64_t _worldStamp = 0;
+  mutable const Node* _worldParent = nullptr;
   int _layer = 0;
   bool _active = true;
   bool _persistent = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The scene: root nodes, the components in creation order, destruction at the end of the frame
 // and scene loading by name.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +104,8 @@ class Scene {
   std::vector<std::unique_ptr<Component>> _componentGraveyard;
   int _buildDepth = 0;
   bool _needsCompaction = false;
+  // Hands out node transform stamps: every transform change takes the next value.
+  std::uint64_t _transformClock = 0;
   Loader _loader;
   std::string _pendingLoad;
 };
