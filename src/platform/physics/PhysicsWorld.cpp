@@ -23,6 +23,8 @@ enum class BodyKind { Static, Kinematic, Dynamic };
 constexpr float kMinExtent = 1e-4f;
 // Slack on the step accumulator so a frame of exactly 1/60 s runs exactly one step.
 constexpr double kStepSlack = 1e-6;
+// Below this many volumes a rebuilt tree is finished bottom up, which costs the cube of the count.
+constexpr int kBottomUpLeaves = 32;
 
 btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -105,6 +107,15 @@ struct PhysicsBody {
   // The collider's centre in the node frame, scaled: node position = body position - rot * offset.
   Vec3 offset{0};
   bool reported = false;  // a bad layer or pose was logged once
+
+  // The node's world pose as last worked out, reused while its transform stamp and the collider's
+  // centre are unchanged: most volumes of a level never move.
+  bool poseKnown = false;
+  std::uint64_t poseStamp = 0;
+  Vec3 poseCenter{0};
+  Vec3 worldScale{1};
+  Vec3 worldOrigin{0};
+  Quat worldRotation = kIdentity;
 };
 
 namespace {
@@ -152,6 +163,8 @@ struct PhysicsWorld::Impl {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static bodies never move (a moved one turns kinematic), so only active bodies need new bounds.
     world.setForceUpdateAllAabbs(false);
+    // Moving volumes are paired in one tree-against-tree pass per step rather than one query each.
+    broadphase.m_deferedcollide = true;
   }
 
   ~Impl() {
@@ -272,20 +285,39 @@ struct PhysicsWorld::Impl {
       Leave(e);
       return;
     }
-    const Mat4 m = node.LocalToWorld();
-    const Vec3 scale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
-    const Vec3 origin(m * Vec4(c.Center(), 1.0f));
-    const Quat rot = node.Rotation();
-    if (!Finite(origin) || !Finite(rot) || !Finite(scale)) {
-      Report(e, "its world pose is not finite");
-      Leave(e);
-      return;
+    const std::uint64_t stamp = node.TransformStamp();
+    const bool poseChanged = !e.poseKnown || stamp != e.poseStamp || c.Center() != e.poseCenter;
+    if (poseChanged) {
+      const Mat4 m = node.LocalToWorld();
+      const Vec3 worldScale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+      const Vec3 worldOrigin(m * Vec4(c.Center(), 1.0f));
+      const Quat worldRotation = node.Rotation();
+      if (!Finite(worldOrigin) || !Finite(worldRotation) || !Finite(worldScale)) {
+        e.poseKnown = false;
+        Report(e, "its world pose is not finite");
+        Leave(e);
+        return;
+      }
+      e.poseKnown = true;
+      e.poseStamp = stamp;
+      e.poseCenter = c.Center();
+      e.worldScale = worldScale;
+      e.worldOrigin = worldOrigin;
+      e.worldRotation = worldRotation;
     }
+    const Vec3& scale = e.worldScale;
+    const Vec3& origin = e.worldOrigin;
+    const Quat& rot = e.worldRotation;
     e.reported = false;
     const ColliderShape shape = c.ShapeFor(scale);
+    Rigidbody* rb = e.rigidbody.Get();
+    // Settled: a volume without a rigid body whose pose, shape and settings are all as built (most
+    // of a level) has nothing to bring in line.
+    if (!poseChanged && !rb && e.inWorld && layer == e.layer && c.IsTrigger() == e.trigger && e.owner == e.builtOwner &&
+        layers.Version() == e.tableVersion && shape == e.builtShape)
+      return;
     e.offset = scale * c.Center();
 
-    Rigidbody* rb = e.rigidbody.Get();
     BodyKind kind = BodyKind::Static;
     if (rb)
       kind = !rb->IsKinematic() && e.primary ? BodyKind::Dynamic : BodyKind::Kinematic;
@@ -330,8 +362,8 @@ struct PhysicsWorld::Impl {
       Configure(e, kind, rb);
     }
 
-    const btTransform target(ToBt(rot), ToBt(origin));
     if (kind == BodyKind::Dynamic) {
+      const btTransform target(ToBt(rot), ToBt(origin));
       const bool teleport = !wasPlaced || (rebuild && oldKind != BodyKind::Dynamic) ||
                             node.LocalPosition() != e.lastPos || node.LocalRotation() != e.lastRot;
       if (teleport) {
@@ -349,6 +381,7 @@ struct PhysicsWorld::Impl {
       SyncRigidbody(e, *rb);
     } else if (!wasPlaced || origin != e.lastPos || rot != e.lastRot) {
       // A kinematic body that was already placed moves there, so Bullet derives its velocity.
+      const btTransform target(ToBt(rot), ToBt(origin));
       e.body->setWorldTransform(target);
       if (!wasPlaced || kind == BodyKind::Static) e.body->setInterpolationWorldTransform(target);
       e.lastPos = origin;
@@ -487,10 +520,22 @@ struct PhysicsWorld::Impl {
     }
     for (std::size_t i = 0; i < bodies.size(); ++i) Sync(*bodies[i]);
     world.stepSimulation(kStep, 0, kStep);
+    RebalanceStaticTree();
     WriteBack();
     CollectEnters();
     ++stepCount;
     DispatchEnters();
+  }
+
+  // Bullet moves volumes that stopped moving into its fixed tree one insert at a time; volumes
+  // laid out in order (a track along z) make that tree a list, and every moving volume then
+  // walks it. Rebuild it top-down whenever it has changed by more than a few volumes.
+  void RebalanceStaticTree() {
+    const int leaves = broadphase.m_sets[1].m_leaves;
+    const int change = std::abs(leaves - balancedLeaves);
+    if (change <= std::max(16, balancedLeaves / 8)) return;
+    broadphase.m_sets[1].optimizeTopDown(kBottomUpLeaves);
+    balancedLeaves = leaves;
   }
 
   void FrameHook() {
@@ -521,6 +566,7 @@ struct PhysicsWorld::Impl {
   std::uint64_t epoch = 1;
   double accumulator = 0;
   std::int64_t stepCount = 0;
+  int balancedLeaves = 0;
   bool dispatching = false;
 
   std::vector<Candidate> candidates;
