@@ -43,8 +43,8 @@ TEST_F(AnimatorManualPoseTest, WrittenPoseIsDrawnAndStatesStandStill) {
   EXPECT_NEAR(elbow.y, shoulder.y, 1e-4f);
   EXPECT_NEAR(elbow.z - shoulder.z, 0.29f, 1e-4f);
   // Untouched bones keep the bind pose: the right elbow hangs below its shoulder.
-  EXPECT_NEAR(anim.BonePosition(HumanBone::RightLowerArm).y,
-              anim.BonePosition(HumanBone::RightUpperArm).y - 0.29f, 1e-4f);
+  EXPECT_NEAR(anim.BonePosition(HumanBone::RightLowerArm).y, anim.BonePosition(HumanBone::RightUpperArm).y - 0.29f,
+              1e-4f);
 
   // Back to the states: the running pose replaces the written one, as a fresh animator has it.
   Animator& reference = engine.scene.CreateNode("Reference").AddComponent<Animator>();

@@ -1,0 +1,320 @@
+// chain_workload: a fixed, engine-neutral workload shaped like the game's chain, timed as a whole
+// program on the real engine layer, so its figure can be set beside other engines running the
+// same workload.
+//
+//  - N figures, each the 16-bone humanoid rig with an animator whose pose is written by code, four
+//    two-bone IK limbs reaching for target nodes, and one trigger sphere of radius 0.3;
+//  - the figures hang 0.9 apart under one chain node that moves each frame to (sin t, 0, 12 t);
+//  - M static 1x1x1 trigger boxes at x uniform in [-1, 1] (seed 1), y = -0.9 (j mod N),
+//    z = 2 j + 5, on layers that meet the figures' layer;
+//  - F frames of 1/60 s; each frame every bone's local rotation becomes 0.3 sin(3t + b) radians
+//    about x, then the IK pass runs, then physics raises trigger enters (the engine's physics
+//    stage opens the next frame, so it sees the poses and positions written in this one).
+//
+// Prints one line:
+//   chain: n=30 m=300 frames=2400 ik=true enters=E usec=U per_frame_us=P
+// --breakdown adds a second line with the wall time of each stage; --check exits 1 unless the
+// enter count matches the one the workload's geometry gives (for the CTest).
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Log.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+
+namespace sky {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kSpacing = 0.9f;
+constexpr float kSphereRadius = 0.3f;
+constexpr float kBoxHalf = 0.5f;
+constexpr float kSpeed = 12.0f;
+constexpr float kFrame = 1.0f / 60.0f;
+// Where each limb's target sits from that limb's resting end: right, up, ahead.
+constexpr Vec3 kTargetOffset{0.2f, 0.1f, 0.1f};
+
+constexpr int kMember = 6;
+// The boxes take turns on three layers that each meet the figures' layer.
+constexpr std::array<int, 3> kBoxLayers{7, 9, 12};
+
+struct Options {
+  int n = 30;
+  int m = 300;
+  int f = 2400;
+  bool ik = true;
+  bool breakdown = false;
+  bool check = false;
+};
+
+// Wall time of the stages of the frame, summed over the run (only with --breakdown).
+struct StageTimes {
+  bool on = false;
+  Clock::time_point mark;
+  double pose = 0, chain = 0, physics = 0, animation = 0;
+  void Start() {
+    if (on) mark = Clock::now();
+  }
+  void Stop(double& into) {
+    if (!on) return;
+    const Clock::time_point now = Clock::now();
+    into += std::chrono::duration<double, std::micro>(now - mark).count();
+    mark = now;
+  }
+};
+
+// Counts the trigger enters a figure's sphere raises (once per pair: the box's side is not counted).
+class EnterCounter : public Component {
+ public:
+  std::int64_t* enters = nullptr;
+  void OnTriggerEnter(Collider&) override { ++*enters; }
+};
+
+// The IK handler of one figure: each limb's end goes to its target node, at full weight.
+class LimbTargets : public Component, public IAnimatorIK {
+ public:
+  std::array<Ref<Node>, 4> targets;
+  void OnAnimatorIK(Animator& a) override {
+    for (int g = 0; g < 4; ++g)
+      if (Node* t = targets[g].Get()) {
+        const auto goal = static_cast<IKGoal>(g);
+        a.SetIKPositionWeight(goal, 1);
+        a.SetIKPosition(goal, t->Position());
+      }
+  }
+};
+
+// Moves the chain and writes every figure's pose for the frame.
+class ChainDriver : public Component {
+ public:
+  std::vector<Ref<Animator>> figures;
+  StageTimes* times = nullptr;
+
+  void Update() override {
+    times->Start();
+    const double t = GetEngine().time.GameTime();
+    GetNode().SetPosition(Vec3(static_cast<float>(std::sin(t)), 0, static_cast<float>(kSpeed * t)));
+    times->Stop(times->chain);
+    // The rotation depends only on the bone and the time, so it is worked out once per frame.
+    std::array<Quat, kBoneCount> rotation;
+    for (int b = 0; b < kBoneCount; ++b) {
+      const float angle = 0.3f * static_cast<float>(std::sin(3 * t + b));
+      rotation[b] = Quat(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
+    }
+    for (const Ref<Animator>& r : figures)
+      if (Animator* a = r.Get()) a->ManualPose().rotation = rotation;
+    times->Stop(times->pose);
+  }
+};
+
+LayerTable WorkloadLayers() {
+  LayerTable table;
+  table.SetName(kMember, "Member");
+  table.SetName(7, "NotMember");
+  table.SetName(9, "Obstruction");
+  table.SetName(12, "Gem");
+  table.SetNoneMeet();
+  for (int layer : kBoxLayers) table.SetMeet(kMember, layer, true);
+  return table;
+}
+
+// Box x positions: a 32-bit Mersenne twister seeded with 1, each draw mapped to [-1, 1) as
+// -1 + 2 u / 2^32, so any engine can reproduce the layout exactly.
+std::vector<float> BoxXs(int m) {
+  std::mt19937 rng(1);
+  std::vector<float> xs(static_cast<std::size_t>(m));
+  for (float& x : xs) x = static_cast<float>(-1.0 + 2.0 * static_cast<double>(rng()) / 4294967296.0);
+  return xs;
+}
+
+struct Workload {
+  Engine engine;
+  StageTimes times;
+  std::int64_t enters = 0;
+  Node* chain = nullptr;
+
+  explicit Workload(const Options& o) {
+    times.on = o.breakdown;
+    // Stage timers wrap the physics and animation services: hooks run in the order they are added.
+    engine.AddHook(FrameStage::Physics, [this] { times.Start(); });
+    engine.Get<PhysicsWorld>();
+    engine.AddHook(FrameStage::Physics, [this] { times.Stop(times.physics); });
+    engine.AddHook(FrameStage::Animation, [this] { times.Start(); });
+    engine.Get<AnimationSystem>();
+    engine.AddHook(FrameStage::Animation, [this] { times.Stop(times.animation); });
+    engine.Get<PhysicsLayers>().SetTable(WorkloadLayers());
+
+    ModelPose rest;
+    HumanRig::ComputeModel(Pose::Bind(), rest);
+    chain = &engine.scene.CreateNode("Chain");
+    auto& driver = chain->AddComponent<ChainDriver>();
+    driver.times = &times;
+    for (int i = 0; i < o.n; ++i) {
+      Node& figure = engine.scene.CreateNode("Figure" + std::to_string(i), chain);
+      figure.SetLocalPosition({0, -kSpacing * static_cast<float>(i), 0});
+      figure.InitLayer(kMember);
+      auto& anim = figure.AddComponent<Animator>();
+      anim.SetManualPose(true);
+      anim.ManualPose() = Pose::Bind();
+      driver.figures.emplace_back(&anim);
+      if (o.ik) {
+        auto& ik = figure.AddComponent<LimbTargets>();
+        constexpr std::array<HumanBone, 4> ends{HumanBone::LeftFoot, HumanBone::RightFoot, HumanBone::LeftHand,
+                                                HumanBone::RightHand};
+        for (int g = 0; g < 4; ++g) {
+          Node& target = engine.scene.CreateNode("Target" + std::to_string(g), &figure);
+          target.SetLocalPosition(rest[BoneIndex(ends[g])].position + kTargetOffset);
+          ik.targets[g] = Ref<Node>(&target);
+        }
+      }
+      auto& sphere = figure.AddComponent<SphereCollider>();
+      sphere.SetRadius(kSphereRadius);
+      sphere.SetTrigger(true);
+      figure.AddComponent<EnterCounter>().enters = &enters;
+    }
+    const std::vector<float> xs = BoxXs(o.m);
+    for (int j = 0; j < o.m; ++j) {
+      Node& box = engine.scene.CreateNode("Box" + std::to_string(j));
+      box.SetPosition({xs[j], -kSpacing * static_cast<float>(j % o.n), 2.0f * static_cast<float>(j) + 5});
+      box.InitLayer(kBoxLayers[j % kBoxLayers.size()]);
+      auto& collider = box.AddComponent<BoxCollider>();
+      collider.SetSize(Vec3(2 * kBoxHalf));
+      collider.SetTrigger(true);
+    }
+  }
+};
+
+// The enters the workload's geometry gives, from the chain positions each physics step sees: the
+// first step sees the starting pose, step k the chain as frame k - 1 left it. Only a box at a
+// figure's own height can meet it (the next row is 0.9 away, the sphere and box reach 0.8). Pairs
+// that only graze, within `slack`, may go either way.
+struct Expected {
+  int sure = 0, possible = 0, crossed = 0;
+};
+
+Expected ExpectedEnters(const Options& o) {
+  const std::vector<float> xs = BoxXs(o.m);
+  constexpr float slack = 2e-3f;
+  Expected e;
+  for (int j = 0; j < o.m; ++j) {
+    const float bz = 2.0f * static_cast<float>(j) + 5;
+    float closest = 1e30f;
+    double zLast = 0;
+    for (int k = 0; k < o.f; ++k) {
+      const double t = k * static_cast<double>(kFrame);
+      const float cx = static_cast<float>(std::sin(t)), cz = static_cast<float>(kSpeed * t);
+      zLast = cz;
+      const float dx = std::max(std::abs(cx - xs[j]) - kBoxHalf, 0.0f);
+      const float dz = std::max(std::abs(cz - bz) - kBoxHalf, 0.0f);
+      closest = std::min(closest, std::sqrt(dx * dx + dz * dz) - kSphereRadius);
+    }
+    if (zLast > bz) ++e.crossed;
+    if (closest < -slack) ++e.sure;
+    if (closest <= slack) ++e.possible;
+  }
+  return e;
+}
+
+bool ParseInt(std::string_view flag, std::string_view text, int lo, int hi, int& out) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
+    std::fprintf(stderr, "chain_workload: %.*s: expected a whole number from %d to %d, got \"%.*s\"\n",
+                 static_cast<int>(flag.size()), flag.data(), lo, hi, static_cast<int>(text.size()), text.data());
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+// Flags as "--n 30" or "--n=30"; false (with a one-line reason) on anything else.
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string_view value;
+    bool hasValue = false;
+    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasValue = true;
+    }
+    int* target = arg == "--n" ? &o.n : arg == "--m" ? &o.m : arg == "--f" ? &o.f : nullptr;
+    if (target) {
+      if (!hasValue) {
+        if (i + 1 == argc) {
+          std::fprintf(stderr, "chain_workload: %s needs a value\n", argv[i]);
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (!ParseInt(arg, value, 1, 1000000, *target)) return false;
+      continue;
+    }
+    bool* flag = arg == "--no-ik" ? &o.ik : arg == "--breakdown" ? &o.breakdown : arg == "--check" ? &o.check : nullptr;
+    if (!flag || hasValue) {
+      std::fprintf(stderr,
+                   "chain_workload: unknown flag \"%s\" (flags: --n N --m M --f F --no-ik --breakdown --check)\n",
+                   argv[i]);
+      return false;
+    }
+    *flag = arg != "--no-ik";
+  }
+  return true;
+}
+
+int Run(const Options& o) {
+  Workload w(o);
+  const Clock::time_point start = Clock::now();
+  for (int k = 0; k < o.f; ++k) w.engine.Frame(kFrame);
+  const double usec = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  std::printf("chain: n=%d m=%d frames=%d ik=%s enters=%lld usec=%lld per_frame_us=%.2f\n", o.n, o.m, o.f,
+              o.ik ? "true" : "false", static_cast<long long>(w.enters), static_cast<long long>(std::llround(usec)),
+              usec / o.f);
+  if (o.breakdown) {
+    const StageTimes& s = w.times;
+    const double other = usec - s.pose - s.chain - s.physics - s.animation;
+    auto part = [&](const char* name, double us) {
+      std::printf(" %s=%.2fus(%.0f%%)", name, us / o.f, 100 * us / usec);
+    };
+    std::printf("stages per frame:");
+    part("pose", s.pose);
+    part(o.ik ? "fk+ik+bones" : "fk+bones", s.animation);
+    part("physics", s.physics);
+    part("chain", s.chain);
+    part("other", other);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  if (o.check) {
+    const Expected e = ExpectedEnters(o);
+    const bool ok = e.sure > 0 && w.enters >= e.sure && w.enters <= e.possible;
+    std::fprintf(stderr, "chain_workload: check %s: enters=%lld, geometry gives %d to %d of %d boxes crossed\n",
+                 ok ? "ok" : "FAILED", static_cast<long long>(w.enters), e.sure, e.possible, e.crossed);
+    if (!ok) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace sky
+
+int main(int argc, char** argv) {
+  sky::Options options;
+  if (!sky::ParseOptions(argc, argv, options)) return 2;
+  return sky::Run(options);
+}
