@@ -144,7 +144,7 @@ void StageInitializer::Init() {
   if (_titlePanel) _titlePanel->SetActive(true);
 
   // The first block must be a rails block: its pole receives the group.
-  StageBlock* first = _blocks.front().Get();
+  StageBlock* first = _blocks.empty() ? nullptr : _blocks.front().Get();
   RailsBlock* rails = first ? first->Rails() : nullptr;
   Poll* poll = rails ? rails->GetPoll() : nullptr;
   if (_playerGroup && poll && poll->GetBody()) {

@@ -10,6 +10,7 @@
 #include "level/StageDataListM.h"
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
+#include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
@@ -189,6 +190,16 @@ TEST_F(DriverTest, ShotsWidenWithTheGroup) {
     EXPECT_NEAR(d->_vCamGround->FieldOfView(), c.fov, 0.01f) << c.humans;
     EXPECT_NEAR(d->_vCamGroundCameraOffset->Offset().y, c.offsetY, 0.01f) << c.humans;
   }
+}
+
+TEST_F(DriverTest, ASceneWithoutAStageCreatorBuildsNoLevelAndSaysWhy) {
+  LogCapture log;
+  Boot([&] { driver->_creator = {}; });
+  EXPECT_TRUE(driver->Blocks().empty());
+  EXPECT_EQ(log.Count(LogLevel::Error, "the first block of a level must be a rails block"), 1);
+  Touch();
+  engine.RunFrames(10);
+  EXPECT_FALSE(driver->_pollMover->IsRunning());
 }
 
 TEST_F(DriverTest, AClearedLevelPaysHumansTimesGemsAndCleanLeavesNothingBehind) {
