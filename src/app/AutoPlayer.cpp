@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "level/BuildingsBlock.h"
 #include "level/ClearPanel.h"
 #include "level/FailurePanel.h"
+#include "level/RailsBlock.h"
+#include "level/StageBlock.h"
 #include "level/StageInitializer.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
+#include "player/Enemy.h"
 #include "player/LayerNo.h"
 #include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
@@ -17,63 +23,281 @@
 namespace sky {
 namespace {
 
-// How far ahead along the track the bot looks, and how long it waits before pressing a button.
-constexpr float kLookAhead = 9.0f;
 constexpr int kButtonDelayFrames = 30;
 constexpr int kTitleDelayFrames = 20;
 
-float HalfWidth(const Collider& c) {
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    const Vec3 scale = c.GetNode().LocalToWorld() * Vec4(1, 0, 0, 0);
-    return 0.5f * std::abs(box->Size().x) * glm::length(scale);
+// Planning grid: sideways cells and time slices.
+constexpr float kCell = 0.05f;
+constexpr float kSlice = 0.05f;
+constexpr int kMaxSlices = 60;
+
+// A member's trigger capsule reaches this far sideways and along the track from its centre line.
+constexpr float kMemberRadius = 0.3f;
+// Hazards are given this much room on top of touching distance; pickups are aimed at this much
+// inside it, so a small aim error still touches them.
+constexpr float kHazardMargin = 0.15f;
+constexpr float kPickupMargin = 0.1f;
+
+// What things are worth: a lost top human ends the level.
+constexpr float kRecruitValue = 1.0f;
+constexpr float kGemValue = 0.4f;
+constexpr float kFailCost = 100.0f;
+constexpr float kMoveCost = 0.002f;    // per cell moved: do not wobble for nothing...
+constexpr float kLateCost = 0.1f;      // ...and the later a move, the dearer: act early
+constexpr float kCentreCost = 0.001f;  // per unit off the middle: keep both sides in reach
+constexpr float kDiscount = 0.995f;    // per slice: sooner is surer
+
+// Heights of the formations, measured on the shipped human, for blocks the group has not reached
+// yet (on the block it is on, the live formation is used). Member k counts from the top.
+constexpr float kChainTop = 1.95f;   // the top human hangs this far below the pole
+constexpr float kChainStep = 1.86f;  // each further human hangs this much lower
+constexpr float kTowerTop = 1.58f;   // the top human stands this far below the group node
+constexpr float kTowerStep = 1.5f;   // each further human stands this much lower
+constexpr float kHumanHeight = 1.9f;
+
+Vec3 LossyScale(const Node& node) {
+  const Mat4 m = node.LocalToWorld();
+  return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+
+// The world box around a collider (its rotation folded into the extents).
+void WorldBox(const Collider& c, Vec3& center, Vec3& half) {
+  const Node& node = c.GetNode();
+  center = node.TransformPoint(c.Center());
+  const ColliderShape shape = c.ShapeFor(LossyScale(node));
+  Vec3 local{0};
+  switch (shape.kind) {
+    case ColliderShape::Kind::Box:
+      local = shape.dims;
+      break;
+    case ColliderShape::Kind::Sphere:
+      half = Vec3(shape.dims.x);  // round whichever way it is turned
+      return;
+    case ColliderShape::Kind::Capsule: {
+      local = Vec3(shape.dims.x);
+      const int axis = std::clamp(static_cast<int>(shape.dims.z), 0, 2);
+      local[axis] = std::max(shape.dims.x, 0.5f * shape.dims.y);
+      break;
+    }
   }
-  return 0.3f;
+  const glm::mat3 r = glm::mat3_cast(node.Rotation());
+  half = Vec3(0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) half[i] += std::abs(r[j][i]) * local[j];
+}
+
+// Where the group node will be, in height, when it passes world z, and in which formation.
+struct TrackPoint {
+  float y = 0;
+  bool rails = true;
+};
+
+TrackPoint TrackAt(const StageInitializer& driver, const PlayerGroup& group, float z) {
+  const Vec3 g = group.Transform().Position();
+  TrackPoint p{g.y, group.Mode() == PlayerMode::Rail};
+  auto along = [z](const Node* s, const Node* e, float& y) {
+    if (!s || !e) return false;
+    const Vec3 a = s->Position(), b = e->Position();
+    if (!(a.z <= z && z <= b.z) || b.z - a.z < 1e-4f) return false;
+    y = a.y + (b.y - a.y) * (z - a.z) / (b.z - a.z);
+    return true;
+  };
+  for (const Ref<StageBlock>& ref : driver.Blocks()) {
+    const StageBlock* block = ref.Get();
+    if (!block) continue;
+    float y = 0;
+    if (block->BlockType() == StageBlock::Type::Rails && block->Rails()) {
+      for (const Ref<RailsObject>& s : block->Rails()->Objects())
+        if (s && along(s->StartTr(), s->EndTr(), y)) return {y, true};
+    } else if (block->BlockType() == StageBlock::Type::Buildings && block->Buildings()) {
+      for (const Ref<BuildingObject>& s : block->Buildings()->Objects())
+        if (s && along(s->StartTr(), s->EndTr(), y)) {
+          const int n = std::max(group.Count(), 1);
+          const float height = group.Mode() == PlayerMode::Ground
+                                   ? g.y - group.GetBottomPosition().y
+                                   : kTowerTop + kTowerStep * static_cast<float>(n - 1);
+          return {y + height, false};
+        }
+    }
+  }
+  return p;
+}
+
+// The vertical span of member k below the group node, in the given formation.
+void MemberSpan(const PlayerGroup& group, int k, bool rails, float& lo, float& hi) {
+  const bool live = rails == (group.Mode() == PlayerMode::Rail);
+  const std::vector<Ref<Human>>& humans = group.Humans();
+  if (live && k < static_cast<int>(humans.size()) && humans[k]) {
+    if (const Collider* c = humans[k]->GetNode().GetComponent<Collider>()) {
+      Vec3 center, half;
+      WorldBox(*c, center, half);
+      const float gy = group.Transform().Position().y;
+      lo = center.y - half.y - gy;
+      hi = center.y + half.y - gy;
+      return;
+    }
+  }
+  const float top = rails ? -kChainStep * static_cast<float>(k) - 0.05f
+                          : -kTowerTop - kTowerStep * static_cast<float>(k) + kHumanHeight;
+  lo = top - kHumanHeight;
+  hi = top;
 }
 
 }  // namespace
 
-float AutoPlayer::ChooseTarget(Engine& engine, float groupX, float groupZ) {
-  // Score candidate positions across the steering range; nearer things weigh more.
-  constexpr int kSteps = 21;
-  float best = groupX;
-  float bestScore = -1e9f;
-  const auto colliders = engine.scene.FindObjectsOfType<Collider>();
-  for (int i = 0; i < kSteps; ++i) {
-    const float x = -1.0f + 2.0f * static_cast<float>(i) / (kSteps - 1);
-    float score = -0.2f * std::abs(x - groupX) - 0.05f * std::abs(x - _bias);
-    for (const Collider* c : colliders) {
-      const Node& n = c->GetNode();
-      const int layer = n.Layer();
-      if (layer != LayerNo::NOT_MEMBER && layer != LayerNo::GEM && layer != LayerNo::OBSTRUCTION &&
-          layer != LayerNo::ENEMY)
-        continue;
-      const Vec3 p = n.TransformPoint(c->Center());
-      const float ahead = p.z - groupZ;
-      if (ahead < -0.5f || ahead > kLookAhead) continue;
-      const float weight = 1.0f / (1.0f + std::max(ahead, 0.0f));
-      const float half = HalfWidth(*c);
-      const float gap = std::max(0.0f, std::abs(x - p.x) - half);
-      if (layer == LayerNo::NOT_MEMBER || layer == LayerNo::GEM) {
-        score += (layer == LayerNo::NOT_MEMBER ? 3.0f : 1.0f) * weight * std::max(0.0f, 1.0f - gap / 0.5f);
-      } else if (gap < 0.45f) {
-        score -= 6.0f * weight * (1.0f - gap / 0.45f);
-      }
-    }
-    if (score > bestScore) {
-      bestScore = score;
-      best = x;
-    }
-  }
-  return best;
+void AutoPlayer::DrawSkill() {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  _skill.fingerSpeed = 3.5f + 2.5f * unit(_random);
+  _skill.aimError = 0.08f * unit(_random);
+  _skill.reactionFrames = std::uniform_int_distribution<int>(2, 8)(_random);
+  _skill.lookAhead = 11.0f + 7.0f * unit(_random);
 }
 
-void AutoPlayer::Steer(Engine& engine, float groupX, float targetX) {
-  // The controller maps a drag of a third of the screen width to its whole range.
+void AutoPlayer::Look(Engine& engine, const StageInitializer& driver, const PlayerGroup& group) {
+  (void)driver;
+  _things.clear();
+  const float gz = group.Transform().Position().z;
+  for (const Collider* c : engine.scene.FindObjectsOfType<Collider>()) {
+    const Node& node = c->GetNode();
+    Thing t;
+    switch (node.Layer()) {
+      case LayerNo::NOT_MEMBER:
+        t.kind = Thing::Kind::Recruit;
+        break;
+      case LayerNo::GEM:
+        t.kind = Thing::Kind::Gem;
+        break;
+      case LayerNo::OBSTRUCTION:
+        t.kind = Thing::Kind::Hazard;
+        break;
+      case LayerNo::ENEMY: {
+        // The figure, not its detection volume; one that has caught someone is harmless.
+        if (c->IsTrigger()) continue;
+        const Enemy* enemy = node.GetComponent<Enemy>();
+        if (enemy && enemy->IsCatching) continue;
+        t.kind = Thing::Kind::Hazard;
+        break;
+      }
+      default:
+        continue;
+    }
+    WorldBox(*c, t.center, t.half);
+    const float ahead = t.center.z - gz;
+    if (ahead + t.half.z < -kMemberRadius || ahead - t.half.z > _skill.lookAhead) continue;
+    _things.push_back(t);
+  }
+}
+
+void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, float minX, float maxX) {
+  const Vec3 g = group.Transform().Position();
+  const int n = group.Count();
+  const float speed = std::max(_speed, 3.0f);
+  const int cells = std::max(1, static_cast<int>(std::lround((maxX - minX) / kCell)) + 1);
+  const int slices = std::clamp(static_cast<int>(std::ceil(_skill.lookAhead / speed / kSlice)), 1, kMaxSlices);
+  auto cellX = [&](int i) { return minX + kCell * static_cast<float>(i); };
+
+  // What the group meets at each cell of each slice.
+  _values.assign(static_cast<std::size_t>(slices + 1) * cells, 0.0f);
+  _next.assign(_values.size(), 0);
+  auto at = [&](int t, int i) -> float& { return _values[static_cast<std::size_t>(t) * cells + i]; };
+  for (const Thing& thing : _things) {
+    const TrackPoint track = TrackAt(driver, group, thing.center.z);
+    const bool hazard = thing.kind == Thing::Kind::Hazard;
+    // Recruits met before a hazard lengthen the group that reaches it: count them in.
+    int members = n;
+    if (hazard)
+      for (const Thing& other : _things)
+        if (other.kind == Thing::Kind::Recruit && other.center.z < thing.center.z) ++members;
+    // The topmost member whose height meets the thing decides what the contact costs.
+    int top = -1;
+    for (int k = 0; k < members; ++k) {
+      float lo = 0, hi = 0;
+      MemberSpan(group, k, track.rails, lo, hi);
+      if (track.y + lo < thing.center.y + thing.half.y && thing.center.y - thing.half.y < track.y + hi) {
+        top = k;
+        break;
+      }
+    }
+    if (top < 0) continue;  // it passes above or below the whole group
+    const float reach = thing.half.x + kMemberRadius + (hazard ? kHazardMargin : -kPickupMargin);
+    const float enter = (thing.center.z - thing.half.z - kMemberRadius - g.z) / speed;
+    const float leave = (thing.center.z + thing.half.z + kMemberRadius - g.z) / speed;
+    const int t0 = std::max(0, static_cast<int>(std::floor(enter / kSlice)));
+    const int t1 = std::min(slices, static_cast<int>(std::ceil(leave / kSlice)));
+    const int tm = std::clamp(static_cast<int>(std::lround(0.5f * (enter + leave) / kSlice)), 0, slices);
+    if (t0 > slices || t1 < 0) continue;
+    const float cost = top == 0 ? kFailCost : static_cast<float>(members - top);
+    const float gain = thing.kind == Thing::Kind::Recruit ? kRecruitValue : kGemValue;
+    for (int i = 0; i < cells; ++i) {
+      if (std::abs(cellX(i) - thing.center.x) >= reach) continue;
+      if (hazard) {
+        for (int t = t0; t <= t1; ++t) at(t, i) -= cost;
+      } else {
+        at(tm, i) += gain;
+      }
+    }
+  }
+
+  // Best value of the rest of the path from each cell, slice by slice from the far end (rows are
+  // turned into best values in place); the finger moves at most `step` cells per slice, and the
+  // later a move the dearer, so the path acts early rather than at the last moment.
+  const int step = std::max(1, static_cast<int>(_skill.fingerSpeed * kSlice / kCell));
+  auto moveCost = [](int t) { return kMoveCost * (1.0f + kLateCost * static_cast<float>(t)); };
+  for (int t = slices - 1; t >= 1; --t)
+    for (int i = 0; i < cells; ++i) {
+      float b = -1e30f;
+      int bj = i;
+      for (int j = std::max(0, i - step); j <= std::min(cells - 1, i + step); ++j) {
+        const float v = at(t + 1, j) - moveCost(t) * static_cast<float>(std::abs(j - i));
+        if (v > b) {
+          b = v;
+          bj = j;
+        }
+      }
+      at(t, i) += kDiscount * b;
+      _next[static_cast<std::size_t>(t) * cells + i] = bj;
+    }
+  // The best path from where the group is now, slice by slice.
+  const int here = std::clamp(static_cast<int>(std::lround((g.x - minX) / kCell)), 0, cells - 1);
+  int cell = here;
+  float bestValue = -1e30f;
+  for (int j = std::max(0, here - step); j <= std::min(cells - 1, here + step); ++j) {
+    const float v = at(1, j) - moveCost(0) * static_cast<float>(std::abs(j - here)) - kCentreCost * std::abs(cellX(j));
+    if (v > bestValue + 1e-6f) {
+      bestValue = v;
+      cell = j;
+    }
+  }
+  _path.assign(1, g.x);
+  for (int t = 1; t <= slices; ++t) {
+    _path.push_back(cellX(cell));
+    if (t < slices) cell = _next[static_cast<std::size_t>(t) * cells + cell];
+  }
+}
+
+void AutoPlayer::Release(Engine& engine) {
+  if (!_pressed) return;
+  engine.input.pointers.push_back({PointerPhase::Up, _pointer, 0});
+  _pressed = false;
+}
+
+void AutoPlayer::Drag(Engine& engine, float groupX, float targetX, float minX, float maxX) {
   const float width = engine.screenSize.x;
-  float dxWorld = std::clamp(targetX - groupX, -0.08f, 0.08f);  // a finger's speed per frame
-  if (std::abs(targetX - groupX) < 0.02f) dxWorld = 0;
-  const float range = 2.0f;
-  _pointer.x = std::clamp(_pointer.x + dxWorld * (width / 3.0f) / range, 1.0f, width - 1.0f);
+  const float dt = engine.time.DeltaTime() > 0 ? engine.time.DeltaTime() : 1.0f / 60.0f;
+  const float wanted = std::clamp(targetX, minX, maxX) - groupX;
+  if (std::abs(wanted) < 0.01f) return;  // a still finger sends nothing
+  const float move = std::clamp(wanted, -_skill.fingerSpeed * dt, _skill.fingerSpeed * dt);
+  // The controller maps a drag over a third of the screen width to its whole range.
+  const float pixels = move * (width / 3.0f) / std::max(maxX - minX, 1e-3f);
+  if (_pointer.x + pixels < 1.0f || _pointer.x + pixels > width - 1.0f) {
+    // The finger reached the screen's edge: lift it and put it down again in the middle.
+    Release(engine);
+    _pointer.x = width * 0.5f;
+    engine.input.pointers.push_back({PointerPhase::Down, _pointer, 0});
+    _pressed = true;
+    return;
+  }
+  _pointer.x += pixels;
   engine.input.pointers.push_back({PointerPhase::Drag, _pointer, 0});
 }
 
@@ -85,24 +309,21 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   if (driver->_clearPanel && driver->_clearPanel->IsShown()) button = driver->_clearPanel->NextButton();
   if (driver->_failurePanel && driver->_failurePanel->IsShown()) button = driver->_failurePanel->RetryButton();
   if (button) {
-    if (_pressed) {
-      engine.input.pointers.push_back({PointerPhase::Up, _pointer, 0});
-      _pressed = false;
-    }
+    Release(engine);
     if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.push_back(button->GetNode().Path());
     return;
   }
   _panelFrames = 0;
   if (driver->GetState() == StageInitializer::State::Title) {
-    if (_pressed) {
-      engine.input.pointers.push_back({PointerPhase::Up, _pointer, 0});
-      _pressed = false;
-    }
+    Release(engine);
+    if (_titleFrames == 0) DrawSkill();
     if (++_titleFrames == kTitleDelayFrames) {
       _pointer = {engine.screenSize.x * 0.5f, engine.screenSize.y * 0.35f};
       engine.input.pointers.push_back({PointerPhase::Down, _pointer, 0});
       _pressed = true;
-      _bias = std::uniform_real_distribution<float>(-0.5f, 0.5f)(_random);
+      _sinceLook = _skill.reactionFrames;
+      _speed = 0;
+      _path.clear();
     }
     return;
   }
@@ -110,9 +331,28 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   PlayerGroup* group = driver->_playerGroup.Get();
   if (!group || !_pressed || group->Count() == 0) return;
   const PlayerController* controller = driver->_pController.Get();
-  if (controller && !controller->IsCanControl) return;
+  if (!controller || !controller->IsCanControl) return;
+
   const Vec3 p = group->Transform().Position();
-  Steer(engine, p.x, ChooseTarget(engine, p.x, p.z));
+  const float dt = engine.time.DeltaTime();
+  const float dz = p.z - _lastZ;
+  _lastZ = p.z;
+  if (dt > 0 && dz > 0 && dz < 1.0f) _speed += (dz / dt - _speed) * 0.3f;
+
+  if (++_sinceLook >= _skill.reactionFrames) {
+    _sinceLook = 0;
+    Look(engine, *driver, *group);
+    Plan(*driver, *group, controller->_minX, controller->_maxX);
+    _aim = _skill.aimError > 0 ? std::normal_distribution<float>(0.0f, _skill.aimError)(_random) : 0.0f;
+  }
+  // Follow the planned path until the next look, one slice ahead of where it is now.
+  float target = p.x;
+  if (!_path.empty()) {
+    const float since = static_cast<float>(_sinceLook) * (dt > 0 ? dt : 1.0f / 60.0f);
+    const std::size_t slice = std::min(_path.size() - 1, static_cast<std::size_t>(since / kSlice) + 1);
+    target = _path[slice] + _aim;
+  }
+  Drag(engine, p.x, target, controller->_minX, controller->_maxX);
 }
 
 }  // namespace sky

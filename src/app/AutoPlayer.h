@@ -1,34 +1,74 @@
 #pragma once
 // The built-in bot: it plays as a person would, through pointer events only. It touches the
-// screen to leave the title, steers the chain toward waiting humans and gems ahead and away from
-// obstructions and enemies, and presses whichever result button shows.
+// screen to leave the title, steers the chain or tower sideways, and presses whichever result
+// button shows.
+//
+// Steering plans a path a little way ahead: the track ahead is cut into short time slices, every
+// sideways position of each slice is scored by what the group would meet there (waiting humans
+// and gems gained, humans lost to obstructions and enemies, at the heights the group will have
+// there), and the best path that a finger can follow is found by dynamic programming. The finger
+// then drags toward that path. Each level the seed draws a finger speed, an aim error, a reaction
+// time and a look-ahead, so runs differ by seed and repeat exactly for the same seed.
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "platform/core/Math.h"
 
 namespace sky {
 
 class Engine;
+class PlayerGroup;
 class StageInitializer;
 
 class AutoPlayer {
  public:
+  /// How well the bot plays one level.
+  struct Skill {
+    float fingerSpeed = 4.5f;  // the fastest sideways move, world units per second
+    float aimError = 0.05f;    // spread of the aim about the planned position, world units
+    int reactionFrames = 4;    // frames between two looks at the track
+    float lookAhead = 15.0f;   // how far ahead along the track it plans, world units
+  };
+
   explicit AutoPlayer(unsigned seed) : _random(seed) {}
   /// Queues this frame's pointer events and clicks into `engine.input`.
   void BeforeFrame(Engine& engine);
 
+  /// The skill drawn for the level now played.
+  const Skill& CurrentSkill() const { return _skill; }
+
+  /// Something on the track that the group meets when it passes it, as a world box.
+  struct Thing {
+    enum class Kind { Recruit, Gem, Hazard };
+    Kind kind = Kind::Gem;
+    Vec3 center{0};
+    Vec3 half{0};
+  };
+
  private:
-  /// The sideways position (world x) the chain should steer to now.
-  float ChooseTarget(Engine& engine, float groupX, float groupZ);
-  void Steer(Engine& engine, float groupX, float targetX);
+  void DrawSkill();
+  /// Collects what lies ahead of the group within the look-ahead.
+  void Look(Engine& engine, const StageInitializer& driver, const PlayerGroup& group);
+  /// Plans the sideways path (world x per time slice) from where the group is now.
+  void Plan(const StageInitializer& driver, const PlayerGroup& group, float minX, float maxX);
+  void Drag(Engine& engine, float groupX, float targetX, float minX, float maxX);
+  void Release(Engine& engine);
 
   std::mt19937 _random;
+  Skill _skill;
   bool _pressed = false;
   Vec2 _pointer{540, 600};
-  int _panelFrames = 0;   // frames a result panel has been showing
-  int _titleFrames = 0;   // frames the title has been showing
-  float _bias = 0;        // a per-level preference, so runs differ with the seed
+  int _panelFrames = 0;  // frames a result panel has been showing
+  int _titleFrames = 0;  // frames the title has been showing
+  int _sinceLook = 0;    // frames since the last look at the track
+  float _aim = 0;        // this look's aim error
+  float _lastZ = 0;      // the group's z one frame ago, to measure its speed
+  float _speed = 0;      // the group's measured speed along the track
+  std::vector<Thing> _things;
+  std::vector<float> _path;    // planned world x per time slice, from the last look
+  std::vector<float> _values;  // planning scratch, kept between frames
+  std::vector<int> _next;
 };
 
 }  // namespace sky
