@@ -26,9 +26,10 @@ void PlayerController::Start() {
     Log::Error("PlayerController \"" + GetNode().Path() + "\": _dragHandler is not set; steering is off");
     return;
   }
-  drag->OnTouchStart().Subscribe([this](const Vec3& p) { OnDown(p); }).AddTo(GetNode());
-  drag->OnTouchMove().Subscribe([this](const Vec3& p) { OnDrag(p); }).AddTo(GetNode());
-  drag->OnTouchEnd().Subscribe([this](const Vec3& p) { OnUp(p); }).AddTo(GetNode());
+  // Tied to this component, not its node: the handlers reach into it, and it can be destroyed alone.
+  drag->OnTouchStart().Subscribe([this](const Vec3& p) { OnDown(p); }).AddTo(*this);
+  drag->OnTouchMove().Subscribe([this](const Vec3& p) { OnDrag(p); }).AddTo(*this);
+  drag->OnTouchEnd().Subscribe([this](const Vec3& p) { OnUp(p); }).AddTo(*this);
 }
 
 void PlayerController::OnDown(const Vec3& p) {

@@ -169,6 +169,17 @@ TEST_F(PlayerControllerTest, SteeringStopsWithTheControllersNode) {
   EXPECT_EQ(Motions("MOVE_RIGHT"), 0);
 }
 
+TEST_F(PlayerControllerTest, SteeringStopsWithTheControllerItselfOnALiveNode) {
+  Node& node = controller->GetNode();
+  engine.scene.Destroy(*controller);
+  engine.Frame(kDt);  // the controller's memory is freed; its node lives on
+  ASSERT_TRUE(node.IsAlive());
+  Pointer(PointerPhase::Down, 540);
+  Pointer(PointerPhase::Drag, 720);
+  EXPECT_FLOAT_EQ(X(), 0);
+  EXPECT_EQ(Motions("MOVE_RIGHT"), 0);
+}
+
 // The element covers the left half of the screen only.
 class PlayerControllerHalfScreen : public PlayerControllerTest {
  protected:
