@@ -158,6 +158,14 @@ Node& CopyTree(Scene& scene, const Node& from, Node* parent, CloneJob& job) {
   return n;
 }
 
+// A destroyed parent would take the copy down with it at the end of the frame, past the steps
+// that must learn of its destruction; false, with `why` set, when `parent` cannot take a copy.
+bool CanHold(const Node* parent, std::string& why) {
+  if (!parent || parent->IsAlive()) return true;
+  why = "under a destroyed node \"" + parent->Name() + "\"";
+  return false;
+}
+
 void Place(Node& root, const Vec3* pos, const Quat* rot) {
   if (pos) root.SetPosition(*pos);
   if (rot) root.SetRotation(*rot);
@@ -175,6 +183,10 @@ Node* SpawnAt(Engine& engine, const TemplateRef& ref, const Vec3* pos, const Qua
     Log::Error("Spawn: cannot spawn template \"" + ref.name + "\"");
     return nullptr;
   }
+  if (std::string why; !CanHold(parent, why)) {
+    Log::Error("Spawn: cannot spawn template \"" + ref.name + "\" " + why);
+    return nullptr;
+  }
   Scene::BuildScope scope(engine.scene);
   Node* root = Instantiate(engine.scene, *proto, parent).front();
   Place(*root, pos, rot);
@@ -187,6 +199,13 @@ Node* CloneAt(const Node& original, const Vec3* pos, const Quat* rot, Node* pare
     return nullptr;
   }
   std::string why;
+  // The copy would walk into itself while it is built.
+  if (parent && (parent == &original || parent->IsDescendantOf(original)))
+    why = "under itself or its descendant \"" + parent->Path() + "\"";
+  if (!why.empty() || !CanHold(parent, why)) {
+    Log::Error("Clone: cannot copy \"" + original.Path() + "\" " + why);
+    return nullptr;
+  }
   if (!CheckCopyable(original, why)) {
     Log::Error("Clone: cannot copy \"" + original.Path() + "\": " + why);
     return nullptr;

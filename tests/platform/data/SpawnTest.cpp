@@ -275,5 +275,43 @@ TEST_F(CloneTest, AComponentOfAnUnregisteredTypeStopsTheCopyBeforeAnythingIsBuil
             1);
 }
 
+TEST_F(CloneTest, AParentInsideTheOriginalOrDestroyedCopiesNothing) {
+  Node* doomed = &engine.scene.CreateNode("Doomed");
+  engine.scene.Destroy(*doomed);
+  struct Case {
+    const char* name;
+    Node* parent;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"itself", root, "under itself or its descendant"},
+      {"its child", child, "under itself or its descendant"},
+      {"a destroyed node", doomed, "under a destroyed node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t components = engine.scene.AllComponents().size();
+    const std::size_t children = child->ChildCount();
+    LogCapture logs;
+    EXPECT_EQ(Clone(*root, c.parent), nullptr);
+    EXPECT_EQ(Clone(*root, Vec3(0), kIdentity, c.parent), nullptr);
+    EXPECT_EQ(engine.scene.AllComponents().size(), components);
+    EXPECT_EQ(child->ChildCount(), children);
+    EXPECT_EQ(logs.Count(LogLevel::Error, c.error), 2);
+  }
+  engine.RunFrames(2);  // nothing half-built is left for the frame steps to reach
+}
+
+TEST_F(SpawnTest, UnderADestroyedParentSpawnsNothing) {
+  Node& parent = engine.scene.CreateNode("Parent");
+  engine.scene.Destroy(parent);
+  const std::size_t components = engine.scene.AllComponents().size();
+  LogCapture logs;
+  EXPECT_EQ(Spawn(engine, {"probe/leaf"}, &parent), nullptr);
+  EXPECT_EQ(engine.scene.AllComponents().size(), components);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "under a destroyed node"), 1);
+  engine.RunFrames(2);
+}
+
 }  // namespace
 }  // namespace sky
