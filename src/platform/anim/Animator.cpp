@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/TwoBoneIK.h"
@@ -277,7 +278,7 @@ void Animator::RunIK() {
   if (!any) return;
   // Goals arrive in world space; the rig is solved in the node's frame.
   // After root motion, which moves the node; handlers do not move it.
-  const Mat4 toModel = glm::inverse(GetNode().LocalToWorld());
+  const Mat4 toModel = glm::affineInverse(GetNode().LocalToWorld());
   const Quat toModelRotation = glm::conjugate(GetNode().Rotation());
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = _goals[g];
@@ -291,11 +292,11 @@ void Animator::RunIK() {
     TwoBoneGoal solve;
     solve.position = Vec3(toModel * Vec4(goal.position, 1));
     solve.positionWeight = goal.positionWeight;
-    solve.rotation = toModelRotation * goal.rotation;
     solve.rotationWeight = goal.rotationWeight;
+    if (goal.rotationWeight > 0) solve.rotation = toModelRotation * goal.rotation;
     const Hint& hint = _hints[Idx(limb.hint)];
-    solve.hint = Vec3(toModel * Vec4(hint.position, 1));
     solve.hintWeight = hint.weight;
+    if (hint.weight > 0) solve.hint = Vec3(toModel * Vec4(hint.position, 1));
     solve.defaultBend = limb.defaultBend;
     SolveTwoBone(chain, solve);
     b.position = chain.mid;
