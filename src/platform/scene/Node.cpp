@@ -91,6 +91,13 @@ bool Node::IsDescendantOf(const Node& other) const {
 
 void Node::SetParent(Node* parent, bool keepWorld) {
   if (parent == _parent) return;
+  // A destroyed node is out of the hierarchy already; under a destroyed parent this node would be
+  // freed with it at the end of the frame, unseen by the steps that must learn of its destruction.
+  if (_destroyed || (parent && parent->_destroyed)) {
+    Log::Error("Node.SetParent: \"" + _name + "\" cannot be parented " +
+               (_destroyed ? "once destroyed" : "under the destroyed \"" + parent->_name + "\""));
+    return;
+  }
   if (parent == this || (parent && parent->IsDescendantOf(*this))) {
     Log::Error("Node.SetParent: \"" + _name + "\" cannot be parented under itself or its descendant");
     return;

@@ -15,6 +15,11 @@ Node& Scene::CreateNode(std::string name, Node* parent) {
   auto node = std::unique_ptr<Node>(new Node(*this, std::move(name)));
   Node& ref = *node;
   ref._parent = parent;
+  // Made under a destroyed node: destroyed with it, so that it and its components read absent.
+  if (parent && parent->_destroyed) {
+    ref._destroyed = true;
+    ref.Object::MarkDestroyed();
+  }
   if (parent) parent->_children.push_back(std::move(node));
   else _roots.push_back(std::move(node));
   return ref;
@@ -43,6 +48,10 @@ Scene::BuildScope::~BuildScope() {
 
 void Scene::Register(Component& c) {
   _components.push_back(&c);
+  if (c.GetNode()._destroyed) {
+    MarkDestroyed(c);  // never woken, dropped at the end of the frame with its node
+    return;
+  }
   if (_buildDepth > 0) _deferredAwake.push_back(&c);
   else if (c.GetNode().ActiveInHierarchy()) Wake(c);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 
@@ -92,6 +93,35 @@ TEST_F(SceneTest, DestroyedNodeReadsAbsentAtOnceAndRunsNoMoreSteps) {
   engine.RunFrames(2);
   EXPECT_TRUE(steps.empty());
   EXPECT_FALSE(ref) << "still absent after the memory is freed";
+}
+
+TEST_F(SceneTest, NothingJoinsADestroyedNode) {
+  Node& doomed = engine.scene.CreateNode("doomed");
+  Node& survivor = engine.scene.CreateNode("survivor");
+  Recorder& kept = Add(survivor, "kept");
+  engine.Frame(1 / 60.f);
+  engine.scene.Destroy(doomed);
+  steps.clear();
+
+  // Made under it: destroyed with it, never woken.
+  Node& late = engine.scene.CreateNode("late", &doomed);
+  Ref<Recorder> lateRecorder(Add(late, "late"));
+  EXPECT_FALSE(late.IsAlive());
+  EXPECT_FALSE(lateRecorder);
+  // Moved under it, or moved once destroyed itself: refused.
+  {
+    LogCapture log;
+    survivor.SetParent(&doomed);
+    doomed.SetParent(&survivor);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Node.SetParent"), 2);
+  }
+  EXPECT_EQ(survivor.Parent(), nullptr);
+  EXPECT_EQ(survivor.ChildCount(), 0u);
+
+  engine.RunFrames(2);  // frees the destroyed subtree
+  EXPECT_EQ(steps, (std::vector<std::string>{"kept:update", "kept:late", "kept:update", "kept:late"}));
+  EXPECT_TRUE(kept.IsAlive());
+  EXPECT_EQ(engine.scene.Find("survivor"), &survivor);
 }
 
 TEST_F(SceneTest, InactiveNodeWakesWhenActivated) {
