@@ -67,17 +67,33 @@ class GameSceneGuiTest : public testing::Test {
   std::vector<unsigned char> pixels;
 };
 
-bool White(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
 // The figures' legs: dark navy, darker than anything in the sky or on the track.
 bool Legs(int r, int g, int b) { return r < 70 && g < 80 && b > 60 && b < 130; }
 
 TEST_F(GameSceneGuiTest, TitleThenARunningChain) {
   engine.RunFrames(2);
   Capture("game_title.png");
-  // "Level 1" sits in the top quarter, white on the sky.
-  const int titleWhite = Count(120, kH - 220, kW - 120, kH - 90, White);
-  EXPECT_GT(titleWhite, 300);
+  const std::vector<unsigned char> withTitle = pixels;
   EXPECT_GT(Count(0, 0, kW, kH, Legs), 50) << "the first human hangs from the pole";
+  // "Level 1" sits in the top quarter: hiding the title changes those pixels and no others much.
+  Node* title = engine.scene.Find("Canvas/Title");
+  ASSERT_NE(title, nullptr);
+  title->SetActive(false);
+  engine.Frame(0);
+  pixels = renderer->ReadPixels();
+  auto changed = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
+        n += std::abs(pixels[i] - withTitle[i]) + std::abs(pixels[i + 1] - withTitle[i + 1]) +
+                     std::abs(pixels[i + 2] - withTitle[i + 2]) > 90;
+      }
+    return n;
+  };
+  EXPECT_GT(changed(120, kH - 220, kW - 120, kH - 90), 300) << "the label's glyphs";
+  EXPECT_LT(changed(0, kH / 3, kW, 2 * kH / 3), 300) << "the world is the same frame";
+  title->SetActive(true);
 
   AutoPlayer bot(1);
   for (int i = 0; i < 200; ++i) {
@@ -85,8 +101,8 @@ TEST_F(GameSceneGuiTest, TitleThenARunningChain) {
     engine.Frame(1 / 60.f);
   }
   ASSERT_EQ(driver->GetState(), StageInitializer::State::Running);
+  EXPECT_FALSE(title->ActiveSelf());
   Capture("game_running.png");
-  EXPECT_LT(Count(120, kH - 220, kW - 120, kH - 90, White), titleWhite / 4) << "the title is gone";
   EXPECT_GT(Count(0, 0, kW, kH, Legs), 150) << "a chain of recruits";
 }
 
