@@ -4,10 +4,11 @@
 
 namespace sky {
 
-static Engine* g_current = nullptr;
+// Live engines, oldest first; the newest is current. Engines may end in any order.
+static std::vector<Engine*> g_engines;
 
-Engine::Engine() : _previous(g_current) {
-  g_current = this;
+Engine::Engine() {
+  g_engines.push_back(this);
   Trace::SetCurrent(&trace);
 }
 
@@ -16,16 +17,16 @@ Engine::~Engine() {
   // Services go in reverse order of creation, before the scene's memory.
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _services.clear();
-  g_current = _previous;
-  Trace::SetCurrent(g_current ? &g_current->trace : nullptr);
+  std::erase(g_engines, this);
+  Trace::SetCurrent(g_engines.empty() ? nullptr : &g_engines.back()->trace);
 }
 
 Engine& Engine::Current() {
-  assert(g_current && "no engine is running");
-  return *g_current;
+  assert(!g_engines.empty() && "no engine is running");
+  return *g_engines.back();
 }
 
-Engine* Engine::TryCurrent() { return g_current; }
+Engine* Engine::TryCurrent() { return g_engines.empty() ? nullptr : g_engines.back(); }
 
 void Engine::AddHook(FrameStage stage, std::function<void()> fn) {
   _hooks[static_cast<int>(stage)].push_back(std::move(fn));

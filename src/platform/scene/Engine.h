@@ -86,7 +86,6 @@ class Engine {
   std::unordered_map<std::type_index, Service*> _services;
   std::vector<std::unique_ptr<Service>> _serviceOrder;
   std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];
-  Engine* _previous = nullptr;
 };
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,19 @@ TEST_F(SceneTest, NothingJoinsADestroyedNode) {
   EXPECT_EQ(steps, (std::vector<std::string>{"kept:update", "kept:late", "kept:update", "kept:late"}));
   EXPECT_TRUE(kept.IsAlive());
   EXPECT_EQ(engine.scene.Find("survivor"), &survivor);
+}
+
+TEST(EngineTest, TheCurrentEngineIsTheNewestStillAlive) {
+  auto first = std::make_unique<Engine>();
+  auto second = std::make_unique<Engine>();
+  EXPECT_EQ(Engine::TryCurrent(), second.get());
+  first.reset();  // an older one goes first: the newest stays current
+  EXPECT_EQ(Engine::TryCurrent(), second.get());
+  auto third = std::make_unique<Engine>();
+  second.reset();
+  EXPECT_EQ(Engine::TryCurrent(), third.get());
+  third.reset();
+  EXPECT_EQ(Engine::TryCurrent(), nullptr);
 }
 
 TEST_F(SceneTest, InactiveNodeWakesWhenActivated) {
