@@ -5,25 +5,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/scene/Engine.h"
+#include "player/SegmentEnds.h"
 
 namespace sky {
-namespace {
-
-// A rooftop's marker positions; false (with an error logged) when a marker is gone.
-bool Ends(const std::vector<Ref<BuildingObject>>& buildings, int i, Vec3& a, Vec3& b) {
-  const BuildingObject* s = buildings[static_cast<std::size_t>(i)].Get();
-  if (!s || !s->StartTr() || !s->EndTr()) {
-    Log::Error("GroundRunner: rooftop segment " + std::to_string(i) + " or one of its markers is gone; the run stops");
-    return false;
-  }
-  a = s->StartTr()->Position();
-  b = s->EndTr()->Position();
-  return true;
-}
-
-Vec3 Direction(const Vec3& from, const Vec3& to) { return SafeNormalize(to - from); }
-
-}  // namespace
 
 void GroundRunner::Describe(TypeBuilder<GroundRunner>& t) {
   t.Field("_runSpeed", &GroundRunner::_runSpeed)
@@ -50,6 +34,8 @@ Routine GroundRunner::Running(Ref<PlayerGroup> group, std::vector<Ref<BuildingOb
   Trace& trace = GetEngine().trace;
   const int N = static_cast<int>(buildings.size());
   Vec3 a{0}, b{0};
+  // Reads the markers of segment i into a and b.
+  const auto ends = [&](int i) { return SegmentEnds(buildings, i, "GroundRunner", "rooftop", a, b); };
 
   // First step, in the frame of the call.
   float time = 0;
@@ -59,9 +45,9 @@ Routine GroundRunner::Running(Ref<PlayerGroup> group, std::vector<Ref<BuildingOb
   Vec3 startPos = group->GetNode().Position();
   float timeToNext = 0;
   if (N > 0) {
-    if (!Ends(buildings, 0, a, b)) co_return;
+    if (!ends(0)) co_return;
     timeToNext = HorizontalLength(b - startPos);
-    startPos = b + timeToNext * Direction(b, a);
+    startPos = b + timeToNext * SegmentDirection(b, a);
   } else {
     Log::Warning("GroundRunner: a run with no rooftop segments ends at once");
   }
@@ -89,14 +75,14 @@ Routine GroundRunner::Running(Ref<PlayerGroup> group, std::vector<Ref<BuildingOb
       // Leg change.
       if (time >= timeToNext) {
         time = 0;
-        if (!Ends(buildings, buildingIdx, a, b)) co_return;
-        fallSpeed = Direction(a, b).y * dt * _fallSpeed;
+        if (!ends(buildingIdx)) co_return;
+        fallSpeed = SegmentDirection(a, b).y * dt * _fallSpeed;
         buildingIdx += 1;
         if (buildingIdx < N) {
           const Vec3 prevEnd = b;
-          if (!Ends(buildings, buildingIdx, a, b)) co_return;
+          if (!ends(buildingIdx)) co_return;
           timeToNext = HorizontalLength(b - prevEnd);
-          startPos = b + timeToNext * Direction(b, a);
+          startPos = b + timeToNext * SegmentDirection(b, a);
           if (node.Position().y > a.y) {
             g->PlayFallMotion();
             type_ = MoveType::Fall;
@@ -121,7 +107,7 @@ Routine GroundRunner::Running(Ref<PlayerGroup> group, std::vector<Ref<BuildingOb
       if (onEnd) onEnd();
       co_return;
     }
-    if (!Ends(buildings, buildingIdx, a, b)) co_return;
+    if (!ends(buildingIdx)) co_return;
     time += dt * _speed;
     // A leg with no horizontal length is complete at once: the tower heads straight for its end.
     const float k = timeToNext > 0 ? std::clamp(time / timeToNext, 0.0f, 1.0f) : 1.0f;

@@ -5,25 +5,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/scene/Engine.h"
+#include "player/SegmentEnds.h"
 
 namespace sky {
-namespace {
-
-// A segment's marker positions; false (with an error logged once) when a marker is gone.
-bool Ends(const std::vector<Ref<RailsObject>>& rails, int i, Vec3& a, Vec3& b) {
-  const RailsObject* r = rails[static_cast<std::size_t>(i)].Get();
-  if (!r || !r->StartTr() || !r->EndTr()) {
-    Log::Error("PollMover: rail segment " + std::to_string(i) + " or one of its markers is gone; the run stops");
-    return false;
-  }
-  a = r->StartTr()->Position();
-  b = r->EndTr()->Position();
-  return true;
-}
-
-Vec3 Direction(const Vec3& from, const Vec3& to) { return SafeNormalize(to - from); }
-
-}  // namespace
 
 void PollMover::Describe(TypeBuilder<PollMover>& t) {
   t.Field("_speedDefault", &PollMover::_speedDefault)
@@ -54,6 +38,8 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
   Trace& trace = GetEngine().trace;
   const int N = static_cast<int>(rails.size());
   Vec3 a{0}, b{0};
+  // Reads the markers of segment i into a and b.
+  const auto ends = [&](int i) { return SegmentEnds(rails, i, "PollMover", "rail", a, b); };
 
   // First step, in the frame of the call.
   float time = 0;
@@ -63,7 +49,7 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
   Vec3 startPos = poll->GetBody()->Position();
   float timeToNext = 0;
   if (N > 0) {
-    if (!Ends(rails, 0, a, b)) co_return;
+    if (!ends(0)) co_return;
     timeToNext = HorizontalLength(b - startPos);
   } else {
     Log::Warning("PollMover: a run with no rail segments ends at once");
@@ -86,14 +72,14 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
       // Leg change.
       if (time >= timeToNext) {
         time = 0;
-        if (!Ends(rails, railIdx, a, b)) co_return;
-        fallSpeed = Direction(a, b).y * dt * _fallSpeed;
+        if (!ends(railIdx)) co_return;
+        fallSpeed = SegmentDirection(a, b).y * dt * _fallSpeed;
         railIdx += 1;
         if (railIdx < N) {
           const Vec3 prevEnd = b;
-          if (!Ends(rails, railIdx, a, b)) co_return;
+          if (!ends(railIdx)) co_return;
           timeToNext = HorizontalLength(b - prevEnd);
-          startPos = b + timeToNext * Direction(b, a);
+          startPos = b + timeToNext * SegmentDirection(b, a);
           if (body->Position().y > a.y) type_ = MoveType::Fall;
         }
         poll->Stop();
@@ -108,7 +94,7 @@ Routine PollMover::Running(Ref<Poll> poll, std::vector<Ref<RailsObject>> rails, 
       if (onEnd) onEnd();
       co_return;
     }
-    if (!Ends(rails, railIdx, a, b)) co_return;
+    if (!ends(railIdx)) co_return;
     time += dt * _speed;
     // A leg with no horizontal length is complete at once: the pole heads straight for its end.
     const float k = timeToNext > 0 ? std::clamp(time / timeToNext, 0.0f, 1.0f) : 1.0f;
