@@ -70,7 +70,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     std::string segment;
     if (!_stack.empty()) segment = _stack.back()->is_array() ? std::to_string(_stack.back()->size()) : _key;
     Json* placed = Place(std::move(container));
-    _segments.push_back(_stack.empty() ? "" : "/" + Escape(segment));
+    _segments.push_back(_stack.empty() ? "" : JsonPathJoin("", segment));
     _stack.push_back(placed);
     return true;
   }
@@ -84,19 +84,6 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     for (const auto& s : _segments) p += s;
     return p;
   }
-  static std::string Escape(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-      if (c == '~')
-        out += "~0";
-      else if (c == '/')
-        out += "~1";
-      else
-        out.push_back(c);
-    }
-    return out;
-  }
-
   std::vector<Json*> _stack;
   std::vector<std::string> _segments;
   std::string _key;
