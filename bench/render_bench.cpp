@@ -21,7 +21,8 @@
 namespace sky {
 namespace {
 
-Window& Context() {
+// The offscreen window whose GL context every benchmark draws with; nullptr if none opens.
+Window* Context() {
   static std::unique_ptr<Window> window = [] {
     WindowOptions o;
     o.offscreen = true;
@@ -31,19 +32,30 @@ Window& Context() {
     if (!w) Log::Error("render bench: " + error);
     return w;
   }();
-  return *window;
+  return window.get();
+}
+
+// Makes the shared context current and loads the render test scene at 540x960; false, with the
+// benchmark skipped, if there is no context or the scene cannot be loaded.
+bool LoadRenderTest(Engine& engine, benchmark::State& state) {
+  RegisterGameComponents();
+  Window* context = Context();
+  if (!context) {
+    state.SkipWithError("no offscreen GL context");
+    return false;
+  }
+  context->MakeCurrent();
+  engine.screenSize = {540, 960};
+  std::string error;
+  if (LoadScene(engine.scene, SKY_DEFAULT_DATA_DIR, "RenderTest", &error)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
 }
 
 void BM_RenderTestSceneFrame(benchmark::State& state) {
-  RegisterGameComponents();
-  Context().MakeCurrent();
   Engine engine;
-  engine.screenSize = {540, 960};
+  if (!LoadRenderTest(engine, state)) return;
   std::string error;
-  if (!LoadScene(engine.scene, SKY_DEFAULT_DATA_DIR, "RenderTest", &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   auto renderer = Renderer::Create(engine, error);
   if (!renderer) {
     state.SkipWithError(error.c_str());
@@ -103,16 +115,9 @@ GLuint Program() {
 }
 
 void BM_MinimalLoopSameMeshes(benchmark::State& state) {
-  RegisterGameComponents();
-  Context().MakeCurrent();
   // Take the scene's meshes and figures once, as world matrices and colours.
   Engine engine;
-  engine.screenSize = {540, 960};
-  std::string error;
-  if (!LoadScene(engine.scene, SKY_DEFAULT_DATA_DIR, "RenderTest", &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!LoadRenderTest(engine, state)) return;
   engine.RunFrames(3);
   struct Instance {
     Mat4 m;
