@@ -28,7 +28,6 @@
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -293,9 +292,9 @@ int Run(const Options& o) {
     };
     std::printf("stages per frame:");
     part("pose", s.pose);
-    part(o.ik ? "fk+ik+bones" : "fk+bones", s.animation);
+    part(o.ik ? "animation(fk+ik)" : "animation(fk)", s.animation);
     part("physics", s.physics);
-    part("chain", s.chain);
+    part("chain-move", s.chain);
     part("other", other);
     std::printf("\n");
   }
