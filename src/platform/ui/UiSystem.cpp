@@ -47,10 +47,12 @@ void UiSystem::Add(Canvas& canvas) { _canvases.emplace_back(canvas); }
 const std::vector<Canvas*>& UiSystem::Canvases() {
   std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   _sorted.clear();
+  // Each after those of its sort order already placed, so equal orders keep their wake order;
+  // inserting into the kept buffer allocates nothing, unlike a stable sort's scratch buffer.
+  const auto below = [](int order, const Canvas* c) { return order < c->SortOrder(); };
   for (const Ref<Canvas>& c : _canvases)
-    if (c->IsActiveAndEnabled()) _sorted.push_back(c.Get());
-  std::stable_sort(_sorted.begin(), _sorted.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+    if (c->IsActiveAndEnabled())
+      _sorted.insert(std::upper_bound(_sorted.begin(), _sorted.end(), c->SortOrder(), below), c.Get());
   return _sorted;
 }
 

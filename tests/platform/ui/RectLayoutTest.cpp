@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -28,6 +30,23 @@ TEST(Canvas, ScalesTheReferenceResolutionToTheScreen) {
   for (const Case& c : cases)
     EXPECT_NEAR(Canvas::ScaleFor(c.screen, {1080, 1920}, c.match), c.scale, 1e-5f)
         << c.screen.x << "x" << c.screen.y << " match " << c.match;
+}
+
+TEST(Canvas, StackBySortOrderThenByWakeOrder) {
+  Engine engine;
+  struct Entry {
+    const char* name;
+    int order;
+  };
+  const Entry entries[] = {{"a", 0}, {"b", 5}, {"c", 0}, {"d", -1}, {"e", 5}, {"hidden", -9}};
+  for (const Entry& e : entries) {
+    Node& node = engine.scene.CreateNode(e.name);
+    node.AddComponent<Canvas>().SetSortOrder(e.order);
+    if (std::string(e.name) == "hidden") node.SetActive(false);
+  }
+  std::string stack;
+  for (const Canvas* c : engine.Get<UiSystem>().Canvases()) stack += c->GetNode().Name();
+  EXPECT_EQ(stack, "dacbe");
 }
 
 TEST(RectLayout, AnchorsPivotPositionAndSize) {
