@@ -2,74 +2,32 @@
 // drawn offscreen and read back from the screenshot.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/app/Window.h"
 #include "platform/data/Spawn.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
-#include "platform/scene/Engine.h"
 #include "player/PlayerGroup.h"
+#include "support/OffscreenGl.h"
 
 namespace sky {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using test::Rgb;
 
-class ChainGuiTest : public testing::Test {
+class ChainGuiTest : public test::ScreenshotTest {
  protected:
-  void SetUp() override {
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.offscreen = true;
-    options.resizable = false;
-    options.samples = 0;
-    std::string error;
-    window = Window::Open(options, error);
-    ASSERT_TRUE(window) << error;
-    engine.headless = false;
-    engine.screenSize = window->DrawableSize();
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    renderer = Renderer::Create(engine, error);
-    ASSERT_TRUE(renderer) << error;
-    renderer->SetAutoRender(false);
-  }
-  void TearDown() override { renderer.reset(); }
-
-  void Shoot(const std::string& name) {
-    const std::string dir = std::string(SKY_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    renderer->RequestScreenshot(path);
-    engine.Frame(1.0f / 60.0f);
-    ASSERT_EQ(renderer->LastScreenshotError(), "");
-    std::string error;
-    ASSERT_TRUE(ReadPng(path, width, height, pixels, error)) << error;
-    RecordProperty("screenshot", path);
-  }
   Rgb At(const Vec3& world) const {
     const Vec3 p = camera->WorldToScreenPoint(world, engine.screenSize);
     const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     EXPECT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << "off screen";
     if (x < 0 || y < 0 || x >= width || y >= height) return {};
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    return test::PixelAt(pixels, width, x, y);
   }
 
-  std::unique_ptr<Window> window;
-  Engine engine;
-  std::unique_ptr<Renderer> renderer;
   Camera* camera = nullptr;
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
 };
 
 TEST_F(ChainGuiTest, SixHumansHangAsAChainAndPassABeamBesideThem) {

@@ -1,49 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/app/Window.h"
 #include "platform/data/Spawn.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
-#include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
 #include "services/HapticActiveManager.h"
 #include "services/TotalCoinObserver.h"
+#include "support/OffscreenGl.h"
 
 namespace sky {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using test::Rgb;
 
 // Draws the shipped settings UI offscreen and reads the switches back from the screenshot.
-class SettingsGuiTest : public testing::Test {
+class SettingsGuiTest : public test::ScreenshotTest {
  protected:
   void SetUp() override {
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.offscreen = true;
-    options.resizable = false;
-    options.samples = 0;
-    std::string error;
-    window = Window::Open(options, error);
-    ASSERT_TRUE(window) << error;
-    engine.headless = false;
-    engine.screenSize = window->DrawableSize();
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    renderer = Renderer::Create(engine, error);
-    ASSERT_TRUE(renderer) << error;
-    renderer->SetAutoRender(false);
-
+    test::ScreenshotTest::SetUp();
+    if (HasFatalFailure()) return;
     engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>().Credit(12345);
     engine.scene.CreateNode("Haptics").AddComponent<HapticActiveManager>();
     Node& canvas = engine.scene.CreateNode("Canvas");
@@ -53,7 +33,6 @@ class SettingsGuiTest : public testing::Test {
     ASSERT_NE(Spawn(engine, TemplateRef{"ui/coin_label"}, &canvas), nullptr);
     engine.RunFrames(1);
   }
-  void TearDown() override { renderer.reset(); }
 
   void Click(const std::string& path) { EXPECT_TRUE(settings->Find(path)->GetComponent<Button>()->Click()) << path; }
 
@@ -65,29 +44,10 @@ class SettingsGuiTest : public testing::Test {
     const float s = canvas->ScaleFactor(engine.screenSize);
     const int x = static_cast<int>((rect.min.x + (rect.max.x - rect.min.x) * fx) * s);
     const int y = static_cast<int>((rect.min.y + (rect.max.y - rect.min.y) * fy) * s);
-    const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
-    return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    return test::PixelAt(pixels, width, x, y);
   }
 
-  void Shoot(const std::string& name) {
-    const std::string dir = std::string(SKY_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    renderer->RequestScreenshot(path);
-    engine.Frame(1.0f / 60.0f);
-    ASSERT_EQ(renderer->LastScreenshotError(), "");
-    std::string error;
-    int height = 0;
-    ASSERT_TRUE(ReadPng(path, width, height, pixels, error)) << error;
-    RecordProperty("screenshot", path);
-  }
-
-  std::unique_ptr<Window> window;
-  Engine engine;
-  std::unique_ptr<Renderer> renderer;
   Node* settings = nullptr;
-  int width = 0;
-  std::vector<unsigned char> pixels;
 };
 
 bool Green(const Rgb& c) { return c.g > c.r + 80 && c.g > c.b + 80; }

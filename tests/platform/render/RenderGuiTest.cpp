@@ -1,38 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "platform/app/SimDriver.h"
-#include "platform/app/Window.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
 #include "platform/render/TextMesh.h"
-#include "platform/scene/Engine.h"
 #include "platform/ui/Text.h"
+#include "support/OffscreenGl.h"
 #include "support/TempDir.h"
 
 namespace sky {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using test::Rgb;
 
 // One offscreen 540x960 context for the suite; each test gets a fresh engine and renderer.
 class RenderGuiTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WindowOptions o;
-    o.offscreen = true;
-    o.samples = 0;
     std::string error;
-    window = Window::Open(o, error).release();
+    window = test::OpenOffscreenWindow(error).release();
     ASSERT_TRUE(window) << error;
   }
   static void TearDownTestSuite() {
@@ -58,26 +51,16 @@ class RenderGuiTest : public testing::Test {
     engine.RunFrames(n);
     pixels = renderer->ReadPixels();
   }
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * 540 + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
-  }
+  Rgb At(int x, int y) const { return test::PixelAt(pixels, 540, x, y); }
   Vec2 Project(const char* path, const Vec3& local = Vec3(0)) const {
     const Camera* cam = engine.scene.FindObjectOfType<Camera>();
     return Vec2(cam->WorldToScreenPoint(engine.scene.Find(path)->TransformPoint(local), engine.screenSize));
   }
   // Pixels in a box around `centre` that differ from `other` by more than a little.
   int Changed(const std::vector<unsigned char>& other, Vec2 centre, int half) const {
-    int n = 0;
-    for (int y = static_cast<int>(centre.y) - half; y < centre.y + half; ++y)
-      for (int x = static_cast<int>(centre.x) - half; x < centre.x + half; ++x) {
-        const std::size_t i = (static_cast<std::size_t>(y) * 540 + x) * 4;
-        if (std::abs(pixels[i] - other[i]) + std::abs(pixels[i + 1] - other[i + 1]) +
-                std::abs(pixels[i + 2] - other[i + 2]) >
-            60)
-          ++n;
-      }
-    return n;
+    const auto from = [half](float c) { return static_cast<int>(c) - half; };
+    const auto to = [half](float c) { return static_cast<int>(std::ceil(c + half)); };
+    return test::ChangedPixels(pixels, other, 540, from(centre.x), from(centre.y), to(centre.x), to(centre.y), 60);
   }
 
   static inline Window* window = nullptr;
@@ -210,8 +193,7 @@ TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
   const std::size_t topLeft = (static_cast<std::size_t>(h - 5) * w + 5) * 4;
   EXPECT_GT(png[topLeft + 2], png[topLeft] + 40) << "sky in the corner";
   // A copy for people to look at.
-  std::filesystem::create_directories(SKY_BINARY_DIR "/screenshots");
-  std::filesystem::copy_file(dir.File("three.png"), SKY_BINARY_DIR "/screenshots/RenderTest.png",
+  std::filesystem::copy_file(dir.File("three.png"), test::ScreenshotPath("RenderTest.png"),
                              std::filesystem::copy_options::overwrite_existing);
 
   // Frames are counted from the engine's first: this engine has run 5.
