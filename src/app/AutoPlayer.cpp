@@ -113,9 +113,8 @@ TrackPoint TrackAt(const StageInitializer& driver, const PlayerGroup& group, flo
       for (const Ref<BuildingObject>& s : block->Buildings()->Objects())
         if (s && along(s->StartTr(), s->EndTr(), y)) {
           const int n = std::max(group.Count(), 1);
-          const float height = group.Mode() == PlayerMode::Ground
-                                   ? g.y - group.GetBottomPosition().y
-                                   : kTowerTop + kTowerStep * static_cast<float>(n - 1);
+          const float height = group.Mode() == PlayerMode::Ground ? g.y - group.GetBottomPosition().y
+                                                                  : kTowerTop + kTowerStep * static_cast<float>(n - 1);
           return {y + height, false};
         }
     }
