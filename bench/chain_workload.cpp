@@ -261,7 +261,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
         value = argv[++i];
       }
-      if (!ParseInt(arg, value, 1, 1000000, *target)) return false;
+      if (!ParseInt(arg, value, target == &o.m ? 0 : 1, 1000000, *target)) return false;
       continue;
     }
     bool* flag = arg == "--no-ik" ? &o.ik : arg == "--breakdown" ? &o.breakdown : arg == "--check" ? &o.check : nullptr;
@@ -301,7 +301,7 @@ int Run(const Options& o) {
   std::fflush(stdout);
   if (o.check) {
     const Expected e = ExpectedEnters(o);
-    const bool ok = e.sure > 0 && w.enters >= e.sure && w.enters <= e.possible;
+    const bool ok = w.enters >= e.sure && w.enters <= e.possible;
     std::fprintf(stderr, "chain_workload: check %s: enters=%lld, geometry gives %d to %d of %d boxes crossed\n",
                  ok ? "ok" : "FAILED", static_cast<long long>(w.enters), e.sure, e.possible, e.crossed);
     if (!ok) return 1;
