@@ -160,9 +160,18 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   SimDriver driver(engine);
   const auto frames = driver.Run(options);
   engine.trace.Emit("sim_end", {{"frames", static_cast<std::int64_t>(frames)}});
-  engine.trace.Close();
+  // What was asked for and not written (a full disk) fails the run.
+  const bool traceWritten = engine.trace.Close();
   if (!driver.Error().empty()) {
     std::cerr << "skychain: " << driver.Error() << "\n";
+    return 1;
+  }
+  if (!traceWritten) {
+    std::cerr << "skychain: cannot write trace file " << s.trace << "\n";
+    return 1;
+  }
+  if (report && !*report) {
+    std::cerr << "skychain: cannot write report file " << s.report << "\n";
     return 1;
   }
   return 0;

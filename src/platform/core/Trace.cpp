@@ -48,11 +48,13 @@ bool Trace::OpenFile(const std::string& path) {
 void Trace::OpenStream(std::ostream& out) { _out = &out; }
 void Trace::Capture() { _capturing = true; }
 
-void Trace::Close() {
-  if (_out) _out->flush();
+bool Trace::Close() {
+  // A failed write leaves the stream failed, so this one check covers every line.
+  const bool written = !_out || _out->flush();
   _out = nullptr;
   _file.reset();
   _capturing = false;
+  return written;
 }
 
 void Trace::Emit(std::string_view type, std::initializer_list<TraceField> fields) {

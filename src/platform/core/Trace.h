@@ -45,7 +45,8 @@ class Trace {
   void OpenStream(std::ostream& out);
   /// Keeps lines in memory for tests.
   void Capture();
-  void Close();
+  /// Flushes and detaches the stream; false if a line could not be written to it.
+  bool Close();
 
   bool Enabled() const { return _out != nullptr || _capturing; }
   /// Frame number and game time stamped on every line; set by the frame driver.

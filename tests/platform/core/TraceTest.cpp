@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "support/TempDir.h"
 
 namespace sky {
 namespace {
@@ -15,6 +18,22 @@ TEST(Trace, LogLinesReachTheTraceAsEscapedJson) {
   const auto lines = engine.trace.CapturedOfType("log");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], R"({"frame":0,"t":0,"type":"log","level":"warning","msg":"quote \" and\nnewline"})");
+}
+
+TEST(Trace, ClosingSaysWhetherEveryLineWasWritten) {
+  test::TempDir dir;
+  struct Case {
+    std::string path;
+    bool written;
+  };
+  // /dev/full takes the file open and refuses every write, as a full disk does.
+  for (const Case& c : {Case{dir.File("trace.jsonl"), true}, Case{"/dev/full", false}}) {
+    Trace trace;
+    ASSERT_TRUE(trace.OpenFile(c.path)) << c.path;
+    trace.Emit("probe", {{"n", 1}});
+    EXPECT_EQ(trace.Close(), c.written) << c.path;
+  }
+  EXPECT_TRUE(Trace().Close()) << "nothing attached, nothing lost";
 }
 
 TEST(Time, FrameTimeIsClampedAndScaled) {
