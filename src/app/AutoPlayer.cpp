@@ -136,8 +136,8 @@ void MemberSpan(const PlayerGroup& group, int k, bool rails, float& lo, float& h
       return;
     }
   }
-  const float top = rails ? -kChainStep * static_cast<float>(k) - 0.05f
-                          : -kTowerTop - kTowerStep * static_cast<float>(k) + kHumanHeight;
+  const float top = rails ? kHumanHeight - kChainTop - kChainStep * static_cast<float>(k)
+                          : kHumanHeight - kTowerTop - kTowerStep * static_cast<float>(k);
   lo = top - kHumanHeight;
   hi = top;
 }
@@ -152,8 +152,7 @@ void AutoPlayer::DrawSkill() {
   _skill.lookAhead = 11.0f + 7.0f * unit(_random);
 }
 
-void AutoPlayer::Look(Engine& engine, const StageInitializer& driver, const PlayerGroup& group) {
-  (void)driver;
+void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
   _things.clear();
   const float gz = group.Transform().Position().z;
   for (const Collider* c : engine.scene.FindObjectsOfType<Collider>()) {
@@ -340,7 +339,7 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
 
   if (++_sinceLook >= _skill.reactionFrames) {
     _sinceLook = 0;
-    Look(engine, *driver, *group);
+    Look(engine, *group);
     Plan(*driver, *group, controller->_minX, controller->_maxX);
     _aim = _skill.aimError > 0 ? std::normal_distribution<float>(0.0f, _skill.aimError)(_random) : 0.0f;
   }

@@ -38,6 +38,7 @@ class AutoPlayer {
   /// The skill drawn for the level now played.
   const Skill& CurrentSkill() const { return _skill; }
 
+ private:
   /// Something on the track that the group meets when it passes it, as a world box.
   struct Thing {
     enum class Kind { Recruit, Gem, Hazard };
@@ -46,10 +47,9 @@ class AutoPlayer {
     Vec3 half{0};
   };
 
- private:
   void DrawSkill();
   /// Collects what lies ahead of the group within the look-ahead.
-  void Look(Engine& engine, const StageInitializer& driver, const PlayerGroup& group);
+  void Look(Engine& engine, const PlayerGroup& group);
   /// Plans the sideways path (world x per time slice) from where the group is now.
   void Plan(const StageInitializer& driver, const PlayerGroup& group, float minX, float maxX);
   void Drag(Engine& engine, float groupX, float targetX, float minX, float maxX);
