@@ -3,25 +3,19 @@
 // five passing an obstruction beam.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "level/EndRewardBlock.h"
+#include "level/GameSceneOnScreen.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
-#include "level/StageInitializer.h"
 #include "platform/anim/Animator.h"
-#include "platform/app/Window.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
 #include "platform/render/TextMesh.h"
-#include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
 #include "player/Human.h"
@@ -32,12 +26,9 @@
 namespace sky {
 namespace {
 
-constexpr int kW = 540, kH = 960;
 constexpr float kDt = 1 / 60.f;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
+using test::Rgb;
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, y from the bottom, [x0, x1) x [y0, y1)
 };
@@ -46,32 +37,8 @@ bool Whitish(const Rgb& c) { return c.r > 225 && c.g > 225 && c.b > 225; }
 // Lit from one side, the coloured boards keep one channel well below the others.
 bool Coloured(const Rgb& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; }
 
-class GameLookGuiTest : public testing::Test {
+class GameLookGuiTest : public test::GameSceneOnScreen {
  protected:
-  void SetUp() override {
-    WindowOptions o;
-    o.offscreen = true;
-    o.samples = 0;
-    o.width = kW;
-    o.height = kH;
-    std::string error;
-    window = Window::Open(o, error);
-    ASSERT_TRUE(window) << error;
-    window->MakeCurrent();
-    engine.screenSize = {kW, kH};
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    renderer = Renderer::Create(engine, error);
-    ASSERT_TRUE(renderer) << error;
-    InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
-    driver = engine.scene.FindObjectOfType<StageInitializer>();
-    ASSERT_NE(driver, nullptr);
-  }
-  void TearDown() override {
-    renderer.reset();
-    window.reset();
-  }
-
   /// Makes the only level one of `blocks`, then runs the first frame.
   void OnlyLevel(const std::vector<const char*>& blocks) {
     StageCreateEvent stage;
@@ -95,18 +62,9 @@ class GameLookGuiTest : public testing::Test {
     for (int i = 0; i < limit && !done(); ++i) engine.Frame(kDt);
     return done();
   }
-  void Capture(const std::string& name) {
-    pixels = renderer->ReadPixels();
-    const std::string dir = std::string(SKY_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    std::string error;
-    EXPECT_TRUE(WritePng(dir + "/" + name, kW, kH, pixels, error)) << error;
-    RecordProperty("screenshot", dir + "/" + name);
-  }
   Rgb At(int x, int y) const {
     if (x < 0 || y < 0 || x >= kW || y >= kH) return {};
-    const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    return test::PixelAt(pixels, kW, x, y);
   }
   int Count(const Box& b, bool (*pred)(const Rgb&)) const {
     int n = 0;
@@ -138,12 +96,6 @@ class GameLookGuiTest : public testing::Test {
     return {static_cast<int>(rect.min.x * s), static_cast<int>(rect.min.y * s), static_cast<int>(rect.max.x * s),
             static_cast<int>(rect.max.y * s)};
   }
-
-  std::unique_ptr<Window> window;
-  Engine engine;
-  std::unique_ptr<Renderer> renderer;
-  StageInitializer* driver = nullptr;
-  std::vector<unsigned char> pixels;
 };
 
 TEST_F(GameLookGuiTest, TheMultiplierStaircaseShowsItsLabelsAhead) {
