@@ -6,10 +6,9 @@
 namespace sky {
 namespace {
 
-// The shortest rotation taking direction u onto direction v (neither need be unit length), with
-// one square root for both lengths.
-Quat FromTo(const Vec3& u, const Vec3& v) {
-  const float norm = std::sqrt(glm::dot(u, u) * glm::dot(v, v));
+// The shortest rotation taking direction u onto direction v, given |u| |v| as `norm`: the solver
+// knows it from the bone lengths, which keeps a square root off its critical path.
+Quat FromTo(const Vec3& u, const Vec3& v, float norm) {
   if (norm < 1e-12f) return kIdentity;
   const float real = norm + glm::dot(u, v);
   if (real < 1e-6f * norm) {
@@ -49,7 +48,7 @@ void SolveTwoBone(TwoBoneChain& chain, const TwoBoneGoal& goal) {
     const float lower = chain.lowerLength > 0 ? chain.lowerLength : glm::length(chain.end - chain.mid);
     Vec3 toTarget = target - chain.root;
     float dist = glm::length(toTarget);
-    Vec3 dir = dist > 1e-6f ? toTarget / dist : Unit(chain.end - chain.root);
+    Vec3 dir = dist > 1e-6f ? toTarget * (1.0f / dist) : Unit(chain.end - chain.root);
     if (glm::dot(dir, dir) < 0.5f) dir = Vec3(0, -1, 0);
     // Out of reach: straighten along the line to the target. Too close: fold as far as it goes.
     const float maxReach = (upper + lower) * 0.99999f;
@@ -79,9 +78,10 @@ void SolveTwoBone(TwoBoneChain& chain, const TwoBoneGoal& goal) {
     const Vec3 newMid = chain.root + dir * along + bend * off;
     const Vec3 newEnd = chain.root + dir * dist;
 
-    const Quat qRoot = FromTo(chain.mid - chain.root, newMid - chain.root);
+    // Rotations keep lengths, so each bone is as long before the solve as after it.
+    const Quat qRoot = FromTo(chain.mid - chain.root, newMid - chain.root, upper * upper);
     const Vec3 endAfterRoot = chain.root + qRoot * (chain.end - chain.root);
-    const Quat qMid = FromTo(endAfterRoot - newMid, newEnd - newMid);
+    const Quat qMid = FromTo(endAfterRoot - newMid, newEnd - newMid, lower * lower);
     // Products of unit quaternions stay unit to float precision; the inputs are fresh from FK
     // every frame, so no error builds up.
     const Quat qBoth = qMid * qRoot;
