@@ -37,6 +37,7 @@ test: build
 bench: deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
 	@for b in $(REL)/bench/*_bench; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
+	@$(REL)/bench/chain_workload --breakdown
 
 clean:
 	@rm -rf build
