@@ -234,7 +234,8 @@ int RunCli(int argc, char** argv) {
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
   simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
   simCmd->add_option("--scene", sim.scene, "scene to run (default GameScene; AnimTest: the animation test scene)");
-  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(CLI::PositiveNumber);
+  // Bounded so that the frame cap worked out from it (ten minutes a level) stays in range.
+  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(CLI::Range(1LL, 1000000000LL));
   simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");
   simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play");
   simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices");
