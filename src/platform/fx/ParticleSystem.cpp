@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "platform/core/Log.h"
 #include "platform/fx/EffectsSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
@@ -45,6 +47,11 @@ void ParticleSystem::Awake() {
   EffectsSystem& fx = GetEngine().Get<EffectsSystem>();
   _rng = static_cast<std::uint64_t>(_seed != 0 ? _seed : fx.NextSeed()) * 0x9E3779B97F4A7C15ull + 1;
   _maxParticles = std::max(_maxParticles, 0);
+  if (_maxParticles > kMaxParticlesLimit) {
+    Log::Error("ParticleSystem on " + GetNode().Path() + ": _maxParticles " + std::to_string(_maxParticles) +
+               " is above " + std::to_string(kMaxParticlesLimit) + "; using " + std::to_string(kMaxParticlesLimit));
+    _maxParticles = kMaxParticlesLimit;
+  }
   // Room for the cap up front, so emitting never allocates mid-game.
   _particles.reserve(static_cast<std::size_t>(_maxParticles));
   fx.Add(*this);
@@ -122,9 +129,10 @@ void ParticleSystem::Simulate(float dt) {
     float span = dt;
     if (!_loop) span = std::max(0.0f, std::min(dt, _duration - _time));
     _emitCarry += _rateOverTime * span;
-    const int n = static_cast<int>(_emitCarry);
-    _emitCarry -= static_cast<float>(n);
-    Emit(n);
+    const float whole = std::floor(_emitCarry);
+    _emitCarry -= whole;
+    // No more than the cap can be emitted at once; a huge rate must not overflow the count.
+    Emit(static_cast<int>(std::min(whole, static_cast<float>(_maxParticles))));
     _time += dt;
     if (!_loop && _time >= _duration) _emitting = false;
   }

@@ -22,6 +22,9 @@ struct Particle {
 
 class ParticleSystem : public Component {
  public:
+  /// The most particles one effect may hold; a larger `_maxParticles` is held to it.
+  static constexpr int kMaxParticlesLimit = 100000;
+
   static void Describe(TypeBuilder<ParticleSystem>& t);
 
   void Awake() override;

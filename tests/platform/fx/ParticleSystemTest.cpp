@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
@@ -138,6 +140,23 @@ TEST_F(ParticleSystemTest, TheCapLimitsLiveParticles) {
   auto& ps = Make([](ParticleSystem& p) { p._maxParticles = 50; });
   ps.Emit(1000);
   EXPECT_EQ(ps.ParticleCount(), 50u);
+}
+
+TEST_F(ParticleSystemTest, OutsizedSettingsAreHeldToWhatCanBeEmitted) {
+  LogCapture log;
+  auto& huge = Make([](ParticleSystem& p) { p._maxParticles = std::numeric_limits<int>::max(); }, "huge");
+  EXPECT_EQ(huge._maxParticles, ParticleSystem::kMaxParticlesLimit);
+  EXPECT_EQ(log.Count(LogLevel::Error, "huge: _maxParticles 2147483647"), 1);
+
+  // A rate far beyond the cap fills it, as any rate above it does.
+  auto& fast = Make([](ParticleSystem& p) {
+    p._rateOverTime = 1e30f;
+    p._loop = true;
+    p._startLifetime = 10;
+  });
+  fast.Play();
+  engine.RunFrames(2);
+  EXPECT_EQ(fast.ParticleCount(), 200u);
 }
 
 TEST_F(ParticleSystemTest, RunsRepeatExactlyAndFollowGameTime) {
