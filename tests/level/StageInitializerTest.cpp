@@ -5,6 +5,7 @@
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"
+#include "level/LevelTestSupport.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
@@ -18,6 +19,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "player/GroundRunner.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
 #include "player/PlayerGroup.h"
@@ -167,6 +169,51 @@ TEST_F(DriverTest, SidewaysOffsetIsKeptFromRailsToRails) {
   EXPECT_FLOAT_EQ(group.LocalPosition().x, 0.7f);
   EXPECT_FLOAT_EQ(group.LocalPosition().y, 0);
   EXPECT_FLOAT_EQ(group.LocalPosition().z, 0);
+}
+
+TEST_F(DriverTest, TheFirstBlockHasNoHeightCheckAndSnapsTheGroupOntoItsPole) {
+  Boot([&] { OnlyStage({Step("blocks/rails_straight")}); });
+  // Hanging below the first pole and off to one side still catches it: index 0 is not checked.
+  Group().Transform().SetLocalPosition({0.7f, -3, 0});
+  Touch();
+  EXPECT_FALSE(driver->IsFailed());
+  EXPECT_TRUE(driver->_pollMover->IsRunning());
+  EXPECT_EQ(Group().Transform().Parent(), driver->Blocks()[0]->Rails()->GetPoll()->GetBody());
+  test::ExpectNear(Group().Transform().LocalPosition(), Vec3(0));
+}
+
+TEST_F(DriverTest, CameraShotsFollowTheKindOfBlockAndInitResetsThem) {
+  Boot([&] {
+    OnlyStage({Step("blocks/rails_straight"), Step("blocks/buildings_two", {0, -6, 0}),
+               Step("blocks/rails_straight", {0, -3, 0})});
+  });
+  for (const Ref<StageBlock>& b : driver->Blocks())
+    if (Node* hazards = b->GetNode().Find("Hazards")) engine.scene.Destroy(*hazards);
+  // rail, ground, end reward, break, end
+  auto shots = [&] {
+    return std::vector<bool>{driver->_vCamRail->Active(), driver->_vCamGround->Active(),
+                             driver->_vCamEndReward->Active(), driver->_vCamEndRewardBreak->Active(),
+                             driver->_vCamEndRewardEnd->Active()};
+  };
+  using Shots = std::vector<bool>;
+  EXPECT_EQ(shots(), (Shots{true, false, false, false, false})) << "level built";
+  Touch();
+  EXPECT_EQ(shots(), (Shots{true, false, false, false, false})) << "first rails block";
+  ASSERT_TRUE(RunUntil([&] { return driver->_groundRunner->IsRunning(); }));
+  EXPECT_EQ(shots(), (Shots{false, true, false, false, false})) << "buildings block";
+  Node* thirdBody = driver->Blocks()[2]->Rails()->GetPoll()->GetBody();
+  ASSERT_TRUE(RunUntil([&] { return Group().Transform().Parent() == thirdBody; }));
+  EXPECT_FALSE(driver->IsFailed());
+  EXPECT_EQ(shots(), (Shots{true, false, false, false, false})) << "rails after rooftops";
+  ASSERT_TRUE(RunUntil([&] { return driver->_pollMover->Speed() == 15; }));
+  EXPECT_EQ(shots(), (Shots{false, false, true, false, false})) << "end-reward run";
+  ASSERT_TRUE(RunUntil([&] { return driver->_clearPanel->IsShown(); }));
+  EXPECT_EQ(shots(), (Shots{false, false, false, true, false})) << "the group ran out";
+
+  ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  EXPECT_EQ(driver->GetState(), StageInitializer::State::Title);
+  EXPECT_EQ(shots(), (Shots{true, false, false, false, false})) << "next level built";
+  EXPECT_NE(driver->_pollMover->Speed(), 15) << "the staircase speed is reset";
 }
 
 TEST_F(DriverTest, ShotsWidenWithTheGroup) {
