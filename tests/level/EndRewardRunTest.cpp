@@ -2,7 +2,10 @@
 // a given size and gems already counted, then the staircase.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "level/ClearPanel.h"
+#include "level/EndRewardTower.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
@@ -144,10 +147,18 @@ TEST(EndRewardRun, TheDancerTimeline) {
   EXPECT_FALSE(driver->_clearPanel->IsShown());
   const double cleared = run.RunToClear();
   EXPECT_NEAR(cleared - end, 4.0, 0.05);
-  // The camera keeps orbiting the tower.
-  const Vec3 camBefore = driver->m_Camera->Position();
+  // The camera keeps orbiting the vertical axis through the tower (plus 1 in z) at 20 degrees a
+  // second, at a constant distance, until the next level is built.
+  const Vec3 pivot = driver->_creator->GetEndRewardTower()->Transform().Position() + Vec3(0, 0, 1);
+  const Vec3 before = driver->m_Camera->Position() - pivot;
   engine.RunFrames(30);
-  EXPECT_GT(glm::length(driver->m_Camera->Position() - camBefore), 0.01f);
+  const Vec3 after = driver->m_Camera->Position() - pivot;
+  const float turned = glm::degrees(std::atan2(after.x, after.z) - std::atan2(before.x, before.z));
+  EXPECT_NEAR(std::abs(std::remainder(turned, 360.0f)), 10.0f, 0.2f);
+  EXPECT_NEAR(glm::length(Vec2(after.x, after.z)), glm::length(Vec2(before.x, before.z)), 1e-3f);
+  EXPECT_NEAR(after.y, before.y, 1e-3f);
+  ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  EXPECT_FALSE(driver->IsSpinningCameraByTower());
 }
 
 }  // namespace
