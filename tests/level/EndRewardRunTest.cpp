@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "player/Human.h"
 #include "player/PlayerGroup.h"
+#include "player/Poll.h"
 #include "player/PollMover.h"
 #include "services/HapticActiveManager.h"
 
@@ -125,6 +126,25 @@ TEST(EndRewardRun, SpinningPolesTurnAndAnInactiveGateTapsNothing) {
   engine.RunFrames(10);
   EXPECT_LT(std::abs(glm::dot(pole.LocalRotation(), before)), 0.999f) << "540 degrees a second about x";
   EXPECT_EQ(pole.ChildCount() > 0, true) << "the human that let go hangs from it";
+}
+
+TEST(EndRewardRun, ThePoleOfTheLastLevelBlockCarriesTheGroupOnAlongTheGoal) {
+  RewardLevel run;
+  run.Start(2, 2, 0);
+  StageInitializer& d = *run.driver;
+  Poll* levelPole = d.Blocks().back()->Rails()->GetPoll();
+  RailsBlock& goalRails = *d.EndRewardBlocks().run.front()->Rails();
+  Poll* goalOwnPole = goalRails.GetPoll();
+  ASSERT_NE(goalOwnPole, levelPole);
+  const Vec3 goalOwnBody = goalOwnPole->GetBody()->Position();
+  for (int i = 0; i < 60 * 60 && d._pollMover->Speed() != 15; ++i) run.engine.Frame(1 / 60.f);
+  ASSERT_EQ(d._pollMover->Speed(), 15);
+  EXPECT_EQ(goalRails.GetPoll(), levelPole);
+  EXPECT_EQ(d._playerGroup->Transform().Parent(), levelPole->GetBody());
+  ASSERT_GE(run.RunToClear(), 0);
+  ASSERT_FALSE(d.SpinPolls().empty());
+  EXPECT_EQ(d.SpinPolls().front().Get(), &levelPole->GetNode()) << "the goal's human hangs from that pole";
+  EXPECT_EQ(goalOwnPole->GetBody()->Position(), goalOwnBody) << "the goal template's own pole is not used";
 }
 
 TEST(EndRewardRun, TheDancerTimeline) {
