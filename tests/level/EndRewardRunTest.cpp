@@ -177,8 +177,11 @@ TEST(EndRewardRun, TheDancerTimeline) {
   EXPECT_NEAR(std::abs(std::remainder(turned, 360.0f)), 10.0f, 0.2f);
   EXPECT_NEAR(glm::length(Vec2(after.x, after.z)), glm::length(Vec2(before.x, before.z)), 1e-3f);
   EXPECT_NEAR(after.y, before.y, 1e-3f);
+  const Ref<Human> dancerRef(dancer);
   ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
   EXPECT_FALSE(driver->IsSpinningCameraByTower());
+  EXPECT_FALSE(dancerRef) << "the next level starts without the dancer";
+  EXPECT_TRUE(driver->Dancings().empty());
 }
 
 }  // namespace
