@@ -11,6 +11,7 @@
 #include "level/StageDataListM.h"
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
+#include "platform/anim/Animator.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/render/VirtualCamera.h"
@@ -178,7 +179,10 @@ TEST(EndRewardRun, TheDancerTimeline) {
   EXPECT_NEAR(glm::length(Vec2(after.x, after.z)), glm::length(Vec2(before.x, before.z)), 1e-3f);
   EXPECT_NEAR(after.y, before.y, 1e-3f);
   const Ref<Human> dancerRef(dancer);
+  EndRewardTower& tower = *driver->_creator->GetEndRewardTower();
+  EXPECT_EQ(tower._chest->CurrentStateName(), "Open");
   ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  EXPECT_EQ(tower._chest->CurrentStateName(), "Close") << "the next level closes the chest";
   EXPECT_FALSE(driver->IsSpinningCameraByTower());
   EXPECT_FALSE(dancerRef) << "the next level starts without the dancer";
   EXPECT_TRUE(driver->Dancings().empty());
