@@ -1,6 +1,7 @@
 #include "player/PlayerController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
@@ -26,6 +27,9 @@ void PlayerController::Start() {
     Log::Error("PlayerController \"" + GetNode().Path() + "\": _dragHandler is not set; steering is off");
     return;
   }
+  if (_minX > _maxX)
+    Log::Error("PlayerController \"" + GetNode().Path() + "\": _minX (" + std::to_string(_minX) + ") is above _maxX (" +
+               std::to_string(_maxX) + "); steering keeps the group between them");
   // Tied to this component, not its node: the handlers reach into it, and it can be destroyed alone.
   drag->OnTouchStart().Subscribe([this](const Vec3& p) { OnDown(p); }).AddTo(*this);
   drag->OnTouchMove().Subscribe([this](const Vec3& p) { OnDrag(p); }).AddTo(*this);
@@ -55,8 +59,11 @@ void PlayerController::OnDrag(const Vec3& p) {
   const float width = GetEngine().screenSize.x;
   Node& node = group->GetNode();
   Vec3 pos = node.Position();
+  // Reversed bounds in the data would make the clamp undefined; steer between them instead.
+  const float lo = std::min(_minX, _maxX);
+  const float hi = std::max(_minX, _maxX);
   // A zero-width screen (a minimised window) gives no scale for the drag.
-  if (width > 0) pos.x = std::clamp(pos.x + (_maxX - _minX) * dx / (width / 3), _minX, _maxX);
+  if (width > 0) pos.x = std::clamp(pos.x + (hi - lo) * dx / (width / 3), lo, hi);
   node.SetPosition(pos);
   _startX = p.x;
   Trace& trace = GetEngine().trace;

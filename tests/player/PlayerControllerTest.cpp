@@ -1,3 +1,4 @@
+#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "player/MoversTestSupport.h"
@@ -80,6 +81,30 @@ TEST_F(PlayerControllerTest, AThirdOfTheScreenCrossesTheWholeRange) {
   Pointer(PointerPhase::Down, 100);
   Pointer(PointerPhase::Drag, 460);
   EXPECT_NEAR(X(), 4, 1e-4f);
+}
+
+// Bounds typed the wrong way round: reported when steering starts, and the group still stays
+// between them and follows the drag's direction.
+TEST_F(PlayerControllerTest, ReversedBoundsAreReportedAndStillHoldTheGroupBetweenThem) {
+  LogCapture log;
+  Node& node = engine.scene.CreateNode("Reversed");
+  PlayerController& reversed = node.AddComponent<PlayerController>();
+  reversed._dragHandler = Ref<DragHandler>(drag);
+  reversed._playerGroup = Ref<PlayerGroup>(group);
+  reversed._minX = 1;
+  reversed._maxX = -1;
+  engine.Frame(kDt);
+  EXPECT_EQ(log.Count(LogLevel::Error, "_minX (1.000000) is above _maxX (-1.000000)"), 1);
+  engine.scene.Destroy(controller->GetNode());
+  engine.Frame(kDt);
+
+  Pointer(PointerPhase::Down, 540);
+  Pointer(PointerPhase::Drag, 630);
+  EXPECT_NEAR(X(), 0.5f, 1e-4f);
+  Pointer(PointerPhase::Drag, 1000);
+  EXPECT_NEAR(X(), 1, 1e-4f);
+  Pointer(PointerPhase::Drag, 0);
+  EXPECT_NEAR(X(), -1, 1e-4f);
 }
 
 struct MotionStep {
