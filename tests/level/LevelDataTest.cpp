@@ -95,6 +95,22 @@ TEST_F(LevelDataTest, EveryBlockCanBePlacedAndRunsTowardZ) {
   EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 
+TEST_F(LevelDataTest, ARailsTemplateWithoutACopyOffsetCopiesItsLineAQuarterUnitAbove) {
+  Node* node = Spawn(engine, {"blocks/rails_straight"});
+  ASSERT_TRUE(node);
+  const RailsBlock& rails = *node->GetComponent<StageBlock>()->Rails();
+  std::vector<Vec3> authored;
+  for (const auto& s : rails.Objects()) authored.push_back(s->GetNode().Position());
+  Node& parent = *rails.Objects().front()->GetNode().Parent();
+  const std::size_t before = parent.ChildCount();
+  engine.RunFrames(1);
+  ASSERT_EQ(parent.ChildCount(), before + authored.size());
+  for (std::size_t i = 0; i < authored.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectNear(parent.Children()[before + i]->Position(), authored[i] + Vec3(0, 0.25f, 0));
+  }
+}
+
 TEST_F(LevelDataTest, EndRewardPiecesCarryTheirLabelColoursEffectsAndChest) {
   for (const char* name : {"endreward/goal", "endreward/rail"}) {
     SCOPED_TRACE(name);
