@@ -3,22 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <locale>
-#include <utility>
 
 namespace sky {
 namespace {
 
-// to_chars always writes a point; the text shows the decimal separator of the current locale.
-std::string Localised(std::string s) {
-  const char point = std::use_facet<std::numpunct<char>>(std::locale()).decimal_point();
-  if (point != '.')
-    for (char& c : s)
-      if (c == '.') c = point;
-  return s;
-}
-
-// One digit after the separator, halves away from zero.
+// One digit after the point, halves away from zero; to_chars ignores the process locale.
 std::string Fixed1(double v) {
   const double rounded = std::round(v * 10.0) / 10.0;
   std::array<char, 64> buf{};
@@ -26,14 +15,14 @@ std::string Fixed1(double v) {
   if (ec != std::errc()) return "0.0";
   std::string s(buf.data(), end);
   if (s == "-0.0") s = "0.0";
-  return Localised(std::move(s));
+  return s;
 }
 
 std::string General(float v) {
   std::array<char, 64> buf{};
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
   if (ec != std::errc()) return "0";
-  return Localised(std::string(buf.data(), end));
+  return std::string(buf.data(), end);
 }
 
 }  // namespace

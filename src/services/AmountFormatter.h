@@ -1,6 +1,5 @@
 #pragma once
-// Short text for large amounts: 9999, 10.0k, 1.2m ... with the decimal separator of the current
-// locale (a point in the C locale the game runs in).
+// Short text for large amounts: 9999, 10.0k, 1.2m ... with a point as separator in every locale.
 #include <string>
 
 namespace sky {
