@@ -2,6 +2,7 @@
 // Components: behaviour attached to a node, with the engine's steps.
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/scene/Object.h"
 
@@ -50,11 +51,43 @@ class Component : public Object {
   void CancelInvoke(std::string_view name);
   void CancelInvoke();
 
+  /// Notes which per-frame steps T defines, so the scene's passes skip a component whose Update
+  /// or LateUpdate is the empty one of this base. Node::AddComponent<T> and the registry's
+  /// factories call it; a component added any other way runs every step.
+  template <class T>
+  static void NoteSteps(T& component) {
+    static_assert(std::is_base_of_v<Component, T>);
+    Component& c = component;
+    c._runsUpdate = DefinesUpdate<T>();
+    c._runsLateUpdate = DefinesLateUpdate<T>();
+  }
+
+ private:
+  // Inherited unchanged from here, a step's address has this class's member type. An override
+  // counts as defined, and so does an overload set or a hidden step, whose address cannot be
+  // taken here.
+  template <class T>
+  static constexpr bool DefinesUpdate() {
+    if constexpr (requires { &T::Update; })
+      return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    else
+      return true;
+  }
+  template <class T>
+  static constexpr bool DefinesLateUpdate() {
+    if constexpr (requires { &T::LateUpdate; })
+      return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+    else
+      return true;
+  }
+
  private:
   friend class Node;
   friend class Scene;
   Node* _node = nullptr;
   bool _enabled = true;
+  bool _runsUpdate = true;
+  bool _runsLateUpdate = true;
   bool _awoken = false;
   bool _started = false;
   bool _destroyed = false;

@@ -69,7 +69,12 @@ class ComponentRegistry {
   TypeInfo& Register(std::string name) {
     TypeInfo& info = Entry(std::type_index(typeid(T)), std::move(name));
     if constexpr (std::is_default_constructible_v<T>)
-      if (!info.create) info.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+      if (!info.create)
+        info.create = [] {
+          auto made = std::make_unique<T>();
+          Component::NoteSteps(*made);
+          return std::unique_ptr<Component>(std::move(made));
+        };
     info.self = [](Component& c) -> void* { return static_cast<T*>(&c); };
     return info;
   }

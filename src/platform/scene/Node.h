@@ -103,6 +103,7 @@ class Node : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    Component::NoteSteps(ref);
     Attach(std::move(owned));
     return ref;
   }

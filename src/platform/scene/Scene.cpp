@@ -129,7 +129,7 @@ void Scene::RunUpdates() {
   const std::size_t n = _components.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = _components[i];
-    if (c->_started && c->IsActiveAndEnabled()) c->Update();
+    if (c->_runsUpdate && c->_started && c->IsActiveAndEnabled()) c->Update();
   }
 }
 
@@ -137,7 +137,7 @@ void Scene::RunLateUpdates() {
   const std::size_t n = _components.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = _components[i];
-    if (c->_started && c->IsActiveAndEnabled()) c->LateUpdate();
+    if (c->_runsLateUpdate && c->_started && c->IsActiveAndEnabled()) c->LateUpdate();
   }
 }
 
