@@ -1,5 +1,7 @@
 #include "platform/anim/HumanRig.h"
 
+#include "platform/anim/QuatOps.h"
+
 namespace sky {
 namespace {
 
@@ -44,8 +46,8 @@ void ComputeModel(const Pose& pose, ModelPose& out) {
   out[0].rotation = pose.rotation[0];
   for (int i = 1; i < kBoneCount; ++i) {
     const BoneTransform& parent = out[kBones[i].parent];
-    out[i].position = parent.position + parent.rotation * kBones[i].offset;
-    out[i].rotation = parent.rotation * pose.rotation[i];
+    out[i].position = parent.position + QuatRotate(parent.rotation, kBones[i].offset);
+    out[i].rotation = QuatProduct(parent.rotation, pose.rotation[i]);
   }
 }
 

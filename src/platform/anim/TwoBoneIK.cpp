@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/QuatOps.h"
+
 namespace sky {
 namespace {
 
@@ -80,14 +82,14 @@ void SolveTwoBone(TwoBoneChain& chain, const TwoBoneGoal& goal) {
 
     // Rotations keep lengths, so each bone is as long before the solve as after it.
     const Quat qRoot = FromTo(chain.mid - chain.root, newMid - chain.root, upper * upper);
-    const Vec3 endAfterRoot = chain.root + qRoot * (chain.end - chain.root);
+    const Vec3 endAfterRoot = chain.root + QuatRotate(qRoot, chain.end - chain.root);
     const Quat qMid = FromTo(endAfterRoot - newMid, newEnd - newMid, lower * lower);
     // Products of unit quaternions stay unit to float precision; the inputs are fresh from FK
     // every frame, so no error builds up.
-    const Quat qBoth = qMid * qRoot;
-    chain.rootRotation = qRoot * chain.rootRotation;
-    chain.midRotation = qBoth * chain.midRotation;
-    chain.endRotation = qBoth * chain.endRotation;
+    const Quat qBoth = QuatProduct(qMid, qRoot);
+    chain.rootRotation = QuatProduct(qRoot, chain.rootRotation);
+    chain.midRotation = QuatProduct(qBoth, chain.midRotation);
+    chain.endRotation = QuatProduct(qBoth, chain.endRotation);
     chain.mid = newMid;
     chain.end = newEnd;
   }
