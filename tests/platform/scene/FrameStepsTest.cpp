@@ -59,7 +59,7 @@ TEST(FrameStepsTest, EveryDefinedStepRunsWhateverWayItIsDefined) {
   n.AddComponent(std::unique_ptr<Component>(std::make_unique<UpdatesOnly>()));
   engine.Frame(1 / 60.f);
   g_calls = nullptr;
-  const std::vector<std::string> expected{"UpdatesOnly.Update", "Overloaded.Update",  "UpdatesOnly.Update",
+  const std::vector<std::string> expected{"UpdatesOnly.Update", "Overloaded.Update",   "UpdatesOnly.Update",
                                           "UpdatesOnly.Update", "Inherits.LateUpdate", "Hidden.LateUpdate"};
   EXPECT_EQ(calls, expected);
 }
