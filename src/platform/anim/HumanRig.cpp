@@ -42,13 +42,37 @@ const std::array<BoneInfo, kBoneCount>& Bones() { return kBones; }
 const BoneInfo& Bone(HumanBone b) { return kBones[BoneIndex(b)]; }
 
 void ComputeModel(const Pose& pose, ModelPose& out) {
+#if defined(__SSE2__)
+  // The whole chain stays in registers and local arrays; out is written once per bone at the end.
+  struct alignas(16) Lanes {
+    float v[4];
+  };
+  static constexpr std::array<Lanes, kBoneCount> kOffsets = [] {
+    std::array<Lanes, kBoneCount> o{};
+    for (int i = 0; i < kBoneCount; ++i) o[i] = {{kBones[i].offset.x, kBones[i].offset.y, kBones[i].offset.z, 0}};
+    return o;
+  }();
+  __m128 position[kBoneCount], rotation[kBoneCount];
+  position[0] = _mm_add_ps(_mm_load_ps(kOffsets[0].v), quat4::Load(pose.pelvis));
+  rotation[0] = quat4::Load(pose.rotation[0]);
+  for (int i = 1; i < kBoneCount; ++i) {
+    const int p = kBones[i].parent;
+    position[i] = _mm_add_ps(position[p], quat4::Rotate(rotation[p], _mm_load_ps(kOffsets[i].v)));
+    rotation[i] = quat4::Product(rotation[p], quat4::Load(pose.rotation[i]));
+  }
+  for (int i = 0; i < kBoneCount; ++i) {
+    quat4::Store(position[i], out[i].position);
+    quat4::Store(rotation[i], out[i].rotation);
+  }
+#else
   out[0].position = kBones[0].offset + pose.pelvis;
   out[0].rotation = pose.rotation[0];
   for (int i = 1; i < kBoneCount; ++i) {
     const BoneTransform& parent = out[kBones[i].parent];
-    out[i].position = parent.position + QuatRotate(parent.rotation, kBones[i].offset);
-    out[i].rotation = QuatProduct(parent.rotation, pose.rotation[i]);
+    out[i].position = parent.position + parent.rotation * kBones[i].offset;
+    out[i].rotation = parent.rotation * pose.rotation[i];
   }
+#endif
 }
 
 }  // namespace HumanRig
