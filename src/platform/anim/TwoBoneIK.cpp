@@ -10,7 +10,7 @@ namespace {
 
 // The shortest rotation taking direction u onto direction v, given |u| |v| as `norm`: the solver
 // knows it from the bone lengths, which keeps a square root off its critical path.
-Quat FromTo(const Vec3& u, const Vec3& v, float norm) {
+inline Quat FromTo(const Vec3& u, const Vec3& v, float norm) {
   if (norm < 1e-12f) return kIdentity;
   const float real = norm + glm::dot(u, v);
   if (real < 1e-6f * norm) {
