@@ -1,10 +1,11 @@
 #include "app/GameRegistry.h"
 
+#include "ads/RegisterAds.h"
+#include "level/RegisterLevel.h"
+#include "level/StageInitializer.h"
 #include "platform/anim/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
-#include "level/RegisterLevel.h"
-#include "level/StageInitializer.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 #include "player/RegisterPlayer.h"
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
   RegisterPhysicsComponents();
   RegisterRenderComponents();
   RegisterServiceComponents();
+  RegisterAdComponents();
   RegisterAnimationComponents();
   RegisterComponent<StageInitializer>("StageInitializer");
 }
