@@ -1,7 +1,6 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "platform/app/SimDriver.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Validate.h"
 #include "platform/scene/Engine.h"
@@ -73,10 +73,19 @@ bool PrepareUserDir(CommonOptions& o) {
   return true;
 }
 
-void Configure(Engine& engine, const CommonOptions& o) {
+// Reads the deployment configuration; false (with every error on stderr) if it is refused.
+bool LoadConfig(const CommonOptions& o, DeploymentConfig& config) {
+  std::vector<DataError> errors;
+  if (LoadDeploymentConfig(o.dataDir, o.configFile, config, errors)) return true;
+  for (const DataError& e : errors) std::cerr << e.Format() << "\n";
+  return false;
+}
+
+void Configure(Engine& engine, const CommonOptions& o, const DeploymentConfig& config) {
   engine.dataDir = o.dataDir;
   engine.userDir = o.userDir;
   engine.online = !o.offline;
+  engine.SetConfig(config);
 }
 
 // Scenes built in code come first; any other name goes to the scene loader.
@@ -110,9 +119,11 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
       return 2;
     }
   }
+  DeploymentConfig config;
+  if (!LoadConfig(common, config)) return 2;
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
-  Configure(engine, common);
+  Configure(engine, common, config);
   InstallSceneLoader(engine);
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
@@ -178,6 +189,8 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
 }
 
 int RunPlay(CommonOptions& common, const std::string& scene) {
+  DeploymentConfig config;
+  if (!LoadConfig(common, config)) return 2;
   if (!HasDisplay()) {
     std::cerr << "skychain: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
                  "run `skychain sim` to play headless\n";
@@ -185,7 +198,7 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   }
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
-  Configure(engine, common);
+  Configure(engine, common, config);
   InstallSceneLoader(engine);
   PlayOptions po;
   po.width = common.width;
@@ -242,6 +255,9 @@ int RunCli(int argc, char** argv) {
 
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
   validate->add_option("dir", validateDir, "data directory");
+  std::string validateConfig;
+  validate->add_option("--config", validateConfig, "deployment configuration file to check over the data dir's")
+      ->check(CLI::ExistingFile);
 
   try {
     app.parse(argc, argv);
@@ -258,7 +274,7 @@ int RunCli(int argc, char** argv) {
 
   if (simCmd->parsed()) return RunSim(simCommon, sim);
   if (validate->parsed())
-    return RunValidate(validateDir.empty() ? topCommon.dataDir : validateDir, std::cout, std::cerr);
+    return RunValidate(validateDir.empty() ? topCommon.dataDir : validateDir, std::cout, std::cerr, validateConfig);
   return RunPlay(play->parsed() ? playCommon : topCommon, playScene);
 }
 

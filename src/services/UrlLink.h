@@ -12,15 +12,19 @@ class UrlLink : public Component {
  public:
   static void Describe(TypeBuilder<UrlLink>& t);
 
-  /// The button handler: opens _url (http and https only), then calls every OnClickLink handler.
+  /// The button handler: opens Url() (http and https only), then calls every OnClickLink handler.
   void OnClick();
-  const std::string& Url() const { return _url; }
+  /// `_url`, or when `_urlKey` names a link of the deployment configuration, that link's URL.
+  std::string Url() const;
 
   /// Handlers of a tap, called in the order added; starts with one that does nothing.
   std::vector<std::function<void()>> OnClickLink{[] {}};
 
  private:
   std::string _url;
+  /// A link of the deployment configuration's `links` section ("social_media"...): addresses
+  /// are deployment settings, not scene data.
+  std::string _urlKey;
 };
 
 }  // namespace sky

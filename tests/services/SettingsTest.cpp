@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/Audio.h"
 #include "platform/prefs/PrefsService.h"
@@ -43,6 +44,10 @@ struct Launch {
   explicit Launch(const std::string& userDir = "") {
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.userDir = userDir;
+    DeploymentConfig config;
+    std::vector<DataError> errors;
+    EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
+    engine.SetConfig(config);
     engine.trace.Capture();
     engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
     haptics = &engine.scene.CreateNode("Haptics").AddComponent<HapticActiveManager>();
@@ -207,9 +212,12 @@ TEST(ToggleMobileUI, HandlersHearTheNewStateAndOnesAddedMeanwhileWaitForTheNextP
   EXPECT_EQ(heard, (std::vector<bool>{false, true, true}));
 }
 
-TEST(UrlLink, WithNoListenersATapOnlyOpensTheAddress) {
+TEST(UrlLink, WithNoListenersATapOnlyOpensTheConfiguredAddress) {
   Engine engine;
   engine.dataDir = SKY_SOURCE_DATA_DIR;
+  DeploymentConfig config;
+  config.links.social_media = "https://example.org/follow-us";
+  engine.SetConfig(config);
   engine.trace.Capture();
   Node& canvas = engine.scene.CreateNode("Canvas");
   canvas.AddComponent<Canvas>();
@@ -219,7 +227,9 @@ TEST(UrlLink, WithNoListenersATapOnlyOpensTheAddress) {
   engine.RunFrames(1);
   ASSERT_EQ(panel->InstagramLink()->OnClickLink.size(), 1u);
   EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink")->GetComponent<Button>()->Click());
-  EXPECT_EQ(engine.trace.CapturedOfType("open_url").size(), 1u);
+  const auto opened = engine.trace.CapturedOfType("open_url");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("https://example.org/follow-us"), std::string::npos) << opened[0];
   EXPECT_TRUE(engine.trace.CapturedOfType("pref").empty());
   EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink/Reward")->ActiveSelf());
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/data/DataFiles.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/TemplateLibrary.h"
 #include "platform/physics/PhysicsLayers.h"
 
@@ -31,7 +32,7 @@ struct Collector {
 
 void AddDataValidator(DataValidator validator) { Validators().push_back(std::move(validator)); }
 
-ValidationReport ValidateDataDir(const std::string& dataDir) {
+ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& overlayConfig) {
   ValidationReport report;
   Collector out{report, {}};
   std::error_code ec;
@@ -44,6 +45,13 @@ ValidationReport ValidateDataDir(const std::string& dataDir) {
     std::string text, error;
     if (!ReadDataFile(dataDir, "physics.json", text, error) || !ParseLayerTable(text, "physics.json", error))
       out.Add({error});
+  }
+  if (DataFileExists(dataDir, kDeploymentConfigFile) || !overlayConfig.empty()) {
+    report.files += DataFileExists(dataDir, kDeploymentConfigFile) + !overlayConfig.empty();
+    DeploymentConfig config;
+    std::vector<DataError> errors;
+    LoadDeploymentConfig(dataDir, overlayConfig, config, errors);
+    for (const DataError& e : errors) out.Add({e.Format()});
   }
   TemplateLibrary lib(dataDir);
   for (const std::string& file : ListDataFiles(dataDir, "templates", ".json")) {
@@ -76,8 +84,8 @@ ValidationReport ValidateDataDir(const std::string& dataDir) {
   return report;
 }
 
-int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err) {
-  const ValidationReport report = ValidateDataDir(dataDir);
+int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err, const std::string& overlayConfig) {
+  const ValidationReport report = ValidateDataDir(dataDir, overlayConfig);
   if (!report.errors.empty()) {
     for (const auto& e : report.errors) err << e << "\n";
     err << "validate: " << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << " in "

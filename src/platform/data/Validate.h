@@ -13,8 +13,9 @@ struct ValidationReport {
   std::vector<std::string> errors;
 };
 
-/// Templates, scenes and physics.json, plus whatever the added validators check.
-ValidationReport ValidateDataDir(const std::string& dataDir);
+/// Templates, scenes, physics.json and the deployment configuration (with `overlayConfig` over
+/// it when given), plus whatever the added validators check.
+ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& overlayConfig = "");
 
 /// A check of more data files: appends its errors and returns how many files it read.
 using DataValidator = std::function<int(const std::string& dataDir, std::vector<std::string>& errors)>;
@@ -23,6 +24,7 @@ void AddDataValidator(DataValidator validator);
 
 /// Writes every error to `err`, one a line, and returns 2 if there were any; otherwise writes a
 /// one-line summary to `out` and returns 0.
-int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err);
+int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err,
+                const std::string& overlayConfig = "");
 
 }  // namespace sky

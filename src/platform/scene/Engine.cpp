@@ -2,15 +2,19 @@
 
 #include <cassert>
 
+#include "platform/data/DeploymentConfig.h"
+
 namespace sky {
 
 // Live engines, oldest first; the newest is current. Engines may end in any order.
 static std::vector<Engine*> g_engines;
 
-Engine::Engine() {
+Engine::Engine() : _config(std::make_unique<DeploymentConfig>()) {
   g_engines.push_back(this);
   Trace::SetCurrent(&trace);
 }
+
+void Engine::SetConfig(const DeploymentConfig& config) { *_config = config; }
 
 Engine::~Engine() {
   scene.Clear();

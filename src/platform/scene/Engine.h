@@ -17,6 +17,8 @@
 
 namespace sky {
 
+struct DeploymentConfig;
+
 /// Engine-driven steps of the frame that services hook into (the scene's own steps are fixed).
 enum class FrameStage { Events, UiRouting, Physics, Tweens, Animation, Late, Render, EndOfFrame };
 
@@ -54,6 +56,11 @@ class Engine {
   /// Internet reachability as the platform reports it.
   bool online = true;
 
+  /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
+  /// is set.
+  const DeploymentConfig& Config() const { return *_config; }
+  void SetConfig(const DeploymentConfig& config);
+
   /// The service T of this engine, created on first use with T(Engine&).
   template <class T>
   T& Get() {
@@ -83,6 +90,7 @@ class Engine {
   void RunHooks(FrameStage stage);
   void DeliverDeviceEvents();
 
+  std::unique_ptr<DeploymentConfig> _config;
   std::unordered_map<std::type_index, Service*> _services;
   std::vector<std::unique_ptr<Service>> _serviceOrder;
   std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];

@@ -1,0 +1,269 @@
+#include "platform/data/DeploymentConfig.h"
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "platform/data/DataFiles.h"
+#include "platform/data/StrictJson.h"
+
+namespace sky {
+namespace {
+
+/// The reason a value has the wrong shape, or nullptr when it is fine.
+using ShapeCheck = const char* (*)(std::string_view);
+
+// Walks one JSON object of a configuration file: each read names a key it knows, a key present
+// sets its field, a key absent keeps what the field holds (so an overlay changes only what it
+// names), and Finish reports every key that nothing read.
+class SectionReader {
+ public:
+  SectionReader(const Json& object, const std::string& file, std::string path, std::vector<DataError>& errors)
+      : _object(object), _file(file), _path(std::move(path)), _errors(errors) {}
+
+  void String(const char* key, std::string& field, ShapeCheck shape = nullptr) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_string()) return Wrong(key, "a string", *v);
+    const auto& s = v->get_ref<const std::string&>();
+    if (shape)
+      if (const char* reason = shape(s)) return Error(key, reason);
+    field = s;
+  }
+
+  void Number(const char* key, double& field, double min, double max) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_number()) return Wrong(key, "a number", *v);
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < min || d > max) return Error(key, OutOfRange(min, max));
+    field = d;
+  }
+
+  void Int(const char* key, long long& field, long long min, long long max) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_number_integer()) return Wrong(key, "an integer", *v);
+    const long long n = v->is_number_unsigned() && v->get<unsigned long long>() > 0x7fffffffffffffffULL
+                            ? max + (max < 0x7fffffffffffffffLL ? 1 : 0)
+                            : v->get<long long>();
+    if (n < min || n > max) return Error(key, OutOfRange(static_cast<double>(min), static_cast<double>(max)));
+    field = n;
+  }
+
+  void Bool(const char* key, bool& field) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_boolean()) return Wrong(key, "true or false", *v);
+    field = v->get<bool>();
+  }
+
+  void Strings(const char* key, std::vector<std::string>& field) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_array()) return Wrong(key, "an array of strings", *v);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      if (!(*v)[i].is_string()) {
+        _errors.push_back({_file, JsonPathJoin(JsonPathJoin(_path, key), i),
+                           std::string("expected a string, got ") + JsonKindName((*v)[i])});
+        return;
+      }
+      out.push_back((*v)[i].get<std::string>());
+    }
+    field = std::move(out);
+  }
+
+  /// A nested object read by `read`.
+  void Object(const char* key, const std::function<void(SectionReader&)>& read) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_object()) return Wrong(key, "an object", *v);
+    SectionReader inner(*v, _file, JsonPathJoin(_path, key), _errors);
+    read(inner);
+    inner.Finish();
+  }
+
+  /// An object of named entries: an entry named again in an overlay is read over the one it
+  /// names, a new name adds an entry.
+  template <class T>
+  void Map(const char* key, std::map<std::string, T>& field, const std::function<void(SectionReader&, T&)>& read,
+           ShapeCheck nameShape = nullptr) {
+    const Json* v = Take(key);
+    if (!v) return;
+    if (!v->is_object()) return Wrong(key, "an object", *v);
+    const std::string path = JsonPathJoin(_path, key);
+    for (auto it = v->begin(); it != v->end(); ++it) {
+      const std::string entryPath = JsonPathJoin(path, it.key());
+      if (nameShape)
+        if (const char* reason = nameShape(it.key())) {
+          _errors.push_back({_file, entryPath, reason});
+          continue;
+        }
+      if (!it->is_object()) {
+        _errors.push_back({_file, entryPath, std::string("expected an object, got ") + JsonKindName(*it)});
+        continue;
+      }
+      T entry = field.count(it.key()) ? field.at(it.key()) : T{};
+      SectionReader inner(*it, _file, entryPath, _errors);
+      read(inner, entry);
+      inner.Finish();
+      field[it.key()] = std::move(entry);
+    }
+  }
+
+  void Finish() {
+    for (auto it = _object.begin(); it != _object.end(); ++it)
+      if (!_read.count(it.key())) _errors.push_back({_file, JsonPathJoin(_path, it.key()), "unknown key"});
+  }
+
+ private:
+  const Json* Take(const char* key) {
+    _read.insert(key);
+    auto it = _object.find(key);
+    return it == _object.end() ? nullptr : &*it;
+  }
+  void Error(const char* key, std::string reason) {
+    _errors.push_back({_file, JsonPathJoin(_path, key), std::move(reason)});
+  }
+  void Wrong(const char* key, const char* expected, const Json& got) {
+    Error(key, std::string("expected ") + expected + ", got " + JsonKindName(got));
+  }
+  static std::string OutOfRange(double min, double max) {
+    auto text = [](double d) {
+      std::string s = std::to_string(d);
+      s.erase(s.find_last_not_of('0') + 1);
+      if (!s.empty() && s.back() == '.') s.pop_back();
+      return s;
+    };
+    return "out of range (" + text(min) + " to " + text(max) + ")";
+  }
+
+  const Json& _object;
+  const std::string& _file;
+  std::string _path;
+  std::vector<DataError>& _errors;
+  std::set<std::string> _read;
+};
+
+bool AllOf(std::string_view s, bool (*allowed)(char)) {
+  for (char c : s)
+    if (!allowed(c)) return false;
+  return true;
+}
+bool IsKeyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Empty means "not deployed"; the SDK then reports that it cannot start.
+const char* SdkKeyShape(std::string_view s) {
+  if (s.empty() || (s.size() == 86 && AllOf(s, IsKeyChar))) return nullptr;
+  return "expected an SDK key of 86 ASCII letters, digits and '_'";
+}
+const char* AttributionKeyShape(std::string_view s) {
+  if (s.empty() || (s.size() == 32 && AllOf(s, IsUpperOrDigit))) return nullptr;
+  return "expected an API key of 32 upper-case letters and digits";
+}
+const char* WebUrlShape(std::string_view s) {
+  if (s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0) return nullptr;
+  return "expected an http or https URL";
+}
+
+void ReadAds(SectionReader& r, AdsConfig& c) { r.String("sdk_key", c.sdk_key, SdkKeyShape); }
+
+void ReadAttribution(SectionReader& r, AttributionConfig& c) { r.String("api_key", c.api_key, AttributionKeyShape); }
+
+void ReadLinks(SectionReader& r, LinksConfig& c) {
+  r.String("terms_of_use", c.terms_of_use, WebUrlShape);
+  r.String("privacy_policy", c.privacy_policy, WebUrlShape);
+  r.String("social_media", c.social_media, WebUrlShape);
+}
+
+void ReadRemoteConfig(SectionReader&, RemoteConfigConfig&) {}
+void ReadAnalytics(SectionReader&, AnalyticsConfig&) {}
+void ReadNotifications(SectionReader&, NotificationsConfig&) {}
+
+void ReadRoot(SectionReader& r, DeploymentConfig& c) {
+  // A comment for people editing the file; the game ignores it.
+  std::string comment;
+  r.String("_comment", comment);
+  r.Object("ads", [&](SectionReader& s) { ReadAds(s, c.ads); });
+  r.Object("attribution", [&](SectionReader& s) { ReadAttribution(s, c.attribution); });
+  r.Object("links", [&](SectionReader& s) { ReadLinks(s, c.links); });
+  r.Object("remote_config", [&](SectionReader& s) { ReadRemoteConfig(s, c.remote_config); });
+  r.Object("analytics", [&](SectionReader& s) { ReadAnalytics(s, c.analytics); });
+  r.Object("notifications", [&](SectionReader& s) { ReadNotifications(s, c.notifications); });
+}
+
+// The strict parser's message is "<file>: <where>: <reason>"; keep the part after the file.
+DataError ParseError(const std::string& file, const std::string& message) {
+  const std::string prefix = file + ": ";
+  return {file, "", message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message};
+}
+
+}  // namespace
+
+const std::string* LinksConfig::Find(std::string_view name) const {
+  if (name == "terms_of_use") return &terms_of_use;
+  if (name == "privacy_policy") return &privacy_policy;
+  if (name == "social_media") return &social_media;
+  return nullptr;
+}
+
+bool ReadDeploymentConfig(std::string_view text, const std::string& file, DeploymentConfig& out,
+                          std::vector<DataError>& errors) {
+  const std::size_t before = errors.size();
+  Json json;
+  std::string error;
+  try {
+    if (!ParseStrictJson(text, file, json, error)) {
+      errors.push_back(ParseError(file, error));
+      return false;
+    }
+  } catch (const std::exception& e) {
+    // A number the parser cannot hold (1e999) must not end the process.
+    errors.push_back({file, "", std::string("invalid JSON: ") + e.what()});
+    return false;
+  }
+  if (!json.is_object()) {
+    errors.push_back({file, "", std::string("expected an object, got ") + JsonKindName(json)});
+    return false;
+  }
+  // Read into a copy so that a refused file leaves `out` as it was.
+  DeploymentConfig next = out;
+  SectionReader root(json, file, "", errors);
+  ReadRoot(root, next);
+  root.Finish();
+  if (errors.size() != before) return false;
+  out = std::move(next);
+  return true;
+}
+
+bool LoadDeploymentConfig(const std::string& dataDir, const std::string& overlayFile, DeploymentConfig& out,
+                          std::vector<DataError>& errors) {
+  const std::size_t before = errors.size();
+  DeploymentConfig config;
+  std::string text, error;
+  // A data dir without the file (a test fixture) deploys nothing: every section stays empty.
+  if (DataFileExists(dataDir, kDeploymentConfigFile)) {
+    if (!ReadDataFile(dataDir, kDeploymentConfigFile, text, error))
+      errors.push_back(ParseError(kDeploymentConfigFile, error));
+    else
+      ReadDeploymentConfig(text, kDeploymentConfigFile, config, errors);
+  }
+  if (!overlayFile.empty()) {
+    std::string overlay;
+    if (!ReadDataFile("", overlayFile, overlay, error))
+      errors.push_back(ParseError(overlayFile, error));
+    else
+      ReadDeploymentConfig(overlay, overlayFile, config, errors);
+  }
+  if (errors.size() != before) return false;
+  out = std::move(config);
+  return true;
+}
+
+std::string MaskKey(std::string_view key) { return std::string(key.substr(0, 4)) + "\u2026"; }
+
+}  // namespace sky
