@@ -115,6 +115,7 @@ bool PlayDriver::Open(const PlayOptions& options, std::string& error) {
     return false;
   }
   _engine.headless = false;
+  _engine.calls.SetMode(CallMode::Play);
   _engine.Get<UiSystem>();
   UpdateGeometry();
   Log::Info("play: " + _window->Description());

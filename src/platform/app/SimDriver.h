@@ -36,7 +36,10 @@ struct SimOptions {
 
 class SimDriver {
  public:
-  explicit SimDriver(Engine& engine) : _engine(engine) { _engine.headless = true; }
+  explicit SimDriver(Engine& engine) : _engine(engine) {
+    _engine.headless = true;
+    _engine.calls.SetMode(CallMode::Sim);
+  }
   /// Runs until a limit is reached; returns the number of frames run. With no limit at all it
   /// runs one frame, so a bare `sim` can never hang.
   std::int64_t Run(const SimOptions& options);

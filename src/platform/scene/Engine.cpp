@@ -17,6 +17,8 @@ Engine::Engine() : _config(std::make_unique<DeploymentConfig>()) {
 void Engine::SetConfig(const DeploymentConfig& config) { *_config = config; }
 
 Engine::~Engine() {
+  // Workers first: no callback may run into a scene or service that is going away.
+  calls.Shutdown();
   scene.Clear();
   // Services go in reverse order of creation, before the scene's memory.
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
@@ -70,8 +72,9 @@ void Engine::Frame(float realDelta) {
   // 1. Platform events.
   DeliverDeviceEvents();
   RunHooks(FrameStage::Events);
-  // 2. Callbacks posted from other threads.
+  // 2. Callbacks posted from other threads, then asynchronous calls that are due.
   dispatch.Drain();
+  calls.DeliverDue();
   // 3. First-frame steps.
   scene.RunStarts();
   // 4. UI pointer routing.

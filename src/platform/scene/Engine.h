@@ -10,6 +10,7 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Input.h"
+#include "platform/core/PendingCall.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/routine/Scheduler.h"
@@ -43,6 +44,8 @@ class Engine {
   Time time;
   Trace trace;
   DispatchQueue dispatch;
+  /// Asynchronous calls (PendingCall), delivered at step 2 after the dispatch queue.
+  AsyncCalls calls{dispatch, time};
   /// Events delivered since the last frame (drivers append, step 1 consumes).
   FrameInput input;
   Scheduler routines{time};
