@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -38,6 +38,12 @@ bench: deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
 	@for b in $(REL)/bench/*_bench; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
 	@$(REL)/bench/chain_workload --breakdown
+
+# The .deb of the release build (install it with apt-get install ./build/release/skychain_*.deb).
+package: deps $(REL)/build.ninja
+	@cmake --build $(REL) -j $(JOBS) --target skychain sky_desktop_files
+	@cd $(REL) && cpack --config CPackConfig.cmake >/dev/null
+	@ls $(REL)/skychain_*.deb
 
 clean:
 	@rm -rf build

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/DataLocation.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -36,7 +37,7 @@ struct Track {
   }
 
   Track() {
-    engine.dataDir = SKY_DEFAULT_DATA_DIR;
+    engine.dataDir = sky::FindDataDir().dir;
     const LayerTable& layers = engine.Get<PhysicsLayers>().Table();
     const int obstruction = layers.FromName("Obstruction"), notMember = layers.FromName("NotMember");
     const int gem = layers.FromName("Gem"), member = layers.FromName("Member"), dead = layers.FromName("Dead");

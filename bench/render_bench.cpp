@@ -9,6 +9,7 @@
 
 #include "app/GameRegistry.h"
 #include "platform/app/Window.h"
+#include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
@@ -47,7 +48,7 @@ bool LoadRenderTest(Engine& engine, benchmark::State& state) {
   context->MakeCurrent();
   engine.screenSize = {540, 960};
   std::string error;
-  if (LoadScene(engine.scene, SKY_DEFAULT_DATA_DIR, "RenderTest", &error)) return true;
+  if (LoadScene(engine.scene, FindDataDir().dir, "RenderTest", &error)) return true;
   state.SkipWithError(error.c_str());
   return false;
 }

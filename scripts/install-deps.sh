@@ -10,6 +10,7 @@ PACKAGES=(
   libstb-dev fonts-dejavu-core libtweeny-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles-dev libegl-dev
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -11,8 +11,10 @@
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
+#include "platform/app/Preview.h"
 #include "platform/app/SimDriver.h"
 #include "platform/app/Window.h"
+#include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
@@ -23,7 +25,7 @@ namespace sky {
 namespace {
 
 struct CommonOptions {
-  std::string dataDir = SKY_DEFAULT_DATA_DIR;
+  std::string dataDir;  // empty: found beside the executable (ResolveDataDir)
   std::string userDir;
   std::string configFile;
   bool offline = false;
@@ -58,6 +60,25 @@ std::string DefaultUserDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/skychain";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/skychain";
   return ".skychain";
+}
+
+// Fills in the data dir when --data was not given; false (with a line on stderr) if none is found.
+bool ResolveDataDir(CommonOptions& o) {
+  const DataLocation found = FindDataDir(o.dataDir);
+  if (found.dir.empty()) {
+    std::cerr << "skychain: no data folder found beside " << ExecutableDir()
+              << " (looked for ../data and ../share/skychain); pass --data DIR\n";
+    return false;
+  }
+  o.dataDir = found.dir;
+  return true;
+}
+
+std::string VersionText(const std::string& explicitDir) {
+  const DataLocation found = FindDataDir(explicitDir);
+  std::string text = std::string("skychain ") + SKY_VERSION + "\n";
+  if (found.dir.empty()) return text + "data: none found (pass --data DIR)";
+  return text + "data: " + found.dir + " (" + found.source + ")";
 }
 
 // Prepares the user dir and the log file; false (with a line on stderr) if the dir is unusable.
@@ -100,6 +121,7 @@ bool LoadSimScene(Engine& engine, const std::string& name) {
 }
 
 int RunSim(CommonOptions& common, const SimCliOptions& s) {
+  if (!ResolveDataDir(common)) return 2;
   SimOptions options;
   options.frames = s.frames;
   options.seconds = s.seconds;
@@ -189,6 +211,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
 }
 
 int RunPlay(CommonOptions& common, const std::string& scene) {
+  if (!ResolveDataDir(common)) return 2;
   DeploymentConfig config;
   if (!LoadConfig(common, config)) return 2;
   if (!HasDisplay()) {
@@ -220,12 +243,32 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   return 0;
 }
 
+// One still of a scene after `frames` frames, square (the desktop icons).
+int RunPreview(CommonOptions& common, const std::string& scene, int size, int frames, const std::string& out) {
+  if (!ResolveDataDir(common)) return 2;
+  DeploymentConfig config;
+  if (!LoadConfig(common, config)) return 2;
+  Engine engine;
+  Configure(engine, common, config);
+  InstallSceneLoader(engine);
+  if (!LoadSimScene(engine, scene)) return 2;
+  engine.RunFrames(frames);
+  std::string error;
+  if (!WritePreview(engine, size, out, error)) {
+    std::cerr << "skychain: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
   RegisterGameComponents();
   CLI::App app{"Sky Chain: a one-finger 3D arcade game", "skychain"};
-  app.set_version_flag("--version", std::string("skychain ") + SKY_VERSION);
+  // Handled after parsing, so that it reports the data dir a --data beside it would select.
+  bool version = false;
+  app.add_flag("--version", version, "print the version and the data folder in use, then exit");
   app.require_subcommand(0, 1);
 
   CommonOptions playCommon, simCommon, topCommon;
@@ -253,6 +296,16 @@ int RunCli(int argc, char** argv) {
   simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play");
   simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices");
 
+  CLI::App* preview = app.add_subcommand("preview", "draw a square still of a scene to a PNG (the icons)");
+  CommonOptions previewCommon;
+  AddCommon(*preview, previewCommon);
+  std::string previewScene = "Icon", previewOut;
+  int previewSize = 256, previewFrames = 30;
+  preview->add_option("--scene", previewScene, "scene to draw (default Icon)");
+  preview->add_option("--size", previewSize, "width and height in pixels")->check(CLI::Range(1, 1024));
+  preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(CLI::Range(0, 3600));
+  preview->add_option("file", previewOut, "PNG file to write")->required();
+
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
   validate->add_option("dir", validateDir, "data directory");
   std::string validateConfig;
@@ -265,16 +318,22 @@ int RunCli(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "skychain: " << e.what() << "\n";
     return 2;
   }
 
+  if (version) {
+    std::cout << VersionText(topCommon.dataDir) << "\n";
+    return 0;
+  }
   if (simCmd->parsed()) return RunSim(simCommon, sim);
-  if (validate->parsed())
-    return RunValidate(validateDir.empty() ? topCommon.dataDir : validateDir, std::cout, std::cerr, validateConfig);
+  if (preview->parsed()) return RunPreview(previewCommon, previewScene, previewSize, previewFrames, previewOut);
+  if (validate->parsed()) {
+    if (!validateDir.empty()) topCommon.dataDir = validateDir;
+    if (!ResolveDataDir(topCommon)) return 2;
+    return RunValidate(topCommon.dataDir, std::cout, std::cerr, validateConfig);
+  }
   return RunPlay(play->parsed() ? playCommon : topCommon, playScene);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 
 namespace sky {
@@ -120,8 +121,7 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error) {
 }
 
 std::vector<std::string> Font::DefaultPaths() {
-  return {std::string(SKY_DEFAULT_DATA_DIR) + "/fonts/DejaVuSans.ttf",
-          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  return {FindDataDir().dir + "/fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 }
 
 const Font* Font::Default() {

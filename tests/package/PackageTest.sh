@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the .deb from this build tree, unpacks it into a temporary root and plays a level with
+# the unpacked binary, the source and build trees hidden, so it can only use what it carries.
+# Usage: PackageTest.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+tmp=$(mktemp -d /tmp/skychain-package.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() { echo "package test: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+debs=("$tmp"/out/skychain_*.deb)
+[[ -f "${debs[0]}" ]] || fail "no skychain_*.deb in $tmp/out"
+deb=${debs[0]}
+
+# Library dependencies are worked out by dpkg-shlibdeps, not listed by hand.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libsdl2 libsqlite3 libbullet libc6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+
+root="$tmp/root"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/skychain usr/share/skychain/scenes/GameScene.json usr/share/man/man6/skychain.6.gz \
+  usr/share/applications/org.skychain.SkyChain.desktop usr/share/metainfo/org.skychain.SkyChain.metainfo.xml; do
+  [[ -s "$root/$f" ]] || fail "the package lacks $f"
+done
+for size in 32 48 64 128 256; do
+  [[ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/org.skychain.SkyChain.png" ]] || fail "no ${size}px icon"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/org.skychain.SkyChain.desktop"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/usr/share/metainfo/org.skychain.SkyChain.metainfo.xml" >"$tmp/appstream.log" 2>&1 ||
+    { cat "$tmp/appstream.log"; fail "the metainfo does not validate"; }
+fi
+
+# Runs in a mount namespace where empty folders cover the source and build trees, when the
+# kernel allows one; otherwise as is (the --version check below still shows where data comes from).
+cat >"$tmp/play.sh" <<'PLAY'
+set -euo pipefail
+root=$1 tmp=$2
+shift 2
+for dir in "$@"; do mount -t tmpfs none "$dir"; done
+cd "$tmp"
+bin="$root/usr/bin/skychain"
+"$bin" --version
+"$bin" sim --autoplay --levels 1 --user-dir "$tmp/user" --report -
+"$bin" validate
+PLAY
+hide=("$src")
+[[ "$build" == "$src"/* ]] || hide+=("$build")
+if unshare -rm true 2>/dev/null; then
+  runner=(unshare -rm bash "$tmp/play.sh" "$root" "$tmp" "${hide[@]}")
+else
+  echo "package test: no mount namespace here; the source tree stays visible"
+  runner=(bash "$tmp/play.sh" "$root" "$tmp")
+fi
+out=$(SDL_AUDIODRIVER=dummy "${runner[@]}" 2>&1) || { echo "$out"; fail "the unpacked game failed"; }
+echo "$out"
+grep -q "^data: $root/usr/share/skychain (installed)$" <<<"$out" || fail "the unpacked game does not use its own data"
+grep -q '^{"level":1,' <<<"$out" || fail "no level was played"
+grep -q "no errors" <<<"$out" || fail "validate did not pass"
+echo "package test: $(basename "$deb") plays from a folder that holds nothing but the package"
