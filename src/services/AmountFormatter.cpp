@@ -3,10 +3,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace sky {
 namespace {
 
+#if defined(__cpp_lib_to_chars) || !defined(_LIBCPP_VERSION)
 // One digit after the point, halves away from zero; to_chars ignores the process locale.
 std::string Fixed1(double v) {
   const double rounded = std::round(v * 10.0) / 10.0;
@@ -24,6 +27,33 @@ std::string General(float v) {
   if (ec != std::errc()) return "0";
   return std::string(buf.data(), end);
 }
+#else
+// A library without floating-point to_chars: printf, with the point put back whatever the
+// locale, and the shortest digits that read back as the same float.
+std::string WithPoint(std::string s) {
+  for (char& c : s)
+    if (c == ',') c = '.';
+  return s;
+}
+
+std::string Fixed1(double v) {
+  const double rounded = std::round(v * 10.0) / 10.0;
+  std::array<char, 64> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.1f", rounded);
+  std::string s = WithPoint(buf.data());
+  if (s == "-0.0") s = "0.0";
+  return s;
+}
+
+std::string General(float v) {
+  std::array<char, 64> buf{};
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf.data(), nullptr) == v) break;
+  }
+  return WithPoint(buf.data());
+}
+#endif
 
 }  // namespace
 

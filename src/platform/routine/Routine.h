@@ -9,10 +9,11 @@
 //
 // Write routines as member functions or free functions: a coroutine lambda with captures
 // dangles once the lambda object is gone.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/routine/Coroutine.h"
 
 namespace sky {
 
@@ -22,15 +23,15 @@ class Routine {
  public:
   struct promise_type {
     WaitKind wait = WaitKind::None;
-    double deadline = 0;        // game time, for Seconds
-    std::int64_t frame = 0;     // frame in which the wait began
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    double deadline = 0;     // game time, for Seconds
+    std::int64_t frame = 0;  // frame in which the wait began
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : _h(h) {}
