@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "level/BuildingsBlock.h"
-#include "level/ClearPanel.h"
-#include "level/FailurePanel.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageInitializer.h"
@@ -25,6 +23,21 @@ namespace {
 
 constexpr int kButtonDelayFrames = 30;
 constexpr int kTitleDelayFrames = 20;
+
+// The result buttons of the game scene, pressed as an input script clicks them: by UI path, so
+// an overlay that covers one takes the press instead.
+constexpr const char* kResultButtons[] = {"Canvas/FailurePanel/Window/RetryButton",
+                                          "Canvas/ClearPanel/Window/NextButton"};
+
+// The first result button on screen and ready for a press, or nullptr.
+const char* ShownResultButton(Engine& engine) {
+  for (const char* path : kResultButtons) {
+    const Node* node = engine.scene.Find(path);
+    const Button* button = node ? node->GetComponent<Button>() : nullptr;
+    if (button && button->Interactable() && button->IsActiveAndEnabled()) return path;
+  }
+  return nullptr;
+}
 
 // Planning grid: sideways cells and time slices.
 constexpr float kCell = 0.05f;
@@ -303,12 +316,9 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   if (!driver) return;
   // A result panel: release the finger, wait a little, press its button.
-  Button* button = nullptr;
-  if (driver->_clearPanel && driver->_clearPanel->IsShown()) button = driver->_clearPanel->NextButton();
-  if (driver->_failurePanel && driver->_failurePanel->IsShown()) button = driver->_failurePanel->RetryButton();
-  if (button) {
+  if (const char* button = ShownResultButton(engine)) {
     Release(engine);
-    if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.push_back(button->GetNode().Path());
+    if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.emplace_back(button);
     return;
   }
   _panelFrames = 0;

@@ -3,13 +3,16 @@
 #include "level/BuildingObject.h"
 #include "level/BuildingsBlock.h"
 #include "level/ChestLid.h"
+#include "level/ClearPanel.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
+#include "level/FailurePanel.h"
 #include "level/RailsBlock.h"
 #include "level/RailsObject.h"
 #include "level/StageBlock.h"
 #include "level/StageCreator.h"
 #include "level/StageDataListM.h"
+#include "level/StageGemCounter.h"
 #include "level/WaitingHuman.h"
 
 namespace sky {
@@ -35,6 +38,9 @@ void RegisterLevelComponents() {
   RegisterComponent<ChestLid>("ChestLid");
   RegisterComponent<StageCreator>("StageCreator");
   RegisterComponent<WaitingHuman>("WaitingHuman");
+  RegisterComponent<StageGemCounter>("StageGemCounter");
+  RegisterComponent<ClearPanel>("ClearPanel");
+  RegisterComponent<FailurePanel>("FailurePanel");
 }
 
 }  // namespace sky

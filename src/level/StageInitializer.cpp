@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "level/BuildingsBlock.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/FailurePanel.h"
 #include "level/RailsBlock.h"
-#include "level/BuildingsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
 #include "level/StageGemCounter.h"
@@ -18,16 +18,16 @@
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "player/DragHandler.h"
 #include "player/GroundRunner.h"
 #include "player/Human.h"
 #include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
-#include "player/DragHandler.h"
 #include "player/Poll.h"
 #include "player/PollMover.h"
 #include "services/HapticActiveManager.h"
-#include "services/TotalCoinObserver.h"
 #include "services/TotalCoin.h"
+#include "services/TotalCoinObserver.h"
 
 namespace sky {
 namespace {
@@ -73,24 +73,13 @@ void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) {
 }
 
 void StageInitializer::Start() {
-  if (_playerGroup) _playerGroup->OnFailure.push_back([self = Ref<StageInitializer>(this)] {
-    if (self) self->_OnFailure();
-  });
+  if (_playerGroup) _playerGroup->OnFailure.Add(*this, [this] { _OnFailure(); });
   Init();
   if (_clearPanel)
-    if (Button* next = _clearPanel->NextButton())
-      next->AddListener([self = Ref<StageInitializer>(this)] {
-        if (self) self->OnNextButton();
-      });
+    if (Button* next = _clearPanel->NextButton()) next->AddListener(*this, [this] { OnNextButton(); });
   if (_failurePanel)
-    if (Button* retry = _failurePanel->RetryButton())
-      retry->AddListener([self = Ref<StageInitializer>(this)] {
-        if (self) self->OnRetryButton();
-      });
-  if (_dragHandler)
-    _dragHandler->OnTouchStart()
-        .Subscribe([this](const Vec3&) { OnTouchStart(); })
-        .AddTo(*this);
+    if (Button* retry = _failurePanel->RetryButton()) retry->AddListener(*this, [this] { OnRetryButton(); });
+  if (_dragHandler) _dragHandler->OnTouchStart().Subscribe([this](const Vec3&) { OnTouchStart(); }).AddTo(*this);
 }
 
 int StageInitializer::StageIndex() const {
@@ -168,7 +157,8 @@ void StageInitializer::OnTouchStart() {
 
 void StageInitializer::RunStage() {
   _state = State::Running;
-  Run(0, _blocks, nullptr, [this] { RunEndReward(); }, false);
+  Run(
+      0, _blocks, nullptr, [this] { RunEndReward(); }, false);
 }
 
 void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish,
@@ -218,8 +208,10 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
       return;
     }
     groupNode.SetParent(poll->GetBody(), true);
-    if (index > 0) groupNode.SetLocalPosition({groupNode.LocalPosition().x, 0, 0});
-    else groupNode.SetLocalPosition({0, 0, 0});
+    if (index > 0)
+      groupNode.SetLocalPosition({groupNode.LocalPosition().x, 0, 0});
+    else
+      groupNode.SetLocalPosition({0, 0, 0});
     group.SetMode(PlayerMode::Rail);
     _pollMover->StartRunning(*poll, rails->Objects(), continuation);
     Shot(_vCamRail, !isEndRwd);
@@ -241,7 +233,8 @@ void StageInitializer::RunEndReward() {
   gemResult = _playerGroup->Count() * gems;
   if (_clearPanel) _clearPanel->SetCount(gemResult);
   if (_pController) _pController->Lock();
-  Run(0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
+  Run(
+      0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
 }
 
 void StageInitializer::_OnRewardRailBlockEnd(int index) {

@@ -9,14 +9,8 @@ void CollisionChecker::Describe(TypeBuilder<CollisionChecker>&) {}
 void CollisionChecker::OnTriggerEnter(Collider& other) {
   const Ref<CollisionChecker> self(this);
   const Ref<Collider> volume(other);
-  // Handlers may add handlers (to this relay too) or destroy either side: iterate by index
-  // over the count at entry, and stop once either side is gone.
-  const std::size_t count = OnEnter.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!self || !volume) return;
-    Handler handler = OnEnter[i];
-    if (handler) handler(*volume);
-  }
+  // Handlers may destroy either side; the volume's memory stays until the end of the frame.
+  OnEnter.InvokeWhile([&] { return self && volume; }, other);
 }
 
 }  // namespace sky

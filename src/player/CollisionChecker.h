@@ -1,10 +1,7 @@
 #pragma once
 // The trigger relay: forwards every volume that enters the trigger volume on its node to the
-// handlers added so far. Handlers accumulate and are never removed.
-#include <cstddef>
-#include <functional>
-#include <vector>
-
+// handlers added so far. Handlers accumulate; one added with an owner ends with that owner.
+#include "platform/rx/Event.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 
@@ -14,16 +11,12 @@ class Collider;
 
 class CollisionChecker : public Component {
  public:
-  using Handler = std::function<void(Collider&)>;
-
   static void Describe(TypeBuilder<CollisionChecker>& t);
 
   /// Handlers called, in the order added, with each entering volume. A handler added while the
-  /// relay is calling first hears the next volume.
-  std::vector<Handler> OnEnter;
-
-  void AddOnEnter(Handler handler) { OnEnter.push_back(std::move(handler)); }
-  std::size_t HandlerCount() const { return OnEnter.size(); }
+  /// relay is calling first hears the next volume; the round stops once the relay or the volume
+  /// is destroyed.
+  Event<Collider&> OnEnter;
 
   void OnTriggerEnter(Collider& other) override;
 };

@@ -28,9 +28,7 @@ void Enemy::Start() {
     Log::Warning("Enemy on " + GetNode().Path() + ": no detection relay (_collisionChecker), so it never pounces");
     return;
   }
-  checker->AddOnEnter([self = Ref<Enemy>(this)](Collider& volume) {
-    if (Enemy* e = self.Get()) e->OnDetect(volume);
-  });
+  checker->OnEnter.Add(*this, [this](Collider& volume) { OnDetect(volume); });
 }
 
 void Enemy::OnDetect(Collider& volume) {

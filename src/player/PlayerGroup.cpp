@@ -59,10 +59,12 @@ int PlayerGroup::IndexOf(const Human& human) const {
 void PlayerGroup::Relay(Human& human) {
   CollisionChecker* checker = human.GetCollisionChecker();
   if (!checker) return;
-  checker->AddOnEnter([group = Ref<PlayerGroup>(this), reporter = Ref<Human>(&human)](Collider& volume) {
-    PlayerGroup* g = group.Get();
-    Human* h = reporter.Get();
-    if (g && h) g->_OnCollision(volume, *h);
+  // A human keeps its relay when it leaves the group; one adopted again must not report twice.
+  std::erase_if(_relayed, [](const Ref<CollisionChecker>& c) { return !c; });
+  if (std::find(_relayed.begin(), _relayed.end(), checker) != _relayed.end()) return;
+  _relayed.emplace_back(checker);
+  checker->OnEnter.Add(*this, [this, reporter = Ref<Human>(&human)](Collider& volume) {
+    if (Human* h = reporter.Get()) _OnCollision(volume, *h);
   });
 }
 
@@ -308,13 +310,8 @@ void PlayerGroup::StartTilt() {
 }
 
 void PlayerGroup::Fail() {
-  // Index loop over the count at entry: a handler may add handlers.
-  const std::size_t n = OnFailure.size();
   const Ref<PlayerGroup> self(this);
-  for (std::size_t i = 0; i < n && self; ++i) {
-    auto handler = OnFailure[i];
-    if (handler) handler();
-  }
+  OnFailure.InvokeWhile([&] { return bool(self); });
 }
 
 }  // namespace sky

@@ -14,6 +14,7 @@
 #include "platform/core/Math.h"
 #include "platform/fx/AudioSource.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/rx/Event.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
@@ -77,8 +78,8 @@ class PlayerGroup : public Component {
   /// Lays out the formation of the current mode and puts every member on the "Member" layer.
   void InitHumans();
 
-  /// Called when a hit leaves the group without humans; handlers accumulate.
-  std::vector<std::function<void()>> OnFailure;
+  /// Raised when a hit leaves the group without humans; handlers accumulate.
+  Event<> OnFailure;
   /// The knock-back tilt now running, if any.
   Sequence attackedSeq;
 
@@ -114,6 +115,8 @@ class PlayerGroup : public Component {
   Ref<AudioSource> _seAddHuman;
   PlayerMode _mode = PlayerMode::Rail;
   std::vector<Ref<Human>> _deads;
+  /// Relays that already report to this group (members, former members, the dead).
+  std::vector<Ref<CollisionChecker>> _relayed;
   float _stackAngle = 0;
   float _angleSpeed = START_ANGLE_SPEED;
 };

@@ -19,9 +19,7 @@ void CoinRewardManager::Start() {
   }
   panel->SetInstagramRewardActive(!InstagramFollowButtonTapped::Value());
   // The link may outlive this component; a destroyed one simply stops paying.
-  link->OnClickLink.push_back([self = Ref<CoinRewardManager>(this)] {
-    if (CoinRewardManager* live = self.Get()) live->OnLinkTapped();
-  });
+  link->OnClickLink.Add(*this, [this] { OnLinkTapped(); });
 }
 
 void CoinRewardManager::OnLinkTapped() {

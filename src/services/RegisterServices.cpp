@@ -1,8 +1,5 @@
 #include "services/RegisterServices.h"
 
-#include "level/ClearPanel.h"
-#include "level/FailurePanel.h"
-#include "level/StageGemCounter.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "services/CoinRewardManager.h"
 #include "services/HapticActiveManager.h"
@@ -17,11 +14,8 @@ namespace sky {
 
 void RegisterServiceComponents() {
   RegisterComponent<TotalCoinObserver>("TotalCoinObserver");
-  RegisterComponent<StageGemCounter>("StageGemCounter");
   RegisterComponent<HapticActiveManager>("HapticActiveManager");
   RegisterComponent<TotalCoinText>("TotalCoinText");
-  RegisterComponent<ClearPanel>("ClearPanel");
-  RegisterComponent<FailurePanel>("FailurePanel");
   RegisterComponent<ToggleMobileUI>("ToggleMobileUI");
   RegisterComponent<UrlLink>("UrlLink");
   RegisterComponent<SettingsPanel>("SettingsPanel");

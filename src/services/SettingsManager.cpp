@@ -27,11 +27,11 @@ void SettingsManager::Start() {
   }
   soundToggle->SetValue(sound);
   vibrationToggle->SetValue(vibration);
-  soundToggle->OnValueChanged.push_back([](bool on) {
+  soundToggle->OnValueChanged.Add(*this, [](bool on) {
     SoundActive::SetValue(on);
     ApplySound(on);
   });
-  vibrationToggle->OnValueChanged.push_back([](bool on) {
+  vibrationToggle->OnValueChanged.Add(*this, [](bool on) {
     VibrationActive::SetValue(on);
     ApplyVibration(on);
   });

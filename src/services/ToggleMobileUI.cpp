@@ -28,11 +28,7 @@ void ToggleMobileUI::SwitchToggle() {
   // Before the first frame the knob's travel is unknown; Start shows the new state.
   if (isStarted) UpdateToggle(SWITCH_DURATION);
   // Handlers added while this runs hear the next change, not this one.
-  const std::size_t count = OnValueChanged.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    auto handler = OnValueChanged[i];
-    if (handler) handler(Value);
-  }
+  OnValueChanged.Invoke(Value);
 }
 
 void ToggleMobileUI::UpdateToggle(float duration) {

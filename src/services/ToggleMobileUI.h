@@ -2,10 +2,8 @@
 // An animated on/off switch: a background that turns green or light grey and a knob that slides
 // to +handlePosX (on) or -handlePosX (off). Inert until its first frame, when the knob's travel
 // is read from its authored anchored position.
-#include <functional>
-#include <vector>
-
 #include "platform/core/Math.h"
+#include "platform/rx/Event.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/tween/Sequence.h"
 #include "platform/ui/Image.h"
@@ -36,7 +34,7 @@ class ToggleMobileUI : public Component {
   /// The animation started by the last UpdateToggle.
   Sequence sequence;
   /// Handlers of a new state, called in the order added; starts with one that does nothing.
-  std::vector<std::function<void(bool)>> OnValueChanged{[](bool) {}};
+  Event<bool> OnValueChanged{[](bool) {}};
   bool isStarted = false;
 
  private:

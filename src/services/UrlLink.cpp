@@ -20,11 +20,7 @@ std::string UrlLink::Url() const {
 void UrlLink::OnClick() {
   // A refused address is logged by the opener; the tap itself still counts for the listeners.
   GetEngine().Get<UrlOpener>().Open(Url());
-  const std::size_t count = OnClickLink.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    auto handler = OnClickLink[i];
-    if (handler) handler();
-  }
+  OnClickLink.Invoke();
 }
 
 }  // namespace sky

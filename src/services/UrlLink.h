@@ -1,9 +1,8 @@
 #pragma once
 // A link button: opens its web address, then tells its listeners.
-#include <functional>
 #include <string>
-#include <vector>
 
+#include "platform/rx/Event.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
@@ -18,7 +17,7 @@ class UrlLink : public Component {
   std::string Url() const;
 
   /// Handlers of a tap, called in the order added; starts with one that does nothing.
-  std::vector<std::function<void()>> OnClickLink{[] {}};
+  Event<> OnClickLink{[] {}};
 
  private:
   std::string _url;

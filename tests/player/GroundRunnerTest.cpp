@@ -260,7 +260,7 @@ TEST_F(GroundRunnerTest, LegsWithoutHorizontalLengthAreDoneAtTheirEnd) {
 TEST_F(GroundRunnerTest, AGroupEmptiedOnTheRoofStillReachesTheEnd) {
   PlayerGroup& group = Tower(2, {0, 3.5f, 0});
   int failures = 0;
-  group.OnFailure.push_back([&] { ++failures; });
+  group.OnFailure.Add([&] { ++failures; });
   Run(group, Segments<BuildingObject>({{{0, 2, 0}, {0, 2, 2}}, {{0, 2, 2}, {0, 2, 4}}}));
   engine.RunFrames(3);
   Node& wall = engine.scene.CreateNode("Obstruction");

@@ -53,7 +53,7 @@ TEST_F(HazardsTest, AnEnemyIdlesThenPouncesWhenAPounceAreaReachesIt) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].state, "ENEMY_IDLE");
   EXPECT_FLOAT_EQ(requests[0].fade, 0.1f);
-  EXPECT_EQ(enemy.GetCollisionChecker()->HandlerCount(), 1u);
+  EXPECT_EQ(enemy.GetCollisionChecker()->OnEnter.Count(), 1u);
 
   ClearTrace();
   const float y = enemy.GetNode().Position().y;
@@ -177,13 +177,13 @@ TEST_F(HazardsTest, TheRelayCallsEveryHandlerWithTheEnteringVolume) {
   BoxCollider& box = MakeBox("Box", LayerNo::DEFAULT, {50, 0, 0});
 
   std::vector<std::string> heard;
-  relay.AddOnEnter([&](Collider& c) {
+  relay.OnEnter.Add([&](Collider& c) {
     heard.push_back("first:" + c.GetNode().Name());
     // Added while calling: hears only the next volume.
-    if (relay.HandlerCount() == 2)
-      relay.AddOnEnter([&](Collider& v) { heard.push_back("late:" + v.GetNode().Name()); });
+    if (relay.OnEnter.Count() == 2)
+      relay.OnEnter.Add([&](Collider& v) { heard.push_back("late:" + v.GetNode().Name()); });
   });
-  relay.AddOnEnter([&](Collider& c) { heard.push_back("second:" + c.GetNode().Name()); });
+  relay.OnEnter.Add([&](Collider& c) { heard.push_back("second:" + c.GetNode().Name()); });
   Step();
   box.GetNode().SetPosition({0, 0, 0});
   Step();
@@ -198,12 +198,34 @@ TEST_F(HazardsTest, TheRelayCallsEveryHandlerWithTheEnteringVolume) {
 
   // A handler that destroys the relay's node ends the round.
   heard.clear();
-  relay.OnEnter.insert(relay.OnEnter.begin(), [&](Collider&) { engine.scene.Destroy(sensor); });
-  box.GetNode().SetPosition({50, 0, 0});
+  Node& once = engine.scene.CreateNode("Once");
+  const Ref<Node> onceRef(&once);
+  once.SetPosition({100, 0, 0});
+  once.AddComponent<SphereCollider>().SetTrigger(true);
+  auto& onceRelay = once.AddComponent<CollisionChecker>();
+  onceRelay.OnEnter.Add([&](Collider&) { engine.scene.Destroy(once); });
+  onceRelay.OnEnter.Add([&](Collider& c) { heard.push_back("after:" + c.GetNode().Name()); });
+  box.GetNode().SetPosition({100, 0, 0});
+  Step();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(onceRef);
+}
+
+TEST_F(HazardsTest, ARelayHandlerAddedWithAnOwnerEndsWithIt) {
+  Node& sensor = engine.scene.CreateNode("Sensor");
+  sensor.AddComponent<SphereCollider>().SetTrigger(true);
+  auto& relay = sensor.AddComponent<CollisionChecker>();
+  Node& owner = engine.scene.CreateNode("Owner");
+  BoxCollider& box = MakeBox("Box", LayerNo::DEFAULT, {50, 0, 0});
+  std::vector<std::string> heard;
+  relay.OnEnter.Add(owner, [&](Collider&) { heard.push_back("owned"); });
+  relay.OnEnter.Add([&](Collider&) { heard.push_back("kept"); });
+  engine.scene.Destroy(owner);
   Step();
   box.GetNode().SetPosition({0, 0, 0});
   Step();
-  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(heard, (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(relay.OnEnter.Count(), 1u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class GroupContactTest : public test::PlayerTest {
     EXPECT_NE(node, nullptr);
     node->SetPosition({0, 10, 0});
     group = node->GetComponent<PlayerGroup>();
-    group->OnFailure.push_back([this] { ++failures; });
+    group->OnFailure.Add([this] { ++failures; });
   }
 
   std::vector<Ref<Human>> Form(int count, PlayerMode mode = PlayerMode::Rail) {
@@ -236,7 +236,7 @@ TEST_F(GroupContactTest, ARecruitBecomesTheNewTopWithFeedback) {
   EXPECT_EQ(waiting.GetNode().Parent(), &G());
   EXPECT_EQ(waiting.GetNode().Layer(), LayerNo::MEMBER);
   EXPECT_TRUE(Near(waiting.GetNode().LocalEulerAngles(), {0, 0, 0}, 1e-3f));
-  EXPECT_EQ(waiting.GetCollisionChecker()->HandlerCount(), 1u);
+  EXPECT_EQ(waiting.GetCollisionChecker()->OnEnter.Count(), 1u);
   EXPECT_EQ(waiting.IK()->Left(), &G()) << "the recruit hangs from the pole";
   EXPECT_EQ(h[0]->IK()->Left(), &waiting.LeftFoot()) << "the old top holds the recruit's feet";
   EXPECT_TRUE(group->TopOnGround());
@@ -284,6 +284,22 @@ TEST_F(GroupContactTest, HumansThatLeftTheGroupStillCollectButAreNotHit) {
   EXPECT_EQ(group->Deads().size(), 1u) << "not knocked off twice";
   EXPECT_FALSE(enemy.IsCatching);
   EXPECT_EQ(failures, 0);
+}
+
+TEST_F(GroupContactTest, AHumanAdoptedAgainKeepsOneRelay) {
+  auto h = Form(2);
+  group->Init(h);  // the same members handed over again
+  for (auto& m : h) EXPECT_EQ(m->GetCollisionChecker()->OnEnter.Count(), 1u);
+
+  // A former member recruited back from beside the rails.
+  Human& gone = *group->Pull(1)[0];
+  gone.GetNode().SetLayer(LayerNo::NOT_MEMBER);
+  gone.GetNode().SetPosition({50, 0, 0});
+  Step();
+  Touch(gone.GetNode(), *h[1]);
+  ASSERT_EQ(group->Count(), 2);
+  EXPECT_EQ(group->Humans()[0], Ref<Human>(&gone));
+  EXPECT_EQ(gone.GetCollisionChecker()->OnEnter.Count(), 1u);
 }
 
 }  // namespace

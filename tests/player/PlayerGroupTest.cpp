@@ -185,7 +185,7 @@ TEST_F(PlayerGroupTest, PullTakesHumansFromTheTopAndReformsTheRest) {
       EXPECT_EQ(p.GetNode().Parent(), nullptr);
       EXPECT_TRUE(Near(p.GetNode().Position(), before[i]));
       EXPECT_EQ(p.GetNode().Layer(), LayerNo::MEMBER);
-      EXPECT_EQ(p.GetCollisionChecker()->HandlerCount(), 1u);
+      EXPECT_EQ(p.GetCollisionChecker()->OnEnter.Count(), 1u);
     }
     if (group->Count() == 0) {
       EXPECT_EQ(States(), "") << "nothing is laid out again";
@@ -225,7 +225,7 @@ TEST_F(PlayerGroupTest, InitDestroysThePreviousMembersAndTheDeadButKeepsModeAndS
   EXPECT_EQ(group->Count(), 1);
   EXPECT_EQ(group->Mode(), PlayerMode::Rail);
   EXPECT_EQ(second[0]->GetNode().Parent(), &G());
-  EXPECT_EQ(second[0]->GetCollisionChecker()->HandlerCount(), 1u);
+  EXPECT_EQ(second[0]->GetCollisionChecker()->OnEnter.Count(), 1u);
   Step();
   EXPECT_EQ(group->Count(), 1);
 

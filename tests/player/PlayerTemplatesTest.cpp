@@ -115,7 +115,7 @@ TEST_F(PlayerTemplatesTest, TheShippedLayersLetMembersMeetHazardsAndPounceAreasM
   engine.scene.CreateNode("Counter").AddComponent<StageGemCounter>();
   PlayerGroup& group = Group(3, PlayerMode::Rail);
   int failures = 0;
-  group.OnFailure.push_back([&] { ++failures; });
+  group.OnFailure.Add([&] { ++failures; });
   engine.RunFrames(1);
   const auto h = group.Humans();
   auto body = [&](int i) { return h[i]->GetNode().TransformPoint({0, 1, 0}); };

@@ -187,7 +187,7 @@ TEST(ToggleMobileUI, SetValueBeforeTheFirstFrameIsShownThenAndRaisesNothing) {
   Launch l;
   ToggleMobileUI& toggle = l.Toggle("Sound");
   int raised = 0;
-  toggle.OnValueChanged.push_back([&](bool) { ++raised; });
+  toggle.OnValueChanged.Add([&](bool) { ++raised; });
   toggle.SetValue(false);
   EXPECT_FALSE(toggle.isStarted);
   l.OpenPanel();
@@ -202,9 +202,9 @@ TEST(ToggleMobileUI, HandlersHearTheNewStateAndOnesAddedMeanwhileWaitForTheNextP
   l.OpenPanel();
   ToggleMobileUI& toggle = l.Toggle("Vibration");
   std::vector<bool> heard;
-  toggle.OnValueChanged.push_back([&](bool on) {
+  toggle.OnValueChanged.Add([&](bool on) {
     heard.push_back(on);
-    if (heard.size() == 1) toggle.OnValueChanged.push_back([&](bool later) { heard.push_back(later); });
+    if (heard.size() == 1) toggle.OnValueChanged.Add([&](bool later) { heard.push_back(later); });
   });
   toggle.SwitchToggle();
   EXPECT_EQ(heard, (std::vector<bool>{false}));
@@ -225,7 +225,7 @@ TEST(UrlLink, WithNoListenersATapOnlyOpensTheConfiguredAddress) {
   ASSERT_NE(panel, nullptr);
   panel->Show();
   engine.RunFrames(1);
-  ASSERT_EQ(panel->InstagramLink()->OnClickLink.size(), 1u);
+  ASSERT_EQ(panel->InstagramLink()->OnClickLink.Count(), 1u);
   EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink")->GetComponent<Button>()->Click());
   const auto opened = engine.trace.CapturedOfType("open_url");
   ASSERT_EQ(opened.size(), 1u);

@@ -27,33 +27,44 @@ class Observable {
 
 namespace detail {
 
-template <class T>
+template <class... Args>
 struct HandlerSlot : SubscriptionSlot {
-  std::function<void(const T&)> fn;
+  std::function<void(Args...)> fn;
 };
 
-/// Subscribers in subscription order. Safe against handlers that subscribe, dispose or publish
-/// again while a value is being delivered.
-template <class T>
+/// Handlers in the order added. Safe against handlers that add, dispose or raise again while a
+/// call is being delivered.
+template <class... Args>
 class HandlerList {
  public:
-  std::shared_ptr<HandlerSlot<T>> Add(std::function<void(const T&)> fn) {
-    auto slot = std::make_shared<HandlerSlot<T>>();
+  std::shared_ptr<HandlerSlot<Args...>> Add(std::function<void(Args...)> fn) {
+    auto slot = std::make_shared<HandlerSlot<Args...>>();
     slot->fn = std::move(fn);
     if (_depth == 0) Compact();
     _slots.push_back(slot);
     return slot;
   }
 
-  /// Calls every live handler subscribed before the call began.
-  void Call(const T& value) {
+  /// Calls every live handler added before the call began.
+  void Call(Args... args) {
+    CallWhile([] { return true; }, args...);
+  }
+  /// As Call, but checks `keepGoing()` before each handler and stops once it answers false.
+  template <class Guard>
+  void CallWhile(Guard&& keepGoing, Args... args) {
     ++_depth;
     const std::size_t n = _slots.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      std::shared_ptr<HandlerSlot<T>> slot = _slots[i];  // a handler may grow the list
-      if (slot->Live()) slot->fn(value);
+    for (std::size_t i = 0; i < n && keepGoing(); ++i) {
+      std::shared_ptr<HandlerSlot<Args...>> slot = _slots[i];  // a handler may grow the list
+      if (slot->Live() && slot->fn) slot->fn(args...);
     }
     if (--_depth == 0) Compact();
+  }
+
+  /// Ends every handler; those of a call under way are skipped from here on.
+  void Clear() {
+    for (auto& s : _slots) s->active = false;
+    if (_depth == 0) _slots.clear();
   }
 
   std::size_t LiveCount() const {
@@ -65,7 +76,7 @@ class HandlerList {
   void Compact() {
     std::erase_if(_slots, [](const auto& s) { return !s->Live(); });
   }
-  std::vector<std::shared_ptr<HandlerSlot<T>>> _slots;
+  std::vector<std::shared_ptr<HandlerSlot<Args...>>> _slots;
   int _depth = 0;
 };
 

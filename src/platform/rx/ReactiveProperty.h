@@ -34,7 +34,7 @@ class ReactiveProperty : public Observable<T> {
 
  private:
   T _value;
-  detail::HandlerList<T> _handlers;
+  detail::HandlerList<const T&> _handlers;
 };
 
 using IntReactiveProperty = ReactiveProperty<int>;

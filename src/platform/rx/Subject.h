@@ -19,7 +19,7 @@ class Subject : public Observable<T> {
   std::size_t SubscriberCount() const { return _handlers.LiveCount(); }
 
  private:
-  detail::HandlerList<T> _handlers;
+  detail::HandlerList<const T&> _handlers;
 };
 
 }  // namespace sky

@@ -63,11 +63,7 @@ bool Button::Click() {
     }
     (*op)(*target);
   }
-  const std::size_t listeners = _listeners.size();
-  for (std::size_t i = 0; i < listeners && self && i < _listeners.size(); ++i) {
-    auto handler = _listeners[i];  // a handler may remove all listeners while it runs
-    handler();
-  }
+  _listeners.InvokeWhile([&] { return bool(self); });
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/rx/Event.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -29,9 +30,11 @@ class Button : public Component, public IPointerHandler {
   bool Interactable() const { return _interactable; }
   void SetInteractable(bool on) { _interactable = on; }
   /// Adds a handler from code; handlers accumulate until RemoveAllListeners.
-  void AddListener(std::function<void()> handler) { _listeners.push_back(std::move(handler)); }
+  void AddListener(std::function<void()> handler) { _listeners.Add(std::move(handler)); }
+  /// As AddListener, but the handler ends the moment `owner` is destroyed.
+  void AddListener(const Object& owner, std::function<void()> handler) { _listeners.Add(owner, std::move(handler)); }
   /// Removes the handlers added from code (the bindings of the scene data stay).
-  void RemoveAllListeners() { _listeners.clear(); }
+  void RemoveAllListeners() { _listeners.Clear(); }
   const std::vector<ButtonCall>& Bindings() const { return _onClick; }
   void AddBinding(ButtonCall call) { _onClick.push_back(std::move(call)); }
 
@@ -51,7 +54,7 @@ class Button : public Component, public IPointerHandler {
   bool _interactable = true;
   std::vector<ButtonCall> _onClick;
 
-  std::vector<std::function<void()>> _listeners;
+  Event<> _listeners;
   bool _pressed = false;
 };
 

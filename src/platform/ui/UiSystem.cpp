@@ -84,6 +84,37 @@ bool UiSystem::RectOf(const Node& node, UiRect& rect) const {
   return true;
 }
 
+Node* UiSystem::CoveringElement(const Node& node, Vec2* screenPoint) {
+  const Canvas* own = nullptr;
+  for (const Node* n = &node; n && !own; n = n->Parent()) own = n->GetComponent<Canvas>();
+  UiRect rect;
+  if (!own || !own->IsActiveAndEnabled() || !RectOf(node, rect)) return nullptr;
+  const Vec2 point = rect.Center() * own->ScaleFactor(_engine.screenSize);
+  if (screenPoint) *screenPoint = point;
+  const std::vector<Canvas*>& canvases = Canvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend() && *it != own; ++it) {
+    Canvas& canvas = **it;
+    const Vec2 p = point / canvas.ScaleFactor(_engine.screenSize);
+    Node* top = nullptr;
+    Walk(canvas, [&](Node& n, const UiRect& r) {
+      if (r.Contains(p) && CatchesPointer(n)) top = &n;
+    });
+    if (top) return top;
+  }
+  return nullptr;
+}
+
+void UiSystem::Tap(Node& hit, const Vec2& screenPoint) {
+  Node* target = FindHandlerNode(&hit);
+  if (!target) return;  // a blocking panel swallows the tap
+  PointerEventData data;
+  data.position = data.pressPosition = screenPoint;
+  const Ref<Node> alive(target);
+  ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerDown(data); });
+  if (alive) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerUp(data); });
+  if (alive) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerClick(data); });
+}
+
 UiSystem::Pointer& UiSystem::PointerFor(int id) {
   for (Pointer& p : _pointers)
     if (p.id == id) return p;
@@ -168,6 +199,13 @@ void UiSystem::ClickScripted(const std::string& path) {
   Button* button = node->GetComponent<Button>();
   if (!button) {
     Log::Warning("click: node \"" + path + "\" has no Button");
+    return;
+  }
+  // A finger aimed at a covered button touches the overlay above it; so does a scripted click.
+  Vec2 at{0};
+  if (Node* cover = CoveringElement(*node, &at)) {
+    Log::Warning("click: button \"" + path + "\" is covered by \"" + cover->Path() + "\"");
+    Tap(*cover, at);
     return;
   }
   if (!button->Click()) Log::Warning("click: button \"" + path + "\" is hidden, disabled or not interactable");

@@ -32,6 +32,10 @@ class UiSystem : public Service {
   Node* HitTest(const Vec2& screenPoint);
   /// The rect of `node` in canvas units of the canvas above it; false if it is on no canvas.
   bool RectOf(const Node& node, UiRect& rect) const;
+  /// The element of a canvas stacked above `node`'s own that catches the pointer at the centre
+  /// of `node`, or nullptr: what a finger aimed at `node` would touch instead (an overlay).
+  /// `screenPoint`, if given, receives that centre in screen pixels.
+  Node* CoveringElement(const Node& node, Vec2* screenPoint = nullptr);
 
   /// Routes this frame's pointer events and scripted clicks.
   void Route();
@@ -59,6 +63,8 @@ class UiSystem : public Service {
   Pointer& PointerFor(int id);
   void UpdateHover(Pointer& p, Node* hit, const PointerEventData& data);
   void ClickScripted(const std::string& path);
+  /// A press and release at `screenPoint` on the handlers of `hit`'s handler node.
+  void Tap(Node& hit, const Vec2& screenPoint);
 
   Engine& _engine;
   std::vector<Ref<Canvas>> _canvases;

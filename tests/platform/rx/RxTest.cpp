@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/rx/Event.h"
 #include "platform/rx/ReactiveProperty.h"
 #include "platform/rx/Subject.h"
 #include "platform/scene/Engine.h"
@@ -135,6 +137,63 @@ TEST(SubscriptionTest, OutlivingItsStreamIsHarmless) {
   }
   sub.Dispose();
   EXPECT_FALSE(sub.Active());
+}
+
+TEST(EventTest, EveryHandlerIsCalledInOrderAndOnesAddedMeanwhileHearTheNextRaise) {
+  Event<int> ev;
+  std::vector<std::string> log;
+  ev.Add([&](int v) {
+    log.push_back("a" + std::to_string(v));
+    if (v == 1) ev.Add([&](int w) { log.push_back("late" + std::to_string(w)); });
+  });
+  ev.Add([&](int v) { log.push_back("b" + std::to_string(v)); });
+  ev.Invoke(1);
+  ev.Invoke(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "a2", "b2", "late2"}));
+  EXPECT_EQ(ev.Count(), 3u);
+}
+
+TEST(EventTest, HandlersEndWithTheirOwnerTheirSubscriptionOrAClear) {
+  Engine engine;
+  Event<> ev;
+  Node& owner = engine.scene.CreateNode("owner");
+  std::vector<std::string> log;
+  ev.Add(owner, [&] { log.push_back("owned"); });
+  Subscription sub = ev.Subscribe([&] { log.push_back("subscribed"); });
+  ev.Add([&] { log.push_back("kept"); });
+  ev.Invoke();
+  engine.scene.Destroy(owner);
+  sub.Dispose();
+  ev.Invoke();
+  EXPECT_EQ(log, (std::vector<std::string>{"owned", "subscribed", "kept", "kept"}));
+  ev.Add(owner, [&] { log.push_back("never"); });  // a destroyed owner adds nothing
+  EXPECT_EQ(ev.Count(), 1u);
+
+  // A handler that clears the list skips the rest of the round.
+  log.clear();
+  Event<> clearing;
+  clearing.Add([&] {
+    log.push_back("clear");
+    clearing.Clear();
+  });
+  clearing.Add([&] { log.push_back("skipped"); });
+  clearing.Invoke();
+  clearing.Invoke();
+  EXPECT_EQ(log, (std::vector<std::string>{"clear"}));
+  EXPECT_EQ(clearing.Count(), 0u);
+}
+
+TEST(EventTest, InvokeWhileStopsOnceItsGuardFails) {
+  Event<> ev;
+  bool alive = true;
+  int calls = 0;
+  ev.Add([&] {
+    ++calls;
+    alive = false;
+  });
+  ev.Add([&] { ++calls; });
+  ev.InvokeWhile([&] { return alive; });
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

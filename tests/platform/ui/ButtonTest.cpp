@@ -131,6 +131,40 @@ TEST_F(ButtonTest, ScriptedClicksOnMissingHiddenOrDisabledButtonsWarn) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "click: node \"Canvas/Panel\" has no Button"), 1);
 }
 
+TEST_F(ButtonTest, AScriptedClickOnACoveredButtonGoesToTheOverlayAbove) {
+  BuildInCode();
+  MakeButton("Under", {{Ref<Component>(counter), "Bump"}});
+  // An overlay stacked above: a full-screen blocker with a button of its own over the centre.
+  Node& overlay = engine.scene.CreateNode("Overlay");
+  overlay.AddComponent<Canvas>().SetSortOrder(10);
+  Node& blocker = engine.scene.CreateNode("Blocker", &overlay);
+  auto& rt = blocker.AddComponent<RectTransform>();
+  rt.SetAnchors({0, 0}, {1, 1});
+  rt.SetSizeDelta({0, 0});
+  blocker.AddComponent<Image>();
+  Node& close = engine.scene.CreateNode("Close", &blocker);
+  close.AddComponent<RectTransform>().SetSizeDelta({100, 100});
+  close.AddComponent<Image>();
+  close.AddComponent<Button>().AddListener([&] { calls.push_back("overlay"); });
+
+  LogCapture log;
+  engine.input.clicks = {"Canvas/Under"};
+  engine.RunFrames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"overlay"}));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "click: button \"Canvas/Under\" is covered by \"Overlay/Blocker/Close\""), 1);
+
+  // Off the overlay's button the blocker swallows it; with the overlay gone it arrives.
+  calls.clear();
+  close.GetComponent<RectTransform>()->SetAnchoredPosition({400, 400});
+  engine.input.clicks = {"Canvas/Under"};
+  engine.RunFrames(1);
+  EXPECT_TRUE(calls.empty());
+  overlay.SetActive(false);
+  engine.input.clicks = {"Canvas/Under"};
+  engine.RunFrames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Bump on Panel"}));
+}
+
 TEST(ScriptedClick, MissesAreReportedEvenWithNoCanvasInTheScene) {
   Engine engine;
   std::string error;
