@@ -119,9 +119,11 @@ void CopyValue(const FieldType& type, void* dst, const void* src, const NodeMap&
 bool CheckCopyable(const Node& n, std::string& why) {
   for (const auto& c : n.Components()) {
     if (!c->IsAlive()) continue;
-    const TypeInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(*c)));
+    const Component& component = *c;
+    const TypeInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(component)));
     if (!info || !info->create || !info->self) {
-      why = "node \"" + n.Path() + "\" has a component of a type that is not registered (" + typeid(*c).name() + ")";
+      why = "node \"" + n.Path() + "\" has a component of a type that is not registered (" + typeid(component).name() +
+            ")";
       return false;
     }
   }
@@ -146,7 +148,8 @@ Node& CopyTree(Scene& scene, const Node& from, Node* parent, CloneJob& job) {
   job.nodes[&from] = &n;
   for (const auto& c : from.Components()) {
     if (!c->IsAlive()) continue;
-    const TypeInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(*c)));
+    const Component& original = *c;
+    const TypeInfo* info = ComponentRegistry::Global().Find(std::type_index(typeid(original)));
     std::unique_ptr<Component> made = info->create();
     made->SetEnabled(c->Enabled());
     Component& copy = n.AddComponent(std::move(made));

@@ -35,8 +35,8 @@ std::string ComponentTypeName(std::type_index type) {
 }
 
 bool HasOnly(const Json& j, std::initializer_list<const char*> keys) {
-  for (const auto& [k, v] : j.items())
-    if (std::none_of(keys.begin(), keys.end(), [&](const char* key) { return k == key; })) return false;
+  for (const auto& item : j.items())
+    if (std::none_of(keys.begin(), keys.end(), [&](const char* key) { return item.key() == key; })) return false;
   return true;
 }
 
