@@ -16,6 +16,11 @@ std::string_view Component::TypeName() const {
   return info ? std::string_view(info->name) : std::string_view{};
 }
 
+std::string ComponentText(const Component& component) {
+  std::string_view type = component.TypeName();
+  return component.GetNode().Name() + " (" + std::string(type.empty() ? "Component" : type) + ")";
+}
+
 bool Component::IsActiveAndEnabled() const { return IsAlive() && _enabled && _node->ActiveInHierarchy(); }
 
 }  // namespace sky

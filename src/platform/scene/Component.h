@@ -93,4 +93,7 @@ class Component : public Object {
   bool _destroyed = false;
 };
 
+/// The text form of a component in log lines: "NodeName (TypeName)".
+std::string ComponentText(const Component& component);
+
 }  // namespace sky

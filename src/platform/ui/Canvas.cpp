@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/scene/Engine.h"
@@ -11,7 +12,8 @@ void Canvas::Describe(TypeBuilder<Canvas>& t) {
   t.Field("_sortOrder", &Canvas::_sortOrder)
       .Field("_referenceWidth", &Canvas::_referenceWidth)
       .Field("_referenceHeight", &Canvas::_referenceHeight)
-      .Field("_matchWidthOrHeight", &Canvas::_matchWidthOrHeight);
+      .Field("_matchWidthOrHeight", &Canvas::_matchWidthOrHeight)
+      .Field("_modal", &Canvas::_modal);
 }
 
 void Canvas::Awake() { GetEngine().Get<UiSystem>().Add(*this); }
@@ -28,6 +30,13 @@ float Canvas::ScaleFactor(const Vec2& screen) const {
   return ScaleFor(screen, ReferenceResolution(), _matchWidthOrHeight);
 }
 
-UiRect Canvas::Rect(const Vec2& screen) const { return {Vec2(0), screen / ScaleFactor(screen)}; }
+UiRect Canvas::Rect(const Vec2& screen) const {
+  const float scale = ScaleFactor(screen);
+  UiRect rect{Vec2(0), screen / scale};
+  if (!_coversReservedArea)
+    if (const UiSystem* ui = GetEngine().Find<UiSystem>())
+      rect.min.y = std::min(ui->ReservedBottom(), screen.y) / scale;
+  return rect;
+}
 
 }  // namespace sky

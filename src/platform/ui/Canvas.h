@@ -2,7 +2,10 @@
 // The root of a screen-space user interface. Its rect covers the screen, measured in canvas units:
 // the reference resolution scaled to the window, blending the width and height ratios by
 // `_matchWidthOrHeight` (0 width, 1 height) in log space. Canvases stack by `_sortOrder`: higher
-// ones draw above and take pointer input first.
+// ones draw above and take pointer input first. A modal canvas (a full-screen overlay) keeps
+// every pointer and scripted click from the canvases below it while it is active. The bottom of
+// the screen that the UI system reserves (a banner) is left out of every canvas's rect except
+// those that cover it.
 #include "platform/core/Math.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/RectTransform.h"
@@ -17,6 +20,11 @@ class Canvas : public Component {
   int SortOrder() const { return _sortOrder; }
   void SetSortOrder(int order) { _sortOrder = order; }
   Vec2 ReferenceResolution() const { return {_referenceWidth, _referenceHeight}; }
+  bool Modal() const { return _modal; }
+  void SetModal(bool modal) { _modal = modal; }
+  /// Whether this canvas lays out over the reserved bottom of the screen too.
+  bool CoversReservedArea() const { return _coversReservedArea; }
+  void SetCoversReservedArea(bool on) { _coversReservedArea = on; }
 
   /// Screen pixels per canvas unit.
   static float ScaleFor(const Vec2& screen, const Vec2& reference, float match);
@@ -29,6 +37,8 @@ class Canvas : public Component {
   float _referenceWidth = 1080;
   float _referenceHeight = 1920;
   float _matchWidthOrHeight = 0.5f;
+  bool _modal = false;
+  bool _coversReservedArea = false;
 };
 
 }  // namespace sky

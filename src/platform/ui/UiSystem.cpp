@@ -66,6 +66,7 @@ Node* UiSystem::HitTest(const Vec2& screenPoint) {
       if (rect.Contains(p) && CatchesPointer(node)) top = &node;
     });
     if (top) return top;
+    if (canvas.Modal()) return nullptr;  // nothing below a modal overlay catches the pointer
   }
   return nullptr;
 }
@@ -100,6 +101,7 @@ Node* UiSystem::CoveringElement(const Node& node, Vec2* screenPoint) {
       if (r.Contains(p) && CatchesPointer(n)) top = &n;
     });
     if (top) return top;
+    if (canvas.Modal()) return &canvas.GetNode();  // a modal overlay covers the whole screen
   }
   return nullptr;
 }

@@ -37,6 +37,9 @@ class UiSystem : public Service {
   /// `screenPoint`, if given, receives that centre in screen pixels.
   Node* CoveringElement(const Node& node, Vec2* screenPoint = nullptr);
 
+  /// Screen pixels at the bottom that canvases keep clear of (a banner), unless they cover it.
+  float ReservedBottom() const { return _reservedBottom; }
+  void SetReservedBottom(float pixels) { _reservedBottom = pixels < 0 ? 0 : pixels; }
   /// Routes this frame's pointer events and scripted clicks.
   void Route();
 
@@ -71,6 +74,7 @@ class UiSystem : public Service {
   std::vector<Canvas*> _sorted;
   std::vector<Pointer> _pointers;
   std::vector<Ref<Node>> _chain;  // scratch
+  float _reservedBottom = 0;
 };
 
 /// The first node from `node` upwards (to its canvas) with an active pointer handler.

@@ -1,0 +1,273 @@
+#include "platform/sdk/adnetwork/AdOverlay.h"
+
+#include <cmath>
+
+#include "platform/sdk/adnetwork/AdNetwork.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+namespace sky {
+namespace {
+
+// The house creative's palette: the game's sky, its navy figures and its orange buttons.
+const Color kSky{0.45f, 0.74f, 0.96f, 1};
+const Color kCardTop{0.20f, 0.42f, 0.80f, 1};
+const Color kNavy{0.12f, 0.16f, 0.36f, 1};
+const Color kSkin{0.98f, 0.80f, 0.66f, 1};
+const Color kOrange{1.0f, 0.58f, 0.16f, 1};
+const Color kWhite{1, 1, 1, 1};
+const Color kShade{0, 0, 0, 0.55f};
+
+Node& Rect(Node& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
+           Vec2 size) {
+  Node& n = parent.GetScene().CreateNode(name, &parent);
+  RectTransform& rt = n.AddComponent<RectTransform>();
+  rt.SetAnchors(anchorMin, anchorMax);
+  rt.SetPivot(pivot);
+  rt.SetAnchoredPosition(position);
+  rt.SetSizeDelta(size);
+  return n;
+}
+
+// A rect that fills its parent.
+Node& Fill(Node& parent, const std::string& name) { return Rect(parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}); }
+
+Image& Paint(Node& n, const Color& color, float radius = 0, bool catches = false) {
+  Image& image = n.AddComponent<Image>();
+  image.SetColor(color);
+  image.SetCornerRadius(radius);
+  image.SetRaycastTarget(catches);
+  return image;
+}
+
+Text& Label(Node& n, const std::string& text, float size, const Color& color,
+            TextAlignment alignment = TextAlignment::MiddleCenter) {
+  Text& t = n.AddComponent<Text>();
+  t.SetText(text);
+  t.SetFontSize(size);
+  t.SetColor(color);
+  t.SetAlignment(alignment);
+  return t;
+}
+
+Node& Layer(Node& root, const std::string& name, int sortOrder, bool modal) {
+  Node& n = root.GetScene().CreateNode(name, &root);
+  n.SetActive(false);
+  Canvas& canvas = n.AddComponent<Canvas>();
+  canvas.SetSortOrder(sortOrder);
+  canvas.SetModal(modal);
+  canvas.SetCoversReservedArea(true);
+  return n;
+}
+
+// The title card: the game's name over a pole with a chain of little figures hanging from it.
+void TitleCard(Node& parent, AdNetwork& network) {
+  Node& card = Rect(parent, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {920, 1380});
+  Paint(card, kCardTop, 64);
+  Label(Rect(card, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -90}, {0, 180}), "SKY CHAIN", 150, kWhite);
+  Label(Rect(card, "Tagline", {0, 1}, {1, 1}, {0.5f, 1}, {0, -270}, {-80, 80}), "Grab. Swing. Grow your chain.", 50,
+        kWhite);
+  Node& pole = Rect(card, "Pole", {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -440}, {640, 28});
+  Paint(pole, Color{0.78f, 0.80f, 0.84f, 1}, 14);
+  // Five figures, each hanging from the one above: head, then body.
+  for (int i = 0; i < 5; ++i) {
+    const float x = std::sin(static_cast<float>(i) * 0.55f) * 26.0f;
+    const float y = -500.0f - static_cast<float>(i) * 120.0f;
+    Node& head = Rect(card, "Head" + std::to_string(i), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {x, y}, {56, 56});
+    Paint(head, kSkin, 28);
+    Node& body = Rect(card, "Body" + std::to_string(i), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {x, y - 30}, {64, 80});
+    Paint(body, i == 0 ? kOrange : kNavy, 20);
+  }
+  Node& play = Rect(card, "Play", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 150});
+  Paint(play, kOrange, 75, true);
+  play.AddComponent<Button>().AddListener([&network] { network.ClickFullScreenAd(); });
+  Label(Fill(play, "Label"), "PLAY FREE", 64, kWhite);
+}
+
+}  // namespace
+
+AdOverlay::AdOverlay(Engine& engine, AdNetwork& network) : _engine(engine), _network(network) {}
+
+void AdOverlay::Build() {
+  if (_root) return;
+  Scene& scene = _engine.scene;
+  Node& root = scene.CreateNode("AdNetwork");
+  root.DontDestroyOnLoad();
+  _root = Ref<Node>(root);
+
+  // The banner: a strip across the bottom on its background colour, the creative centred on it.
+  Node& banner = Layer(root, "Banner", kBannerSortOrder, false);
+  _banner = Ref<Node>(banner);
+  Node& strip = Rect(banner, "Strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBannerHeight});
+  Paint(strip, Color{0, 0, 0, 1}, 0, true);
+  Node& creative = Rect(strip, "Creative", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, kBannerHeight - 20});
+  Paint(creative, kCardTop, 18);
+  Label(Rect(creative, "Title", {0, 0}, {0, 1}, {0, 0.5f}, {40, 0}, {420, 0}), "SKY CHAIN", 64, kWhite,
+        TextAlignment::MiddleLeft);
+  Label(Rect(creative, "Tagline", {1, 0}, {1, 1}, {1, 0.5f}, {-40, 0}, {480, 0}), "Play the next level!", 40, kWhite,
+        TextAlignment::MiddleRight);
+  creative.SetActive(false);
+
+  BuildFullScreen(root, "Interstitial", false);
+  BuildFullScreen(root, "Rewarded", true);
+  _interstitial = Ref<Node>(root.Find("Interstitial"));
+  _rewarded = Ref<Node>(root.Find("Rewarded"));
+
+  // The mediation debugger: a plain list of the ad units.
+  Node& debugger = Layer(root, "Debugger", kFullScreenSortOrder + 1, true);
+  _debugger = Ref<Node>(debugger);
+  Paint(Fill(debugger, "Background"), Color{0.08f, 0.09f, 0.12f, 0.96f}, 0, true);
+  Label(Rect(debugger, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -80}, {-80, 110}), "Mediation debugger", 72, kWhite);
+  Label(Rect(debugger, "Sdk", {0, 1}, {1, 1}, {0.5f, 1}, {0, -200}, {-80, 70}), "", 40,
+        Color{0.7f, 0.9f, 0.7f, 1}, TextAlignment::MiddleLeft);
+  Rect(debugger, "Units", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -60}, {-80, -560});
+  Node& close = Rect(debugger, "Close", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 90}, {520, 140});
+  Paint(close, kOrange, 70, true);
+  close.AddComponent<Button>().AddListener([this] { _network.CloseDebugger(); });
+  Label(Fill(close, "Label"), "Close", 60, kWhite);
+
+  // A banner already shown (the overlay was rebuilt after a scene was cleared) shows again.
+  if (_bannerShown) ShowBanner(_bannerId);
+}
+
+void AdOverlay::BuildFullScreen(Node& root, const std::string& name, bool rewarded) {
+  Node& layer = Layer(root, name, kFullScreenSortOrder, true);
+  Paint(Fill(layer, "Background"), kSky, 0, true);
+  TitleCard(layer, _network);
+  Label(Rect(layer, "AdBadge", {0, 1}, {0, 1}, {0, 1}, {40, -40}, {120, 70}), "Ad", 44, kNavy);
+  if (rewarded)
+    Label(Rect(layer, "Countdown", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-400, 90}), "", 52, kNavy);
+  Node& close = Rect(layer, "Close", {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
+  Paint(close, kShade, 60, true);
+  Button& button = close.AddComponent<Button>();
+  button.SetInteractable(false);
+  button.AddListener([this] { _network.CloseFullScreenAd(); });
+  Label(Fill(close, "Label"), "", 60, kWhite);
+}
+
+void AdOverlay::ShowFullScreen(const std::string& /*adUnitId*/, AdKind kind) {
+  Build();
+  _fullScreenOn = true;
+  _kind = kind;
+  _shownAt = -1;
+  _granted = false;
+  Node& layer = kind == AdKind::Rewarded ? *_rewarded : *_interstitial;
+  layer.Find("Close")->GetComponent<Button>()->SetInteractable(false);
+  layer.SetActive(true);
+  Tick(_engine.time.RealTime());
+}
+
+void AdOverlay::HideFullScreen() {
+  _fullScreenOn = false;
+  if (_interstitial) _interstitial->SetActive(false);
+  if (_rewarded) _rewarded->SetActive(false);
+}
+
+void AdOverlay::ShowBanner(const std::string& adUnitId) {
+  Build();
+  _bannerId = adUnitId;
+  _bannerShown = true;
+  _banner->SetActive(true);
+  RefreshBanner();
+}
+
+void AdOverlay::HideBanner(const std::string& adUnitId) {
+  if (adUnitId != _bannerId) return;
+  _bannerShown = false;
+  if (_banner) _banner->SetActive(false);
+  UpdateReservedBottom();
+}
+
+void AdOverlay::RefreshBanner() {
+  if (!_banner || !_bannerShown) return;
+  const AdNetwork::Unit* unit = _network.FindUnit(_bannerId);
+  Node* strip = _banner->Find("Strip");
+  if (unit) strip->GetComponent<Image>()->SetColor(unit->background);
+  strip->Find("Creative")->SetActive(unit && unit->state == AdUnitState::Loaded);
+  UpdateReservedBottom();
+}
+
+void AdOverlay::UpdateReservedBottom() {
+  UiSystem& ui = _engine.Get<UiSystem>();
+  if (!_bannerShown || !_banner) {
+    ui.SetReservedBottom(0);
+    return;
+  }
+  const Canvas* canvas = _banner->GetComponent<Canvas>();
+  ui.SetReservedBottom(kBannerHeight * canvas->ScaleFactor(_engine.screenSize));
+}
+
+void AdOverlay::OpenDebugger() {
+  Build();
+  _debugger->SetActive(true);
+  Tick(_engine.time.RealTime());
+}
+
+void AdOverlay::CloseDebugger() {
+  if (_debugger) _debugger->SetActive(false);
+}
+
+bool AdOverlay::DebuggerOpen() const { return _debugger && _debugger->ActiveSelf(); }
+
+void AdOverlay::Tick(double now) {
+  if (!_root) {
+    // The scene went (cleared or reloaded without the root): rebuild what was showing.
+    if (!_bannerShown && !_fullScreenOn) return;
+    Build();
+  }
+  if (_bannerShown) UpdateReservedBottom();  // follows the screen size
+  if (_fullScreenOn) {
+    if (_shownAt < 0) _shownAt = now;
+    const double elapsed = now - _shownAt;
+    const AdNetworkSettings& s = _network.Settings();
+    Node& layer = _kind == AdKind::Rewarded ? *_rewarded : *_interstitial;
+    Button* close = layer.Find("Close")->GetComponent<Button>();
+    Text* closeLabel = layer.Find("Close/Label")->GetComponent<Text>();
+    double closeAt = s.interstitialCloseAfter;
+    if (_kind == AdKind::Rewarded) {
+      closeAt = s.rewardedDuration;
+      Text* countdown = layer.Find("Countdown")->GetComponent<Text>();
+      if (!_granted && elapsed + 1e-9 >= s.rewardedDuration) {
+        _granted = true;
+        _network.GrantReward();
+      }
+      if (_granted) {
+        countdown->SetText("Reward granted: " + std::to_string(s.rewardAmount) + " " + s.rewardLabel);
+      } else {
+        const int left = static_cast<int>(std::ceil(s.rewardedDuration - elapsed - 1e-9));
+        countdown->SetText("Reward in " + std::to_string(left) + " s");
+      }
+    }
+    if (elapsed + 1e-9 >= closeAt) {
+      close->SetInteractable(true);
+      closeLabel->SetText("\xC3\x97");
+    } else {
+      close->SetInteractable(false);
+      closeLabel->SetText(std::to_string(static_cast<int>(std::ceil(closeAt - elapsed - 1e-9))));
+    }
+  }
+  if (DebuggerOpen()) {
+    Node* units = _debugger->Find("Units");
+    _debugger->Find("Sdk")->GetComponent<Text>()->SetText(_network.IsInitialized() ? "SDK initialised"
+                                                                                    : "SDK not initialised");
+    const std::vector<AdNetwork::Unit>& list = _network.Units();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string name = "Row" + std::to_string(i);
+      Node* row = units->Find(name);
+      if (!row) {
+        row = &Rect(*units, name, {0, 1}, {1, 1}, {0.5f, 1}, {0, -static_cast<float>(i) * 80.0f}, {0, 76});
+        Label(*row, "", 38, kWhite, TextAlignment::MiddleLeft);
+      }
+      const AdNetwork::Unit& u = list[i];
+      std::string line = std::string(AdKindName(u.kind)) + "  " + u.id + "  " + std::string(AdUnitStateName(u.state));
+      if (u.state == AdUnitState::Failed) line += " (" + std::to_string(u.lastError) + ")";
+      row->GetComponent<Text>()->SetText(line);
+    }
+  }
+}
+
+}  // namespace sky
