@@ -10,19 +10,20 @@ void MediationAdManager::Describe(TypeBuilder<MediationAdManager>& t) {
       .Field("androidAdUnits", &MediationAdManager::androidAdUnits)
       .Field("iOSAdUnits", &MediationAdManager::iOSAdUnits)
       .Field("_isShownMediationDebugger", &MediationAdManager::_isShownMediationDebugger)
-      .Operation("LoadInterstitial", static_cast<void (MediationAdManager::*)()>(&MediationAdManager::LoadInterstitial));
+      .Operation("LoadInterstitial",
+                 static_cast<void (MediationAdManager::*)()>(&MediationAdManager::LoadInterstitial));
 }
 
 namespace {
-AdUnits ToAdUnits(const AdUnitIdSet& set) { return AdUnits(set.interstitial, set.rewards, set.banner); }
+AdUnits ToAdUnits(const AdUnitIds& set) { return AdUnits(set.interstitial, set.rewards, set.banner); }
 bool IsEmpty(const AdUnits& u) { return u.Interstitial().empty() && u.Rewards().empty() && u.Banner().empty(); }
 }  // namespace
 
 void MediationAdManager::Awake() {
   IAdManager::Awake();
   if (!IsAlive()) return;
-  const AdNetworkSettings& config = Sdk().Settings();
-  if (_sdkKey.empty()) _sdkKey = config.sdkKey;
+  const AdsConfig& config = GetEngine().Config().ads;
+  if (_sdkKey.empty()) _sdkKey = config.sdk_key;
   if (IsEmpty(androidAdUnits)) androidAdUnits = ToAdUnits(config.android);
   if (IsEmpty(iOSAdUnits)) iOSAdUnits = ToAdUnits(config.ios);
 }
@@ -175,12 +176,12 @@ void MediationAdManager::AddOnRewardedAdDismissedEventListener(AdListener listen
 }
 
 void MediationAdManager::AddOnRewardedAdReceivedRewardEventListener(AdListener listener, std::size_t index) {
-  Sdk().OnRewardedAdReceivedReward.Subscribe([self = Ref<MediationAdManager>(this), listener, index](
-                                                 const std::string& id, const AdNetworkReward& reward) {
-    if (!self) return;
-    const long slot = self->SlotOf(id);
-    if (slot >= 0 && static_cast<std::size_t>(slot) == index) listener(id, AdReward{reward.label, reward.amount});
-  });
+  Sdk().OnRewardedAdReceivedReward.Subscribe(
+      [self = Ref<MediationAdManager>(this), listener, index](const std::string& id, const AdNetworkReward& reward) {
+        if (!self) return;
+        const long slot = self->SlotOf(id);
+        if (slot >= 0 && static_cast<std::size_t>(slot) == index) listener(id, AdReward{reward.label, reward.amount});
+      });
 }
 
 // Banners ---------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/adnetwork/AdNetwork.h"
+#include "platform/sdk/adnetwork/AdOverlay.h"
 #include "platform/ui/Button.h"
 #include "player/Enemy.h"
 #include "player/LayerNo.h"
@@ -313,6 +315,13 @@ void AutoPlayer::Drag(Engine& engine, float groupX, float targetX, float minX, f
 }
 
 void AutoPlayer::BeforeFrame(Engine& engine) {
+  // A full-screen ad: lift the finger and close it as soon as its close button enables.
+  if (AdNetwork* ads = engine.Find<AdNetwork>(); ads && ads->CoversGame()) {
+    Release(engine);
+    if (const std::string close = ads->Overlay().EnabledClosePath(); !close.empty())
+      engine.input.clicks.push_back(close);
+    return;
+  }
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   if (!driver) return;
   // A result panel: release the finger, wait a little, press its button.

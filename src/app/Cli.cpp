@@ -20,6 +20,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Validate.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/adnetwork/AdNetwork.h"
 
 namespace sky {
 namespace {
@@ -146,6 +147,8 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
   Configure(engine, common, config);
+  // The ad network's outcomes repeat with the run's seed.
+  engine.Get<AdNetwork>().SetSeed(s.seed);
   InstallSceneLoader(engine);
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);

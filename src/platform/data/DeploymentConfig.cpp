@@ -170,7 +170,48 @@ const char* WebUrlShape(std::string_view s) {
   return "expected an http or https URL";
 }
 
-void ReadAds(SectionReader& r, AdsConfig& c) { r.String("sdk_key", c.sdk_key, SdkKeyShape); }
+const char* AdKindShape(std::string_view s) {
+  if (s == "interstitial" || s == "rewarded" || s == "banner") return nullptr;
+  return "expected \"interstitial\", \"rewarded\" or \"banner\"";
+}
+// Ids travel in SDK calls, traces and file names of logs: printable ASCII without spaces.
+const char* AdUnitIdShape(std::string_view s) {
+  if (s.empty()) return "expected a non-empty ad-unit id";
+  for (char c : s)
+    if (c <= ' ' || c > '~') return "expected an ad-unit id of printable ASCII without spaces";
+  return nullptr;
+}
+const char* OptionalAdUnitIdShape(std::string_view s) { return s.empty() ? nullptr : AdUnitIdShape(s); }
+
+void ReadAdUnitIds(SectionReader& r, AdUnitIds& ids) {
+  r.String("interstitial", ids.interstitial, OptionalAdUnitIdShape);
+  r.Strings("rewards", ids.rewards);
+  r.String("banner", ids.banner, OptionalAdUnitIdShape);
+}
+
+void ReadAdUnit(SectionReader& r, AdUnitConfig& u) {
+  std::string kind(AdKindName(u.kind));
+  r.String("kind", kind, AdKindShape);
+  u.kind = kind == "rewarded" ? AdKind::Rewarded : kind == "banner" ? AdKind::Banner : AdKind::Interstitial;
+  r.Number("fill_rate", u.fill_rate, 0, 1);
+  r.Number("load_latency", u.load_latency, 0, 3600);
+  r.Number("display_failure_rate", u.display_failure_rate, 0, 1);
+  r.Int("load_error_code", u.load_error_code, -2147483648LL, 2147483647LL);
+  r.Int("display_error_code", u.display_error_code, -2147483648LL, 2147483647LL);
+}
+
+void ReadAds(SectionReader& r, AdsConfig& c) {
+  r.String("sdk_key", c.sdk_key, SdkKeyShape);
+  r.Number("init_delay", c.init_delay, 0, 3600);
+  r.Object("android", [&](SectionReader& s) { ReadAdUnitIds(s, c.android); });
+  r.Object("ios", [&](SectionReader& s) { ReadAdUnitIds(s, c.ios); });
+  r.Map<AdUnitConfig>("units", c.units, ReadAdUnit, AdUnitIdShape);
+  r.Number("interstitial_close_after", c.interstitial_close_after, 0, 3600);
+  r.Number("rewarded_duration", c.rewarded_duration, 0, 3600);
+  r.String("reward_label", c.reward_label);
+  r.Int("reward_amount", c.reward_amount, 0, 1000000000);
+  r.Number("banner_refresh", c.banner_refresh, 0, 86400);
+}
 
 void ReadAttribution(SectionReader& r, AttributionConfig& c) { r.String("api_key", c.api_key, AttributionKeyShape); }
 
@@ -203,6 +244,18 @@ DataError ParseError(const std::string& file, const std::string& message) {
 }
 
 }  // namespace
+
+std::string_view AdKindName(AdKind kind) {
+  switch (kind) {
+    case AdKind::Interstitial:
+      return "interstitial";
+    case AdKind::Rewarded:
+      return "rewarded";
+    case AdKind::Banner:
+      return "banner";
+  }
+  return "interstitial";
+}
 
 const std::string* LinksConfig::Find(std::string_view name) const {
   if (name == "terms_of_use") return &terms_of_use;

@@ -12,10 +12,46 @@
 
 namespace sky {
 
-/// The ad-mediation SDK and the ad units it serves.
+enum class AdKind { Interstitial, Rewarded, Banner };
+/// "interstitial", "rewarded" or "banner".
+std::string_view AdKindName(AdKind kind);
+
+/// How the local ad network serves one ad unit.
+struct AdUnitConfig {
+  AdKind kind = AdKind::Interstitial;
+  double fill_rate = 1;                  // chance in [0, 1] that a load fills
+  double load_latency = 0.5;             // seconds from a load request to loaded or failed-to-load
+  double display_failure_rate = 0;       // chance in [0, 1] that a show fails to display
+  long long load_error_code = 204;       // reported when a load does not fill
+  long long display_error_code = -4205;  // reported when a show fails to display
+};
+
+/// The ad-unit ids the game uses on one platform: one interstitial, rewarded slots, one banner.
+struct AdUnitIds {
+  std::string interstitial;
+  std::vector<std::string> rewards;
+  std::string banner;
+  bool Empty() const { return interstitial.empty() && rewards.empty() && banner.empty(); }
+};
+
+/// The ad-mediation SDK, the ids the game asks for and the ad units the local network serves.
 struct AdsConfig {
   /// 86 characters of ASCII letters, digits and '_'; empty when no ads are deployed.
   std::string sdk_key;
+  double init_delay = 0.5;  // seconds from initialisation to the initialised event
+  AdUnitIds android, ios;
+  /// What the network serves, by ad-unit id.
+  std::map<std::string, AdUnitConfig> units;
+  double interstitial_close_after = 5;  // seconds until an interstitial's close button enables
+  double rewarded_duration = 10;        // seconds a rewarded ad counts down before it grants
+  std::string reward_label = "coins";
+  long long reward_amount = 1;
+  double banner_refresh = 30;  // seconds between two banner loads
+
+  const AdUnitConfig* FindUnit(std::string_view id) const {
+    auto it = units.find(std::string(id));
+    return it == units.end() ? nullptr : &it->second;
+  }
 };
 
 /// The install-attribution SDK.

@@ -85,3 +85,58 @@ TEST(DeploymentConfig, AMissingOverlayIsAnErrorNamingIt) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+TEST(DeploymentConfig, TheAdsSectionOverlaysOneUnitValueAndKeepsTheRest) {
+  DeploymentConfig shipped;
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", shipped, errors)) << Lines(errors);
+  ASSERT_FALSE(shipped.ads.android.interstitial.empty());
+  const std::string inter = shipped.ads.android.interstitial;
+  ASSERT_NE(shipped.ads.FindUnit(inter), nullptr);
+  EXPECT_EQ(shipped.ads.FindUnit(inter)->kind, AdKind::Interstitial);
+
+  DeploymentConfig c = shipped;
+  const std::string text = R"({"ads": {"units": {")" + inter + R"(": {"fill_rate": 0}, "extra": {"kind": "banner"}},
+                                        "android": {"banner": "extra"}}})";
+  ASSERT_TRUE(ReadDeploymentConfig(text, "deploy.json", c, errors)) << Lines(errors);
+  EXPECT_EQ(c.ads.FindUnit(inter)->fill_rate, 0);
+  EXPECT_EQ(c.ads.FindUnit(inter)->load_latency, shipped.ads.FindUnit(inter)->load_latency);
+  EXPECT_EQ(c.ads.FindUnit("extra")->kind, AdKind::Banner);
+  EXPECT_EQ(c.ads.android.banner, "extra");
+  EXPECT_EQ(c.ads.android.interstitial, inter);
+  EXPECT_EQ(c.ads.android.rewards, shipped.ads.android.rewards);
+  EXPECT_EQ(c.ads.sdk_key, shipped.ads.sdk_key);
+}
+
+TEST(DeploymentConfig, BadAdsValuesAreOneLineEach) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"ads": {"units": {"u": {"kind": "video"}}}})",
+       R"(deploy.json: /ads/units/u/kind: expected "interstitial", "rewarded" or "banner")"},
+      {R"({"ads": {"units": {"u": {"fill_rate": 1.5}}}})",
+       "deploy.json: /ads/units/u/fill_rate: out of range (0 to 1)"},
+      {R"({"ads": {"units": {"u": {"fill": 1}}}})", "deploy.json: /ads/units/u/fill: unknown key"},
+      {R"({"ads": {"units": {"a b": {}}}})",
+       "deploy.json: /ads/units/a b: expected an ad-unit id of printable ASCII without spaces"},
+      {R"({"ads": {"android": {"rewards": "r"}}})",
+       "deploy.json: /ads/android/rewards: expected an array of strings, got string"},
+      {R"({"ads": {"init_delay": -1}})", "deploy.json: /ads/init_delay: out of range (0 to 3600)"},
+      {R"({"ads": {"reward_amount": 1.5}})", "deploy.json: /ads/reward_amount: expected an integer, got float"},
+  };
+  for (const Case& c : cases) {
+    DeploymentConfig config;
+    std::vector<DataError> errors;
+    EXPECT_FALSE(ReadDeploymentConfig(c.text, "deploy.json", config, errors)) << c.text;
+    EXPECT_EQ(Lines(errors), std::string(c.line) + "\n") << c.text;
+    EXPECT_TRUE(config.ads.units.empty()) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace sky

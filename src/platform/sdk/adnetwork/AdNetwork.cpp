@@ -7,22 +7,18 @@
 
 namespace sky {
 
-std::string_view AdKindName(AdKind kind) {
-  switch (kind) {
-    case AdKind::Interstitial: return "interstitial";
-    case AdKind::Rewarded: return "rewarded";
-    case AdKind::Banner: return "banner";
-  }
-  return "?";
-}
-
 std::string_view AdUnitStateName(AdUnitState state) {
   switch (state) {
-    case AdUnitState::NotLoaded: return "not loaded";
-    case AdUnitState::Loading: return "loading";
-    case AdUnitState::Loaded: return "loaded";
-    case AdUnitState::Failed: return "failed";
-    case AdUnitState::Showing: return "showing";
+    case AdUnitState::NotLoaded:
+      return "not loaded";
+    case AdUnitState::Loading:
+      return "loading";
+    case AdUnitState::Loaded:
+      return "loaded";
+    case AdUnitState::Failed:
+      return "failed";
+    case AdUnitState::Showing:
+      return "showing";
   }
   return "?";
 }
@@ -36,7 +32,7 @@ bool IsSdkKeyShape(std::string_view key) {
 
 namespace {
 // Keys never reach a log or trace line whole.
-std::string Masked(std::string_view key) { return std::string(key.substr(0, 4)) + "\xE2\x80\xA6"; }
+std::string Masked(std::string_view key) { return MaskKey(key); }
 }  // namespace
 
 AdNetwork::AdNetwork(Engine& engine) : _engine(engine) {
@@ -45,9 +41,9 @@ AdNetwork::AdNetwork(Engine& engine) : _engine(engine) {
 
 AdNetwork::~AdNetwork() = default;
 
-void AdNetwork::Configure(AdNetworkSettings settings) {
-  _settings = std::move(settings);
-  for (const AdUnitSettings& u : _settings.units) UnitFor(u.id, u.kind);
+const std::vector<AdNetwork::Unit>& AdNetwork::Units() {
+  for (const auto& [id, config] : Settings().units) UnitFor(id, config.kind);
+  return _units;
 }
 
 void AdNetwork::SetSeed(std::uint32_t seed) { _random.seed(seed); }
@@ -70,9 +66,8 @@ void AdNetwork::Deliver() {
       ++i;
     }
   }
-  std::sort(_due.begin(), _due.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-  });
+  std::sort(_due.begin(), _due.end(),
+            [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   std::vector<Pending> due = std::move(_due);
   _due.clear();
   for (Pending& p : due) p.fire();
@@ -142,13 +137,14 @@ void AdNetwork::Initialize() {
   TraceCall("Initialize");
   if (_initializing || _initialized) return;
   if (!IsSdkKeyShape(_sdkKey)) {
-    Log::Error("ad network: the SDK key " + (_sdkKey.empty() ? std::string("is empty") : Masked(_sdkKey)) +
-               " (" + std::to_string(_sdkKey.size()) +
-               " characters) is not 86 ASCII letters, digits and underscores; the network does not start");
+    const std::string what = _sdkKey.empty() ? std::string("the SDK key is empty")
+                                             : "the SDK key " + Masked(_sdkKey) + " (" +
+                                                   std::to_string(_sdkKey.size()) + " characters) has the wrong shape";
+    Log::Error("ad network: cannot start: " + what + "; it must be 86 ASCII letters, digits and underscores");
     return;
   }
   _initializing = true;
-  Post(_settings.initDelay, [this] {
+  Post(Settings().init_delay, [this] {
     _initializing = false;
     _initialized = true;
     TraceEvent("SdkInitialized");
@@ -214,7 +210,7 @@ void AdNetwork::RaiseDisplayFailed(AdKind kind, const std::string& id, int code)
 }
 
 void AdNetwork::Load(const std::string& id, AdKind kind) {
-  const AdUnitSettings* config = _settings.Find(id);
+  const AdUnitConfig* config = Settings().FindUnit(id);
   Unit& unit = UnitFor(id, kind);
   if (unit.state == AdUnitState::Loading || unit.state == AdUnitState::Loaded || unit.state == AdUnitState::Showing)
     return;  // one ad per unit at a time
@@ -225,9 +221,9 @@ void AdNetwork::Load(const std::string& id, AdKind kind) {
     code = kErrorUnknownAdUnit;
   }
   unit.state = AdUnitState::Loading;
-  const bool filled = code == 0 && Draw(config->fillRate);
-  if (code == 0 && !filled) code = config->loadErrorCode;
-  const float latency = config ? config->loadLatency : 0.0f;
+  const bool filled = code == 0 && Draw(static_cast<float>(config->fill_rate));
+  if (code == 0 && !filled) code = static_cast<int>(config->load_error_code);
+  const double latency = config ? config->load_latency : 0.0;
   Post(latency, [this, id, kind, code] {
     Unit& u = UnitFor(id, kind);
     if (u.state != AdUnitState::Loading) return;
@@ -250,10 +246,10 @@ void AdNetwork::Show(const std::string& id, AdKind kind) {
     code = kErrorAlreadyShowing;
   } else {
     // The ad is used up whether or not it displays.
-    const AdUnitSettings* config = _settings.Find(id);
-    if (config && Draw(config->displayFailureRate)) {
+    const AdUnitConfig* config = Settings().FindUnit(id);
+    if (config && Draw(static_cast<float>(config->display_failure_rate))) {
       unit.state = AdUnitState::NotLoaded;
-      code = config->displayErrorCode;
+      code = static_cast<int>(config->display_error_code);
     }
   }
   if (code != 0) {
@@ -314,7 +310,7 @@ void AdNetwork::GrantReward() {
   if (_showing.empty() || _showingKind != AdKind::Rewarded || _rewardGranted) return;
   _rewardGranted = true;
   const std::string id = _showing;
-  const AdNetworkReward reward{_settings.rewardLabel, _settings.rewardAmount};
+  const AdNetworkReward reward{Settings().reward_label, static_cast<int>(Settings().reward_amount)};
   Post(0, [this, id, reward] {
     _engine.trace.Emit("sdk", {{"sdk", "ads"},
                                {"event", "RewardedAdReceivedReward"},
@@ -367,22 +363,23 @@ void AdNetwork::CreateBanner(const std::string& id, BannerPosition position) {
   unit.position = position;
   if (unit.created) return;
   unit.created = true;
+  if (unit.visible) Overlay().ShowBanner(id);
   LoadBanner(id);
 }
 
 void AdNetwork::LoadBanner(const std::string& id) {
-  const AdUnitSettings* config = _settings.Find(id);
+  const AdUnitConfig* config = Settings().FindUnit(id);
   Unit& unit = UnitFor(id, AdKind::Banner);
   int code = 0;
   if (!_initialized) {
     code = kErrorNotInitialized;
   } else if (!config || config->kind != AdKind::Banner) {
     code = kErrorUnknownAdUnit;
-  } else if (!Draw(config->fillRate)) {
-    code = config->loadErrorCode;
+  } else if (!Draw(static_cast<float>(config->fill_rate))) {
+    code = static_cast<int>(config->load_error_code);
   }
   if (unit.state != AdUnitState::Loaded) unit.state = AdUnitState::Loading;
-  const float latency = config ? config->loadLatency : 0.0f;
+  const double latency = config ? config->load_latency : 0.0;
   Post(latency, [this, id, code] {
     Unit& u = UnitFor(id, AdKind::Banner);
     if (code == 0) {
@@ -396,8 +393,8 @@ void AdNetwork::LoadBanner(const std::string& id) {
       RaiseLoadFailed(AdKind::Banner, id, code);
     }
     // Banners refresh by themselves, as long as the network knows the unit.
-    if (code != kErrorUnknownAdUnit && code != kErrorNotInitialized && _settings.bannerRefresh > 0)
-      Post(_settings.bannerRefresh, [this, id] { LoadBanner(id); });
+    if (code != kErrorUnknownAdUnit && code != kErrorNotInitialized && Settings().banner_refresh > 0)
+      Post(Settings().banner_refresh, [this, id] { LoadBanner(id); });
   });
 }
 
@@ -410,12 +407,9 @@ void AdNetwork::SetBannerBackgroundColor(const std::string& id, const Color& col
 void AdNetwork::ShowBanner(const std::string& id) {
   TraceCall("ShowBanner", id);
   Unit& unit = UnitFor(id, AdKind::Banner);
-  if (!unit.created) {
-    Log::Warning("ad network: ShowBanner(" + id + ") before CreateBanner; nothing shown");
-    return;
-  }
+  // A banner shown before it is created appears once it is.
   unit.visible = true;
-  Overlay().ShowBanner(id);
+  if (unit.created) Overlay().ShowBanner(id);
 }
 
 void AdNetwork::HideBanner(const std::string& id) {

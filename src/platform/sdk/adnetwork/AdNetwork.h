@@ -5,7 +5,8 @@
 // button that enables after a few seconds, a rewarded ad that counts down and grants its reward,
 // a banner strip at the bottom, and the mediation debugger.
 //
-// Every event is queued and delivered on the main thread at the start of a later frame (the
+// What it serves comes from the "ads" section of the engine's deployment configuration, read at
+// every request. Every event is queued and delivered on the main thread at the start of a later frame (the
 // engine's event stage), never inside the call that caused it. Outcomes (fill, display failure)
 // come from a generator seeded with SetSeed, so runs repeat. Time is the engine's unscaled real
 // time: ads run on while the game's time scale is 0. Every call and every event is traced as
@@ -20,8 +21,8 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/scene/Engine.h"
-#include "platform/sdk/adnetwork/AdNetworkSettings.h"
 
 namespace sky {
 
@@ -54,6 +55,9 @@ struct AdNetworkReward {
   int amount = 0;
 };
 
+/// Whether `key` has the shape of an SDK key: 86 ASCII letters, digits and underscores.
+bool IsSdkKeyShape(std::string_view key);
+
 enum class BannerPosition { BottomCenter, TopCenter };
 
 /// The state of one ad unit, as the debugger lists it.
@@ -73,9 +77,8 @@ class AdNetwork : public Service {
   AdNetwork(const AdNetwork&) = delete;
   AdNetwork& operator=(const AdNetwork&) = delete;
 
-  /// What the network serves; takes effect for requests made after the call.
-  void Configure(AdNetworkSettings settings);
-  const AdNetworkSettings& Settings() const { return _settings; }
+  /// What the network serves: the "ads" section of the engine's configuration.
+  const AdsConfig& Settings() const { return _engine.Config().ads; }
   /// Seeds the outcomes (fill, display failure).
   void SetSeed(std::uint32_t seed);
 
@@ -135,8 +138,8 @@ class AdNetwork : public Service {
     BannerPosition position = BannerPosition::BottomCenter;
     Color background{0, 0, 0, 1};
   };
-  /// Known ad units in the order first seen.
-  const std::vector<Unit>& Units() const { return _units; }
+  /// The configured ad units, then any other asked for, in the order first seen.
+  const std::vector<Unit>& Units();
   const Unit* FindUnit(std::string_view id) const;
   /// The full-screen ad now showing, or "".
   const std::string& ShowingAdUnit() const { return _showing; }
@@ -173,7 +176,6 @@ class AdNetwork : public Service {
   void RaiseDisplayFailed(AdKind kind, const std::string& id, int code);
 
   Engine& _engine;
-  AdNetworkSettings _settings;
   std::mt19937 _random{1};
   std::string _sdkKey;
   bool _initializing = false;

@@ -34,7 +34,9 @@ Node& Rect(Node& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax
 }
 
 // A rect that fills its parent.
-Node& Fill(Node& parent, const std::string& name) { return Rect(parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}); }
+Node& Fill(Node& parent, const std::string& name) {
+  return Rect(parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+}
 
 Image& Paint(Node& n, const Color& color, float radius = 0, bool catches = false) {
   Image& image = n.AddComponent<Image>();
@@ -122,16 +124,17 @@ void AdOverlay::Build() {
   _debugger = Ref<Node>(debugger);
   Paint(Fill(debugger, "Background"), Color{0.08f, 0.09f, 0.12f, 0.96f}, 0, true);
   Label(Rect(debugger, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -80}, {-80, 110}), "Mediation debugger", 72, kWhite);
-  Label(Rect(debugger, "Sdk", {0, 1}, {1, 1}, {0.5f, 1}, {0, -200}, {-80, 70}), "", 40,
-        Color{0.7f, 0.9f, 0.7f, 1}, TextAlignment::MiddleLeft);
+  Label(Rect(debugger, "Sdk", {0, 1}, {1, 1}, {0.5f, 1}, {0, -200}, {-80, 70}), "", 40, Color{0.7f, 0.9f, 0.7f, 1},
+        TextAlignment::MiddleLeft);
   Rect(debugger, "Units", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -60}, {-80, -560});
   Node& close = Rect(debugger, "Close", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 90}, {520, 140});
   Paint(close, kOrange, 70, true);
   close.AddComponent<Button>().AddListener([this] { _network.CloseDebugger(); });
   Label(Fill(close, "Label"), "Close", 60, kWhite);
 
-  // A banner already shown (the overlay was rebuilt after a scene was cleared) shows again.
+  // What was showing when the scene was cleared shows again.
   if (_bannerShown) ShowBanner(_bannerId);
+  if (_fullScreenOn) (_kind == AdKind::Rewarded ? _rewarded : _interstitial)->SetActive(true);
 }
 
 void AdOverlay::BuildFullScreen(Node& root, const std::string& name, bool rewarded) {
@@ -139,8 +142,7 @@ void AdOverlay::BuildFullScreen(Node& root, const std::string& name, bool reward
   Paint(Fill(layer, "Background"), kSky, 0, true);
   TitleCard(layer, _network);
   Label(Rect(layer, "AdBadge", {0, 1}, {0, 1}, {0, 1}, {40, -40}, {120, 70}), "Ad", 44, kNavy);
-  if (rewarded)
-    Label(Rect(layer, "Countdown", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-400, 90}), "", 52, kNavy);
+  if (rewarded) Label(Rect(layer, "Countdown", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-400, 90}), "", 52, kNavy);
   Node& close = Rect(layer, "Close", {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
   Paint(close, kShade, 60, true);
   Button& button = close.AddComponent<Button>();
@@ -213,6 +215,17 @@ void AdOverlay::CloseDebugger() {
 
 bool AdOverlay::DebuggerOpen() const { return _debugger && _debugger->ActiveSelf(); }
 
+std::string AdOverlay::EnabledClosePath() const {
+  for (const Ref<Node>* layer : {&_debugger, &_rewarded, &_interstitial}) {
+    Node* n = layer->Get();
+    if (!n || !n->ActiveSelf()) continue;
+    Node* close = n->Find("Close");
+    const Button* button = close ? close->GetComponent<Button>() : nullptr;
+    return button && button->Interactable() ? close->Path() : std::string();
+  }
+  return {};
+}
+
 void AdOverlay::Tick(double now) {
   if (!_root) {
     // The scene went (cleared or reloaded without the root): rebuild what was showing.
@@ -223,22 +236,22 @@ void AdOverlay::Tick(double now) {
   if (_fullScreenOn) {
     if (_shownAt < 0) _shownAt = now;
     const double elapsed = now - _shownAt;
-    const AdNetworkSettings& s = _network.Settings();
+    const AdsConfig& s = _network.Settings();
     Node& layer = _kind == AdKind::Rewarded ? *_rewarded : *_interstitial;
     Button* close = layer.Find("Close")->GetComponent<Button>();
     Text* closeLabel = layer.Find("Close/Label")->GetComponent<Text>();
-    double closeAt = s.interstitialCloseAfter;
+    double closeAt = s.interstitial_close_after;
     if (_kind == AdKind::Rewarded) {
-      closeAt = s.rewardedDuration;
+      closeAt = s.rewarded_duration;
       Text* countdown = layer.Find("Countdown")->GetComponent<Text>();
-      if (!_granted && elapsed + 1e-9 >= s.rewardedDuration) {
+      if (!_granted && elapsed + 1e-9 >= s.rewarded_duration) {
         _granted = true;
         _network.GrantReward();
       }
       if (_granted) {
-        countdown->SetText("Reward granted: " + std::to_string(s.rewardAmount) + " " + s.rewardLabel);
+        countdown->SetText("Reward granted: " + std::to_string(s.reward_amount) + " " + s.reward_label);
       } else {
-        const int left = static_cast<int>(std::ceil(s.rewardedDuration - elapsed - 1e-9));
+        const int left = static_cast<int>(std::ceil(s.rewarded_duration - elapsed - 1e-9));
         countdown->SetText("Reward in " + std::to_string(left) + " s");
       }
     }
@@ -253,7 +266,7 @@ void AdOverlay::Tick(double now) {
   if (DebuggerOpen()) {
     Node* units = _debugger->Find("Units");
     _debugger->Find("Sdk")->GetComponent<Text>()->SetText(_network.IsInitialized() ? "SDK initialised"
-                                                                                    : "SDK not initialised");
+                                                                                   : "SDK not initialised");
     const std::vector<AdNetwork::Unit>& list = _network.Units();
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string name = "Row" + std::to_string(i);

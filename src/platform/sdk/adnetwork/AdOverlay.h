@@ -11,8 +11,8 @@
 // counts as a click on the ad).
 #include <string>
 
+#include "platform/data/DeploymentConfig.h"
 #include "platform/scene/Engine.h"
-#include "platform/sdk/adnetwork/AdNetworkSettings.h"
 
 namespace sky {
 
@@ -44,6 +44,10 @@ class AdOverlay {
   void OpenDebugger();
   void CloseDebugger();
   bool DebuggerOpen() const;
+
+  /// The path of the close button of the topmost full-screen overlay when it can be pressed,
+  /// otherwise "" (the bot and input scripts click it by this path).
+  std::string EnabledClosePath() const;
 
   /// Once per frame at the event stage, with the network's clock: close-button timers, the
   /// rewarded countdown, the debugger's list.

@@ -1,0 +1,185 @@
+// The local ad network: events on later frames, seeded outcomes, overlays that keep input from
+// the game beneath and a banner that the game's UI stays clear of.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/data/DeploymentConfig.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+#include "platform/sdk/adnetwork/AdNetwork.h"
+#include "platform/sdk/adnetwork/AdOverlay.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
+
+namespace sky {
+namespace {
+
+struct Network {
+  explicit Network(double fillRate = 1, double displayFailureRate = 0, double latency = 0) {
+    DeploymentConfig config;
+    config.ads.sdk_key = std::string(86, 'a');
+    config.ads.init_delay = 0;
+    config.ads.interstitial_close_after = 1;
+    config.ads.units["i"] = {AdKind::Interstitial, fillRate, latency, displayFailureRate, 204, -4205};
+    config.ads.units["b"] = {AdKind::Banner, 1, 0, 0, 204, 0};
+    engine.SetConfig(config);
+    net.OnInterstitialLoaded.Subscribe([this](const std::string& id) { events.push_back("loaded " + id); });
+    net.OnInterstitialLoadFailed.Subscribe(
+        [this](const std::string& id, int code) { events.push_back("failed " + id + " " + std::to_string(code)); });
+    net.OnInterstitialDisplayFailed.Subscribe([this](const std::string& id, int code) {
+      events.push_back("display failed " + id + " " + std::to_string(code));
+    });
+    net.OnInterstitialHidden.Subscribe([this](const std::string& id) { events.push_back("hidden " + id); });
+  }
+  void Start() {
+    net.SetSdkKey(std::string(86, 'a'));
+    net.Initialize();
+    engine.RunFrames(1);
+  }
+  Engine engine;
+  AdNetwork& net = engine.Get<AdNetwork>();
+  std::vector<std::string> events;
+};
+
+TEST(AdNetwork, EventsArriveAtTheStartOfALaterFrameNeverInsideTheCall) {
+  Network n;
+  bool initialised = false;
+  n.net.SubscribeInitialized([&](const SdkConfiguration&) { initialised = true; });
+  n.net.SetSdkKey(std::string(86, 'a'));
+  n.net.Initialize();
+  EXPECT_FALSE(initialised) << "a delay of 0 still waits for the next frame";
+  n.engine.RunFrames(1);
+  EXPECT_TRUE(initialised);
+
+  n.net.LoadInterstitial("i");
+  EXPECT_TRUE(n.events.empty());
+  EXPECT_FALSE(n.net.IsInterstitialReady("i"));
+  n.engine.RunFrames(1);
+  EXPECT_EQ(n.events, std::vector<std::string>{"loaded i"});
+  EXPECT_TRUE(n.net.IsInterstitialReady("i"));
+
+  n.net.LoadInterstitial("nope");
+  n.net.ShowInterstitial("i");
+  n.net.ShowInterstitial("i");  // one at a time: already showing
+  EXPECT_EQ(n.events.size(), 1u);
+  n.engine.RunFrames(1);
+  EXPECT_EQ(n.events, (std::vector<std::string>{"loaded i", "failed nope -5601", "display failed i -24"}));
+  EXPECT_FALSE(n.net.IsInterstitialReady("i")) << "a shown ad is used up";
+}
+
+TEST(AdNetwork, OutcomesRepeatForASeedAndDifferBetweenSeeds) {
+  auto run = [](std::uint32_t seed) {
+    Network n(0.5, 0, 0);
+    n.net.SetSeed(seed);
+    n.Start();
+    for (int i = 0; i < 24; ++i) {
+      n.net.LoadInterstitial("i");
+      n.engine.RunFrames(1);
+      if (n.net.IsInterstitialReady("i")) {
+        n.net.ShowInterstitial("i");
+        n.net.CloseFullScreenAd();
+        n.engine.RunFrames(1);
+      }
+    }
+    return n.events;
+  };
+  EXPECT_EQ(run(7), run(7));
+  EXPECT_NE(run(7), run(8));
+}
+
+TEST(AdNetwork, BeforeInitialisationLoadsFailAndAWrongKeyNeverInitialises) {
+  Network n;
+  n.net.LoadInterstitial("i");
+  n.engine.RunFrames(1);
+  EXPECT_EQ(n.events, std::vector<std::string>{"failed i -1"});
+  n.net.SetSdkKey("short");
+  n.net.Initialize();
+  n.engine.RunFrames(5);
+  EXPECT_FALSE(n.net.IsInitialized());
+}
+
+// The game's canvas with a full-screen button, as a level's steering surface would be.
+struct GameCanvas {
+  explicit GameCanvas(Engine& engine) {
+    Node& root = engine.scene.CreateNode("Canvas");
+    root.AddComponent<Canvas>();
+    Node& area = engine.scene.CreateNode("Area", &root);
+    RectTransform& rt = area.AddComponent<RectTransform>();
+    rt.SetAnchors({0, 0}, {1, 1});
+    rt.SetSizeDelta({0, 0});
+    area.AddComponent<Image>();
+    area.AddComponent<Button>().AddListener([this] { ++clicks; });
+    node = &area;
+  }
+  int clicks = 0;
+  Node* node = nullptr;
+};
+
+TEST(AdNetwork, AFullScreenAdKeepsPointerAndScriptedClicksFromTheGameBeneath) {
+  Network n;
+  GameCanvas game(n.engine);
+  n.Start();
+  n.net.LoadInterstitial("i");
+  n.engine.RunFrames(1);
+  n.net.ShowInterstitial("i");
+  auto tap = [&](Vec2 at) {
+    n.engine.input.pointers.push_back({PointerPhase::Down, at, 0});
+    n.engine.input.pointers.push_back({PointerPhase::Up, at, 0});
+    n.engine.RunFrames(1);
+  };
+  tap({540, 960});
+  n.engine.input.clicks.push_back("Canvas/Area");
+  n.engine.RunFrames(1);
+  EXPECT_EQ(game.clicks, 0);
+  EXPECT_TRUE(n.net.CoversGame());
+
+  // The close button enables after its second; then the game hears taps again.
+  n.engine.input.clicks.push_back("AdNetwork/Interstitial/Close");
+  n.engine.RunFrames(1);
+  EXPECT_TRUE(n.net.CoversGame()) << "not yet interactable";
+  n.engine.RunFrames(60);
+  EXPECT_EQ(n.net.Overlay().EnabledClosePath(), "AdNetwork/Interstitial/Close");
+  n.engine.input.clicks.push_back("AdNetwork/Interstitial/Close");
+  n.engine.RunFrames(2);
+  EXPECT_FALSE(n.net.CoversGame());
+  EXPECT_EQ(n.events.back(), "hidden i");
+  tap({540, 960});
+  EXPECT_EQ(game.clicks, 1);
+}
+
+TEST(AdNetwork, AShownBannerReservesTheBottomStripThatTheGamesCanvasesKeepClearOf) {
+  Network n;
+  GameCanvas game(n.engine);
+  n.Start();
+  n.net.CreateBanner("b", BannerPosition::BottomCenter);
+  UiSystem& ui = n.engine.Get<UiSystem>();
+  UiRect rect;
+  ASSERT_TRUE(ui.RectOf(*game.node, rect));
+  EXPECT_EQ(rect.min.y, 0) << "created, not shown";
+  n.net.SetBannerBackgroundColor("b", Color{0.2f, 0.3f, 0.4f, 1});
+  n.net.ShowBanner("b");
+  n.engine.RunFrames(1);
+  ASSERT_TRUE(ui.RectOf(*game.node, rect));
+  EXPECT_FLOAT_EQ(rect.min.y, 150);
+  Node* strip = n.engine.scene.Find("AdNetwork/Banner/Strip");
+  ASSERT_TRUE(ui.RectOf(*strip, rect));
+  EXPECT_EQ(rect.min.y, 0);
+  EXPECT_FLOAT_EQ(rect.max.y, 150);
+  EXPECT_EQ(strip->GetComponent<Image>()->GetColor(), (Color{0.2f, 0.3f, 0.4f, 1}));
+  // A tap on the banner is the banner's; above it the game's.
+  n.engine.input.pointers.push_back({PointerPhase::Down, {540, 40}, 0});
+  n.engine.input.pointers.push_back({PointerPhase::Up, {540, 40}, 0});
+  n.engine.RunFrames(1);
+  EXPECT_EQ(game.clicks, 0);
+  n.net.HideBanner("b");
+  ASSERT_TRUE(ui.RectOf(*game.node, rect));
+  EXPECT_EQ(rect.min.y, 0);
+}
+
+}  // namespace
+}  // namespace sky
