@@ -46,6 +46,8 @@ struct SimCliOptions {
   bool autoplay = false;
   unsigned seed = 1;
   std::vector<std::string> screenshots;
+  double displayHz = 0;
+  double displayJitter = 0;
 };
 
 void AddCommon(CLI::App& app, CommonOptions& o) {
@@ -127,6 +129,9 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   options.frames = s.frames;
   options.seconds = s.seconds;
   options.dt = s.dt;
+  options.displayHz = s.displayHz;
+  options.displayJitter = s.displayJitter;
+  options.jitterSeed = s.seed;
   for (const std::string& shot : s.screenshots) {
     std::string error;
     if (!ParseScreenshotRequest(shot, options.screenshots.emplace_back(), error)) {
@@ -289,6 +294,15 @@ int RunCli(int argc, char** argv) {
   auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(CLI::PositiveNumber);
   simCmd->add_option("--seconds", sim.seconds, "game seconds to run")->check(CLI::PositiveNumber)->excludes(framesOpt);
   simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(CLI::Range(0.0001, 1.0 / 3.0));
+  auto* hzOpt = simCmd
+                    ->add_option("--display-hz", sim.displayHz,
+                                 "run steps through the play loop's clock with display frames of 1/HZ s")
+                    ->check(CLI::Range(1.0, 1000.0));
+  simCmd
+      ->add_option("--display-jitter", sim.displayJitter,
+                   "with --display-hz: vary each display frame by up to this fraction")
+      ->check(CLI::Range(0.0, 0.95))
+      ->needs(hzOpt);
   simCmd->add_option("--input", sim.input, "script of pointer and device events");
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
   simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");

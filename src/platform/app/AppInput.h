@@ -33,6 +33,8 @@ struct AppEvent {
   std::int64_t id = 0;
   AppKey key = AppKey::Other;
   bool repeat = false;
+  /// How long before the driver polled it the event happened, in seconds.
+  float age = 0;
 };
 
 class AppInput {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -136,14 +137,22 @@ std::string PlayDriver::NextScreenshotPath() const {
       .string();
 }
 
-void PlayDriver::PollEvents() {
+void PlayDriver::PollEvents(double frameEnd, float realDelta) {
+  const Uint32 now = SDL_GetTicks();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT &&
         (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
       UpdateGeometry();
     AppEvent app;
-    if (Translate(e, app)) _input.Handle(app, _engine.input);
+    if (!Translate(e, app)) continue;
+    app.age = static_cast<float>(static_cast<Uint32>(now - e.common.timestamp)) / 1000.0f;
+    // Closing is for the driver, not for a game step.
+    if (app.type == AppEventType::Quit) {
+      _input.Handle(app, _engine.input);
+      continue;
+    }
+    _pending.push_back({frameEnd - std::clamp(app.age, 0.0f, std::max(realDelta, 0.0f)), app});
   }
 }
 
@@ -158,8 +167,23 @@ void PlayDriver::CheckNetwork(float realDelta) {
 }
 
 bool PlayDriver::Step(float realDelta) {
-  PollEvents();
+  PollEvents(_clock.Now() + std::max(realDelta, 0.0f), realDelta);
   if (_input.TakeQuit()) return false;
+  CheckNetwork(realDelta);
+  const int owed = _clock.Advance(realDelta);
+  const auto step = static_cast<float>(_clock.Step());
+  for (int i = 0; i < owed; ++i) {
+    // Each step takes the events up to its end; the last one also takes those after it, so no
+    // event waits a display frame when a step is due.
+    const bool last = i + 1 == owed;
+    while (!_pending.empty() && (last || _pending.front().time <= _clock.StepEnd(i))) {
+      _input.Handle(_pending.front().event, _engine.input);
+      _pending.pop_front();
+    }
+    _input.Tick(step, _engine.input);
+    if (_options.beforeStep) _options.beforeStep(_engine);
+    _engine.Step(step);
+  }
   if (_input.TakeFullscreenToggle()) {
     _window->SetFullscreen(!_window->IsFullscreen());
     UpdateGeometry();
@@ -169,9 +193,8 @@ bool PlayDriver::Step(float realDelta) {
     std::filesystem::create_directories(_options.screenshotDir, ec);
     _renderer->RequestScreenshot(NextScreenshotPath());
   }
-  _input.Tick(realDelta, _engine.input);
-  CheckNetwork(realDelta);
-  _engine.Frame(realDelta);
+  _engine.interpolation = _clock.Alpha();
+  _engine.Render();
   _window->Swap();
   return true;
 }

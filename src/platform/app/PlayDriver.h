@@ -1,11 +1,16 @@
 #pragma once
-// The play-mode driver: a portrait window, real frame times, mouse, touch and keyboard input,
-// background reports, F11 for fullscreen and F12 for a screenshot, until the window closes.
+// The play-mode driver: a portrait window, mouse, touch and keyboard input, background reports,
+// F11 for fullscreen and F12 for a screenshot, until the window closes. The game runs in fixed
+// steps of real time (FrameClock); the window draws once per display frame, interpolated
+// between the last two steps.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/app/AppInput.h"
+#include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
@@ -22,6 +27,9 @@ struct PlayOptions {
   bool vsync = true;
   /// Reports no reachability whatever the network does (--offline).
   bool offline = false;
+  /// Runs right before each game step, with the step's input queued in engine.input
+  /// (recording a replay).
+  std::function<void(Engine&)> beforeStep;
 };
 
 class PlayDriver {
@@ -33,9 +41,11 @@ class PlayDriver {
   bool Open(const PlayOptions& options, std::string& error);
   /// Runs frames until the window closes; returns the number of frames run.
   std::int64_t Run();
-  /// One frame: window events, the engine frame (drawn at its render stage), then the swap.
-  /// False once the window was asked to close.
+  /// One display frame that took `realDelta` seconds: window events, the game steps the clock
+  /// owes (each gets the input events that happened up to its end), one interpolated render,
+  /// then the swap. False once the window was asked to close.
   bool Step(float realDelta);
+  const FrameClock& Clock() const { return _clock; }
 
   Window* GetWindow() const { return _window.get(); }
   Renderer* GetRenderer() const { return _renderer.get(); }
@@ -44,7 +54,7 @@ class PlayDriver {
   std::string NextScreenshotPath() const;
 
  private:
-  void PollEvents();
+  void PollEvents(double frameEnd, float realDelta);
   void UpdateGeometry();
   void CheckNetwork(float realDelta);
 
@@ -54,6 +64,12 @@ class PlayDriver {
   std::unique_ptr<Renderer> _renderer;
   AppInput _input;
   float _sinceNetworkCheck = 1e9f;
+  FrameClock _clock;
+  struct PendingEvent {
+    double time;  // on the clock's time line
+    AppEvent event;
+  };
+  std::deque<PendingEvent> _pending;
 };
 
 }  // namespace sky

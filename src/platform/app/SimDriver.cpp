@@ -4,7 +4,9 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <random>
 
+#include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiSystem.h"
@@ -67,26 +69,57 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
   if (maxFrames == 0 && o.seconds <= 0 && !o.stop)
     maxFrames = shots.empty() ? 1 : std::max<std::int64_t>(1, shots.rbegin()->first - _engine.time.FrameCount());
   std::int64_t ran = 0;
-  for (;;) {
+  const bool display = o.displayHz > 0;
+  // One game step; false once the run is over.
+  const auto step = [&] {
     const std::int64_t frame = _engine.time.FrameCount() + 1;
     if (o.script) o.script->Deliver(frame, _engine.input);
     if (o.beforeFrame) o.beforeFrame(_engine);
     const auto shot = shots.find(frame);
-    if (renderer && shot != shots.end()) renderer->RequestScreenshot(shot->second);
-    _engine.Frame(o.dt);
-    ++ran;
-    if (renderer && shot != shots.end()) {
-      if (!renderer->LastScreenshotError().empty() || renderer->ScreenshotPending()) {
-        _error = "screenshot of frame " + std::to_string(frame) + " failed: " +
-                 (renderer->ScreenshotPending() ? "the frame was not drawn" : renderer->LastScreenshotError());
-        break;
-      }
+    const bool capture = renderer && shot != shots.end();
+    if (capture) renderer->RequestScreenshot(shot->second);
+    if (!display) {
+      _engine.Frame(o.dt);
+    } else {
+      // A screenshot shows the step itself, not wherever the display frame ends.
+      _engine.Step(o.dt);
+      if (capture) _engine.Render();
     }
-    if (maxFrames > 0 && ran >= maxFrames) break;
-    if (o.seconds > 0 && _engine.time.GameTime() + 1e-9 >= o.seconds) break;
-    if (o.stop && o.stop()) break;
+    ++ran;
+    if (capture && (!renderer->LastScreenshotError().empty() || renderer->ScreenshotPending())) {
+      _error = "screenshot of frame " + std::to_string(frame) + " failed: " +
+               (renderer->ScreenshotPending() ? "the frame was not drawn" : renderer->LastScreenshotError());
+      return false;
+    }
+    if (maxFrames > 0 && ran >= maxFrames) return false;
+    if (o.seconds > 0 && _engine.time.GameTime() + 1e-9 >= o.seconds) return false;
+    if (o.stop && o.stop()) return false;
     // A frozen clock with only a seconds limit would never end: cap at ten minutes of frames.
-    if (maxFrames == 0 && ran >= 36000 * 10) break;
+    if (maxFrames == 0 && ran >= 36000 * 10) return false;
+    return true;
+  };
+  _displayFrames = 0;
+  _dropped = 0;
+  if (!display) {
+    while (step()) {
+    }
+  } else {
+    FrameClock clock(o.dt);
+    std::mt19937 jitter(o.jitterSeed);
+    std::uniform_real_distribution<double> spread(-1.0, 1.0);
+    bool going = true;
+    while (going) {
+      double delta = 1.0 / o.displayHz;
+      if (o.displayJitter > 0) delta *= 1.0 + spread(jitter) * o.displayJitter;
+      if (static_cast<std::size_t>(_displayFrames) < o.displayFrames.size())
+        delta = o.displayFrames[static_cast<std::size_t>(_displayFrames)];
+      ++_displayFrames;
+      const int owed = clock.Advance(delta);
+      for (int i = 0; i < owed && going; ++i) going = step();
+      _engine.interpolation = clock.Alpha();
+      _engine.Render();
+    }
+    _dropped = clock.Dropped();
   }
   if (_error.empty()) {
     for (const auto& [frame, path] : shots)

@@ -32,6 +32,15 @@ struct SimOptions {
   /// Runs before each frame, after the script's events are queued (autoplay bots).
   std::function<void(Engine&)> beforeFrame;
   std::vector<ScreenshotRequest> screenshots;
+  /// Display frames a second (0: none, one step per loop): steps then run through the same
+  /// fixed-step clock as the play loop, `dt` each, and the render stage once per display frame.
+  double displayHz = 0;
+  /// With displayHz, each display frame lasts (1 + u * displayJitter) / displayHz with u uniform
+  /// in [-1, 1] from `jitterSeed`.
+  double displayJitter = 0;
+  unsigned jitterSeed = 1;
+  /// With displayHz, the lengths of the first display frames in seconds (a stall, in tests).
+  std::vector<double> displayFrames;
 };
 
 class SimDriver {
@@ -46,10 +55,15 @@ class SimDriver {
   /// "" after a run that did all it was asked; otherwise one line on what it could not do (a
   /// screenshot not written, no GL context).
   const std::string& Error() const { return _error; }
+  /// Display frames of the last run with displayHz, and the real time its clock dropped.
+  std::int64_t DisplayFrames() const { return _displayFrames; }
+  double DroppedTime() const { return _dropped; }
 
  private:
   Engine& _engine;
   std::string _error;
+  std::int64_t _displayFrames = 0;
+  double _dropped = 0;
 };
 
 }  // namespace sky

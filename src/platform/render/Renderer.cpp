@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraBrain.h"
 #include "platform/render/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
@@ -412,9 +413,17 @@ void Renderer::Render() {
   Vec3 eye(0, 1, -10);
   Quat eyeRotation = kIdentity;
   Mat4 proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 500.0f);
+  // Everything is drawn between the last two game steps, the camera too.
+  const float alpha = _engine.interpolation;
   if (camera) {
-    eye = camera->GetNode().Position();
-    eyeRotation = camera->GetNode().Rotation();
+    camera->GetNode().InterpolatedWorldPose(alpha, eye, eyeRotation);
+    // A camera that follows a shot follows the shot's targets as drawn, not as last stepped.
+    const CameraBrain* brain = alpha < 1 ? camera->GetNode().GetComponent<CameraBrain>() : nullptr;
+    if (const VirtualCamera* shot = brain ? brain->LiveCamera() : nullptr; shot && !brain->IsBlending()) {
+      const CameraState drawn = shot->State(alpha);
+      eye = drawn.position;
+      eyeRotation = drawn.rotation;
+    }
     proj = camera->ProjectionMatrix(aspect);
   }
   const Mat4 viewProj = proj * Camera::ViewMatrix(eye, eyeRotation);
@@ -429,8 +438,9 @@ void Renderer::Render() {
     const Font* font;
     Vec3 right, up;
     RenderStats& stats;
+    float alpha;
     void Visit(const Node& node, const Mat4& parent) {
-      const Mat4 world = parent * node.LocalMatrix();
+      const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
       for (const auto& c : node.Components()) {
         if (!c->Enabled() || !c->IsAlive()) continue;
         Component* comp = c.get();
@@ -439,8 +449,17 @@ void Renderer::Render() {
           gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
           rig->Parts(gl.parts);
+          // The bones are posed at the last step; the figure moves with its node's drawn pose.
+          const Animator* animator = rig->GetAnimator();
+          const Node& body = animator ? animator->GetNode() : node;
+          const bool shifted = alpha < 1;
+          const Mat4 shift = !shifted ? Mat4(1)
+                             : &body == &node
+                                 ? world * glm::inverse(node.LocalToWorld())
+                                 : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
           for (const auto& part : gl.parts)
-            gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
+            gl.meshes[static_cast<int>(part.primitive)].pending.push_back(
+                {shifted ? shift * part.world : part.world, part.color});
         } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
           if (!font || text->Text().empty()) continue;
           gl.glyphs.clear();
@@ -464,7 +483,7 @@ void Renderer::Render() {
                      const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
       Gl::Quad(out, corner, uv, color, local, shape);
     }
-  } walker{gl, font, camRight, camUp, _stats};
+  } walker{gl, font, camRight, camUp, _stats, alpha};
   for (const auto& root : scene.Roots())
     if (root->ActiveSelf() && root->IsAlive()) walker.Visit(*root, Mat4(1));
 

@@ -34,28 +34,37 @@ void VirtualCamera::SetActive(bool active) {
   if (!was && IsLive()) Stamp();
 }
 
-CameraState VirtualCamera::State() const {
+CameraState VirtualCamera::State(float alpha) const {
+  const auto pose = [alpha](const Node& n, Vec3& p, Quat& q) { n.InterpolatedWorldPose(alpha, p, q); };
   CameraState s;
   s.fieldOfView = _fieldOfView;
-  const Node& self = GetNode();
+  Vec3 selfPosition;
+  Quat selfRotation;
+  pose(GetNode(), selfPosition, selfRotation);
   if (Node* target = _follow.Get()) {
+    Vec3 targetPosition;
+    Quat targetRotation;
+    pose(*target, targetPosition, targetRotation);
     Vec3 offset = _followOffset;
     if (_followSpace == FollowSpace::TargetHeading) {
-      const Vec3 f = target->Forward();
+      const Vec3 f = targetRotation * Vec3(0, 0, 1);
       const float heading = glm::degrees(std::atan2(f.x, f.z));
       offset = AngleAxis(heading, Vec3(0, 1, 0)) * offset;
     }
-    s.position = target->Position() + offset;
+    s.position = targetPosition + offset;
   } else {
-    s.position = self.Position();
+    s.position = selfPosition;
   }
   if (Node* aim = _lookAt.Get()) {
-    const Vec3 dir = aim->Position() - s.position;
-    s.rotation = glm::dot(dir, dir) > 1e-10f ? LookRotation(dir) : self.Rotation();
+    Vec3 aimPosition;
+    Quat aimRotation;
+    pose(*aim, aimPosition, aimRotation);
+    const Vec3 dir = aimPosition - s.position;
+    s.rotation = glm::dot(dir, dir) > 1e-10f ? LookRotation(dir) : selfRotation;
   } else {
-    s.rotation = self.Rotation();
+    s.rotation = selfRotation;
   }
-  if (const auto* extension = self.GetComponent<CameraOffset>(); extension && extension->Enabled())
+  if (const auto* extension = GetNode().GetComponent<CameraOffset>(); extension && extension->Enabled())
     s.position += s.rotation * extension->Offset();
   return s;
 }

@@ -45,7 +45,8 @@ class VirtualCamera : public Component {
   /// The shot as of now: at the follow target plus the follow offset (or at its own node without
   /// a target), turned towards the look-at target (or as its node is turned without one), then
   /// moved by a CameraOffset on its node in its own axes.
-  CameraState State() const;
+  /// With `alpha` below 1, from its nodes' and targets' poses as drawn between the last two steps.
+  CameraState State(float alpha = 1) const;
   /// Order in which shots went live; larger is more recent.
   std::uint64_t ActivationSerial() const { return _serial; }
 

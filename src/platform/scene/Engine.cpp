@@ -66,8 +66,15 @@ void Engine::DeliverDeviceEvents() {
   }
 }
 
-void Engine::Frame(float realDelta) {
+void Engine::Frame(float realDelta) { RunFrame(realDelta, true); }
+
+void Engine::Step(float realDelta) { RunFrame(realDelta, false); }
+
+void Engine::Render() { RunHooks(FrameStage::Render); }
+
+void Engine::RunFrame(float realDelta, bool render) {
   time.BeginFrame(realDelta);
+  interpolation = 1;
   trace.SetClock(time.FrameCount(), time.GameTime());
   // 1. Platform events.
   DeliverDeviceEvents();
@@ -93,7 +100,7 @@ void Engine::Frame(float realDelta) {
   scene.RunLateUpdates();
   RunHooks(FrameStage::Late);
   // 11. Render.
-  RunHooks(FrameStage::Render);
+  if (render) RunHooks(FrameStage::Render);
   // 12. Free the destroyed; a requested scene load.
   RunHooks(FrameStage::EndOfFrame);
   input.Clear();

@@ -56,6 +56,9 @@ class Engine {
   /// Screen size in pixels (the sim driver's virtual screen is 1080x1920).
   Vec2 screenSize{1080, 1920};
   bool headless = true;
+  /// Where drawing lies between the last two steps' poses (1: the last step's), set by the
+  /// fixed-step loops before they render.
+  float interpolation = 1;
   /// Internet reachability as the platform reports it.
   bool online = true;
 
@@ -84,13 +87,19 @@ class Engine {
   /// Runs `fn` at `stage` of every frame, after hooks added earlier.
   void AddHook(FrameStage stage, std::function<void()> fn);
 
-  /// One frame that took `realDelta` seconds of wall time.
+  /// One frame that took `realDelta` seconds of wall time: a step and its render stage.
   void Frame(float realDelta);
+  /// One game step of `realDelta` seconds of wall time: every stage but the render, which the
+  /// fixed-step loops run once per display frame instead.
+  void Step(float realDelta);
+  /// The render stage alone, drawing the scene as the last step left it.
+  void Render();
   /// `count` frames of `dt` each (tests, the sim driver).
   void RunFrames(int count, float dt = Time::kFixedStep);
 
  private:
   void RunHooks(FrameStage stage);
+  void RunFrame(float realDelta, bool render);
   void DeliverDeviceEvents();
 
   std::unique_ptr<DeploymentConfig> _config;

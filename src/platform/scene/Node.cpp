@@ -8,7 +8,55 @@
 
 namespace sky {
 
-Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) { Touch(); }
+Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
+  Touch();
+  _movedStep = scene.GetEngine().time.FrameCount();
+}
+
+void Node::Remember() {
+  const std::int64_t step = _scene->GetEngine().time.FrameCount();
+  if (_movedStep == step) return;
+  _movedStep = step;
+  _prevPosition = _localPosition;
+  _prevRotation = _localRotation;
+  _prevScale = _localScale;
+  _prevParent = _parent;
+}
+
+bool Node::MovedInLastStep() const {
+  return _movedStep == _scene->GetEngine().time.FrameCount() && _prevParent == _parent;
+}
+
+Mat4 Node::InterpolatedLocalMatrix(float alpha) const {
+  if (alpha >= 1 || !MovedInLastStep()) return LocalMatrix();
+  Mat4 m = glm::mat4_cast(glm::slerp(_prevRotation, _localRotation, alpha));
+  const Vec3 scale = glm::mix(_prevScale, _localScale, alpha);
+  m[0] *= scale.x;
+  m[1] *= scale.y;
+  m[2] *= scale.z;
+  m[3] = Vec4(glm::mix(_prevPosition, _localPosition, alpha), 1.0f);
+  return m;
+}
+
+Mat4 Node::InterpolatedLocalToWorld(float alpha) const {
+  if (alpha >= 1) return LocalToWorld();
+  const Mat4 local = InterpolatedLocalMatrix(alpha);
+  return _parent ? _parent->InterpolatedLocalToWorld(alpha) * local : local;
+}
+
+void Node::InterpolatedWorldPose(float alpha, Vec3& position, Quat& rotation) const {
+  if (alpha >= 1) {
+    position = Position();
+    rotation = Rotation();
+    return;
+  }
+  const bool moved = MovedInLastStep();
+  rotation = moved ? glm::slerp(_prevRotation, _localRotation, alpha) : _localRotation;
+  for (const Node* n = _parent; n; n = n->_parent)
+    rotation =
+        (n->MovedInLastStep() ? glm::slerp(n->_prevRotation, n->_localRotation, alpha) : n->_localRotation) * rotation;
+  position = Vec3(InterpolatedLocalToWorld(alpha)[3]);
+}
 
 void Node::Touch() { _stamp = ++_scene->_transformClock; }
 
@@ -105,6 +153,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   const Vec3 worldPos = Position();
   const Quat worldRot = Rotation();
   std::unique_ptr<Node> self = _scene->Detach(*this);
+  Remember();  // the pose before belongs to the old parent: drawn as is this step
   _parent = parent;
   Touch();
   if (parent) {
@@ -141,6 +190,7 @@ Vec3 Node::Position() const {
 }
 
 void Node::SetPosition(const Vec3& world) {
+  Remember();
   _localPosition = _parent ? Vec3(glm::inverse(_parent->LocalToWorld()) * Vec4(world, 1.0f)) : world;
   Touch();
 }
@@ -152,6 +202,7 @@ Quat Node::Rotation() const {
 }
 
 void Node::SetRotation(const Quat& world) {
+  Remember();
   _localRotation = glm::normalize(_parent ? glm::inverse(_parent->Rotation()) * world : world);
   Touch();
 }

@@ -51,21 +51,25 @@ class Node : public Object {
   // Transform, local to the parent.
   const Vec3& LocalPosition() const { return _localPosition; }
   void SetLocalPosition(const Vec3& p) {
+    Remember();
     _localPosition = p;
     Touch();
   }
   const Quat& LocalRotation() const { return _localRotation; }
   void SetLocalRotation(const Quat& q) {
+    Remember();
     _localRotation = glm::normalize(q);
     Touch();
   }
   const Vec3& LocalScale() const { return _localScale; }
   void SetLocalScale(const Vec3& s) {
+    Remember();
     _localScale = s;
     Touch();
   }
   Vec3 LocalEulerAngles() const { return QuatToEuler(_localRotation); }
   void SetLocalEulerAngles(const Vec3& deg) {
+    Remember();
     _localRotation = EulerToQuat(deg);
     Touch();
   }
@@ -91,6 +95,14 @@ class Node : public Object {
   /// Grows whenever the world transform may have changed: this node's or an ancestor's local
   /// transform was set, or a parent changed. Costs a walk up the parents, no matrix work.
   std::uint64_t TransformStamp() const;
+
+  /// The local transform to draw at `alpha` between the last two steps (0: the pose at the end
+  /// of the step before, 1: now). A node that did not move in the last step, or was created or
+  /// re-parented in it, draws where it is.
+  Mat4 InterpolatedLocalMatrix(float alpha) const;
+  /// The world pose to draw at `alpha` between the last two steps, through every ancestor.
+  void InterpolatedWorldPose(float alpha, Vec3& position, Quat& rotation) const;
+  Mat4 InterpolatedLocalToWorld(float alpha) const;
 
   /// Turns the node by Euler angles about its own axes.
   void Rotate(const Vec3& eulerDeg);
@@ -162,6 +174,9 @@ class Node : public Object {
   void Attach(std::unique_ptr<Component> component);
   void Touch();
   void RefreshWorld() const;
+  /// Before a change of the local transform: keeps the pose the last step ended with, once a step.
+  void Remember();
+  bool MovedInLastStep() const;
 
   Scene* _scene;
   std::string _name;
@@ -177,6 +192,13 @@ class Node : public Object {
   mutable Quat _worldRotation = kIdentity;
   mutable std::uint64_t _worldStamp = 0;
   mutable const Node* _worldParent = nullptr;
+  // The local pose at the end of the step before `_movedStep`, relative to `_prevParent` (this
+  // node itself: no earlier pose, as for a node created in that step).
+  Vec3 _prevPosition{0};
+  Quat _prevRotation = kIdentity;
+  Vec3 _prevScale{1};
+  const Node* _prevParent = this;
+  std::int64_t _movedStep = 0;
   int _layer = 0;
   bool _active = true;
   bool _persistent = false;

@@ -147,6 +147,25 @@ TEST_F(CameraBrainTest, FollowLookAtAndAnOffsetChangedEveryFrame) {
   }
 }
 
+TEST_F(CameraBrainTest, ShotDrawnBetweenStepsFollowsTheTargetAsDrawn) {
+  struct Slide : Component {
+    void Update() override { GetNode().SetPosition(GetNode().Position() + Vec3(0, 0, 3)); }
+  };
+  Node& target = engine.scene.CreateNode("Target");
+  target.AddComponent<Slide>();
+  b->SetFollow(&target);
+  b->SetFollowOffset({0, 4, -6});
+  b->SetLookAt(&target);
+  engine.Step(1 / 60.f);  // the target moves from 0 to 3, and the camera with it
+  for (const float alpha : {0.0f, 0.5f, 1.0f}) {
+    const CameraState s = b->State(alpha);
+    const Vec3 drawnTarget(0, 0, 3 * alpha);
+    EXPECT_THAT(s.position, Near(drawnTarget + Vec3(0, 4, -6), 1e-5f)) << alpha;
+    EXPECT_THAT(s.rotation * Vec3(0, 0, 1), Near(glm::normalize(Vec3(0, -4, 6)), 1e-5f)) << alpha;
+  }
+  EXPECT_THAT(b->State(1).position, Near(CameraAt(), 1e-5f));
+}
+
 TEST_F(CameraBrainTest, OffsetCanTurnWithTheTargetHeading) {
   Node& target = engine.scene.CreateNode("Target");
   target.SetEulerAngles({0, 90, 0});  // heading along +x
