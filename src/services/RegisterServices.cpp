@@ -3,6 +3,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "services/CoinRewardManager.h"
 #include "services/HapticActiveManager.h"
+#include "services/RemoteConfigDataStore.h"
 #include "services/SettingsManager.h"
 #include "services/SettingsPanel.h"
 #include "services/ToggleMobileUI.h"
@@ -21,6 +22,7 @@ void RegisterServiceComponents() {
   RegisterComponent<SettingsPanel>("SettingsPanel");
   RegisterComponent<SettingsManager>("SettingsManager");
   RegisterComponent<CoinRewardManager>("CoinRewardManager");
+  RegisterComponent<RemoteConfigDataStore>("RemoteConfigDataStore");
 }
 
 }  // namespace sky

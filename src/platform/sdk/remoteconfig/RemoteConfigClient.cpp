@@ -1,0 +1,392 @@
+#include "platform/sdk/remoteconfig/RemoteConfigClient.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/sdk/http/HttpRequest.h"
+
+namespace sky {
+
+using ValueMap = std::map<std::string, ConfigValue, std::less<>>;
+
+struct RemoteConfigClient::Fetched {
+  bool ok = false;
+  FetchFailureReason reason = FetchFailureReason::Error;
+  double retryAfterSeconds = -1;
+  std::string error;
+  std::string body;
+  ValueMap values;
+};
+
+namespace {
+
+// Set while a continuation runs on a worker: its main-thread posts wait there for the call's
+// delivery.
+thread_local std::vector<std::function<void()>>* t_deferred = nullptr;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ParseLong(std::string_view text, std::int64_t& out) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (text.empty()) return false;
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || end != s.c_str() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool ParseBool(std::string_view text, bool& out) {
+  const std::string s = Lower(text);
+  if (s == "true" || s == "1" || s == "yes" || s == "on") return out = true, true;
+  if (s == "false" || s == "0" || s == "no" || s == "off" || s.empty()) return out = false, true;
+  return false;
+}
+
+ConfigValue FromText(std::string text, ValueSource source) {
+  ConfigValue v;
+  v.Source = source;
+  ParseLong(text, v.LongValue);
+  ParseBool(text, v.BooleanValue);
+  v.StringValue = std::move(text);
+  return v;
+}
+
+std::string ScalarText(const nlohmann::json& j) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
+  if (j.is_null()) return "";
+  return j.dump();
+}
+
+ConfigValue FromJson(const nlohmann::json& j) {
+  ConfigValue v;
+  v.Source = ValueSource::Remote;
+  if (j.is_array()) {
+    // A list of numbers reads as its items joined by ",", the form the game's lists take.
+    std::string text;
+    for (const auto& item : j) {
+      if (!text.empty()) text += ',';
+      text += ScalarText(item);
+    }
+    v.StringValue = std::move(text);
+    return v;
+  }
+  if (j.is_number_unsigned()) {
+    // Above the signed range, the low 64 bits.
+    v.LongValue = static_cast<std::int64_t>(j.get<std::uint64_t>());
+    v.BooleanValue = j.get<std::uint64_t>() != 0;
+    v.StringValue = j.dump();
+    return v;
+  }
+  if (j.is_number_integer()) {
+    v.LongValue = j.get<std::int64_t>();
+    v.BooleanValue = v.LongValue != 0;
+    v.StringValue = j.dump();
+    return v;
+  }
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    if (std::isfinite(d) && std::fabs(d) < 9.2e18) v.LongValue = static_cast<std::int64_t>(d);
+    v.BooleanValue = d != 0;
+    v.StringValue = j.dump();
+    return v;
+  }
+  if (j.is_boolean()) {
+    v.BooleanValue = j.get<bool>();
+    v.LongValue = v.BooleanValue ? 1 : 0;
+    v.StringValue = v.BooleanValue ? "true" : "false";
+    return v;
+  }
+  if (j.is_string()) return FromText(j.get<std::string>(), ValueSource::Remote);
+  v.StringValue = j.is_null() ? "" : j.dump();
+  return v;
+}
+
+ConfigValue FromDefault(const ConfigDefault& d) {
+  return std::visit(
+      [](const auto& x) -> ConfigValue {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, std::int64_t>) {
+          ConfigValue v{std::to_string(x), x, x != 0, ValueSource::Default};
+          return v;
+        } else if constexpr (std::is_same_v<X, bool>) {
+          return ConfigValue{x ? "true" : "false", x ? 1 : 0, x, ValueSource::Default};
+        } else if constexpr (std::is_same_v<X, std::string>) {
+          return FromText(x, ValueSource::Default);
+        } else {
+          std::string text;
+          for (std::int32_t n : x) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(n);
+          }
+          return ConfigValue{text, 0, false, ValueSource::Default};
+        }
+      },
+      d);
+}
+
+std::int64_t ToMillis(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+DependencyStatus CheckDependencies(const std::string& url) {
+  if (url.empty() || !HttpSchemeAllowed(url, true)) return DependencyStatus::UnavailableInvalid;
+  const std::string scheme = Lower(url.substr(0, url.find("://")));
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  for (const char* const* p = info ? info->protocols : nullptr; p && *p; ++p)
+    if (scheme == *p) return DependencyStatus::Available;
+  return DependencyStatus::UnavailableMissing;
+}
+
+}  // namespace
+
+const char* DependencyStatusName(DependencyStatus status) {
+  switch (status) {
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+bool ParseRemoteConfigBody(std::string_view body, ValueMap& out, std::string& error) {
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded()) {
+    error = "the answer is not JSON";
+    return false;
+  }
+  if (!j.is_object()) {
+    error = "the answer is not a JSON object";
+    return false;
+  }
+  out.clear();
+  for (const auto& [key, value] : j.items()) out[key] = FromJson(value);
+  return true;
+}
+
+void RemoteConfigClient::MainThreadContext::Post(std::function<void()> fn) {
+  if (t_deferred)
+    t_deferred->push_back(std::move(fn));
+  else
+    _engine.dispatch.Post(std::move(fn));
+}
+
+RemoteConfigClient::RemoteConfigClient(Engine& engine) : _engine(engine), _mainContext(engine) { LoadCache(); }
+
+RemoteConfigClient::~RemoteConfigClient() = default;
+
+void RemoteConfigClient::Configure(RemoteConfigSettings settings) { _settings = std::move(settings); }
+
+void RemoteConfigClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
+  auto deferred = std::make_shared<std::vector<std::function<void()>>>();
+  CallOptions options;
+  options.timeout = std::chrono::milliseconds(2000);
+  std::erase_if(_checks, [](const auto& c) { return !c.Active(); });
+  _checks.push_back(PendingCall<DependencyStatus>::Start(
+      _engine.calls,
+      [url = _settings.url, continuation = std::move(continuation), deferred](const CallStop&) {
+        const DependencyStatus status = CheckDependencies(url);
+        t_deferred = deferred.get();
+        try {
+          if (continuation) continuation(status);
+        } catch (...) {
+          t_deferred = nullptr;
+          throw;
+        }
+        t_deferred = nullptr;
+        return CallResult<DependencyStatus>::Success(status);
+      },
+      [this, deferred](CallResult<DependencyStatus> r) {
+        if (r.status == CallStatus::TimedOut) {
+          // The worker may still be adding to the list: it is not read.
+          Log::Error("remote config: the dependency check did not finish (" + r.error + ")");
+          return;
+        }
+        if (!r.Ok()) Log::Error("remote config: the dependency check failed: " + r.error);
+        for (auto& fn : *deferred) _engine.dispatch.Post(std::move(fn));
+        deferred->clear();
+      },
+      options));
+}
+
+void RemoteConfigClient::SetDefaultsAsync(ConfigDefaults defaults) {
+  ValueMap values;
+  for (const auto& [key, value] : defaults) values[key] = FromDefault(value);
+  std::lock_guard lock(_defaultsMutex);
+  _defaults = std::move(values);
+}
+
+void RemoteConfigClient::FetchAsync(std::chrono::seconds cacheExpiration, std::function<void(const ConfigTask&)> done) {
+  if (t_deferred) {
+    t_deferred->push_back(
+        [this, cacheExpiration, done = std::move(done)]() mutable { StartFetch(cacheExpiration, std::move(done)); });
+    return;
+  }
+  // Another thread: the main thread starts it at its next dispatch.
+  _engine.dispatch.Post(
+      [this, cacheExpiration, done = std::move(done)]() mutable { StartFetch(cacheExpiration, std::move(done)); });
+}
+
+void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::function<void(const ConfigTask&)> done) {
+  const auto now = std::chrono::system_clock::now();
+  auto finishNow = [this](std::function<void(const ConfigTask&)> fn, ConfigTask task) {
+    _engine.dispatch.Post([fn = std::move(fn), task = std::move(task)] {
+      if (fn) fn(task);
+    });
+  };
+  if (cacheExpiration.count() > 0 && _fetched && now - _info.FetchTime < cacheExpiration) {
+    _info.LastFetchStatus = FetchStatus::Success;
+    _info.LastFetchFailureReason = FetchFailureReason::None;
+    finishNow(std::move(done), ConfigTask{false, false, true, ""});
+    return;
+  }
+  if (now < _info.ThrottledEndTime) {
+    _info.LastFetchStatus = FetchStatus::Failure;
+    _info.LastFetchFailureReason = FetchFailureReason::Throttled;
+    finishNow(std::move(done), ConfigTask{false, true, false, "fetching is throttled"});
+    return;
+  }
+  ++_fetches;
+  _info.LastFetchStatus = FetchStatus::Pending;
+  _info.LastFetchFailureReason = FetchFailureReason::None;
+  const double timeout = _settings.timeoutSeconds > 0 ? _settings.timeoutSeconds : 5;
+  CallOptions options;
+  // The transfer's own limit ends it first; this only bounds a worker that hangs elsewhere.
+  options.timeout = std::chrono::milliseconds(static_cast<long long>(timeout * 1000) + 1000);
+  std::erase_if(_fetchCalls, [](const auto& c) { return !c.Active(); });
+  _fetchCalls.push_back(PendingCall<std::shared_ptr<Fetched>>::Start(
+      _engine.calls,
+      [url = _settings.url, timeout](const CallStop& stop) {
+        auto f = std::make_shared<Fetched>();
+        if (url.empty()) {
+          f->error = "no remote configuration URL is configured";
+          return CallResult<std::shared_ptr<Fetched>>::Success(f);
+        }
+        HttpRequest request;
+        request.url = url;
+        request.timeoutSeconds = timeout;
+        request.maxBodyBytes = kMaxBodyBytes;
+        request.allowFile = true;
+        request.stopRequested = [&stop] { return stop.Requested(); };
+        HttpResponse response = PerformHttp(request);
+        if (!response.completed) {
+          f->error = response.timedOut ? "no answer within the timeout" : response.error;
+        } else if (response.status == 429) {
+          f->reason = FetchFailureReason::Throttled;
+          f->retryAfterSeconds = response.retryAfterSeconds;
+          f->error = "the service answered 429";
+        } else if (response.status != 200) {
+          f->error = "the service answered " + std::to_string(response.status);
+        } else if (ParseRemoteConfigBody(response.body, f->values, f->error)) {
+          f->ok = true;
+          f->reason = FetchFailureReason::None;
+          f->body = std::move(response.body);
+        }
+        return CallResult<std::shared_ptr<Fetched>>::Success(f);
+      },
+      [this, done = std::move(done)](CallResult<std::shared_ptr<Fetched>> r) {
+        const auto when = std::chrono::system_clock::now();
+        Fetched failed;
+        failed.error = r.error;
+        const Fetched& f = r.Ok() ? **r.value : failed;
+        ConfigTask task;
+        if (f.ok) {
+          _info.LastFetchStatus = FetchStatus::Success;
+          _info.LastFetchFailureReason = FetchFailureReason::None;
+          _info.FetchTime = when;
+          _fetched = std::make_shared<const ValueMap>(f.values);
+          KeepCache(f.body);
+          task.IsCompleted = true;
+        } else {
+          _info.LastFetchStatus = FetchStatus::Failure;
+          _info.LastFetchFailureReason = f.reason;
+          if (f.reason == FetchFailureReason::Throttled) {
+            const double secs = f.retryAfterSeconds >= 0 ? f.retryAfterSeconds : kDefaultThrottleSeconds;
+            _info.ThrottledEndTime = when + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                std::chrono::duration<double>(secs));
+          }
+          task.IsFaulted = true;
+          task.error = f.error;
+          Log::Warning("remote config: fetch of " + LoggableUrl(_settings.url) + " failed: " + f.error);
+        }
+        if (done) done(task);
+      },
+      options));
+}
+
+void RemoteConfigClient::ActivateAsync(std::function<void(const ConfigTask&)> done) {
+  if (_fetched) _active = _fetched;
+  _engine.dispatch.Post([done = std::move(done)] {
+    if (done) done(ConfigTask{false, false, true, ""});
+  });
+}
+
+ConfigValue RemoteConfigClient::GetValue(std::string_view key) const {
+  if (_active)
+    if (auto it = _active->find(key); it != _active->end()) return it->second;
+  std::lock_guard lock(_defaultsMutex);
+  if (auto it = _defaults.find(key); it != _defaults.end()) return it->second;
+  return {};
+}
+
+void RemoteConfigClient::LoadCache() {
+  if (_engine.userDir.empty()) return;
+  const std::string path = _engine.userDir + "/" + kCacheFile;
+  std::ifstream in(path);
+  if (!in) return;
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  ValueMap values;
+  std::string error;
+  if (j.is_discarded() || !j.is_object() || !j.contains("values") || !j["fetch_time"].is_number_integer() ||
+      !ParseRemoteConfigBody(j["values"].dump(), values, error)) {
+    Log::Warning("remote config: " + path + " is not a kept configuration; it is ignored");
+    return;
+  }
+  _active = std::make_shared<const ValueMap>(std::move(values));
+  _info.FetchTime =
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(j["fetch_time"].get<std::int64_t>()));
+}
+
+void RemoteConfigClient::KeepCache(const std::string& body) {
+  if (_engine.userDir.empty()) return;
+  const std::string path = _engine.userDir + "/" + kCacheFile;
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    // The body is a checked JSON object, so it nests as it is.
+    out << "{\"fetch_time\":" << ToMillis(_info.FetchTime) << ",\"values\":" << body << "}\n";
+    if (!out.flush()) {
+      Log::Warning("remote config: cannot write " + tmp);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) Log::Warning("remote config: cannot keep " + path + ": " + ec.message());
+}
+
+}  // namespace sky
