@@ -169,6 +169,11 @@ const char* WebUrlShape(std::string_view s) {
   if (s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0) return nullptr;
   return "expected an http or https URL";
 }
+// Local files serve the configuration when no service is deployed.
+const char* ConfigUrlShape(std::string_view s) {
+  if (!WebUrlShape(s) || (s.rfind("file:", 0) == 0 && s.size() > 5)) return nullptr;
+  return "expected an http, https or file URL";
+}
 
 const char* AdKindShape(std::string_view s) {
   if (s == "interstitial" || s == "rewarded" || s == "banner") return nullptr;
@@ -221,8 +226,18 @@ void ReadLinks(SectionReader& r, LinksConfig& c) {
   r.String("social_media", c.social_media, WebUrlShape);
 }
 
-void ReadRemoteConfig(SectionReader&, RemoteConfigConfig&) {}
-void ReadAnalytics(SectionReader&, AnalyticsConfig&) {}
+void ReadRemoteConfig(SectionReader& r, RemoteConfigConfig& c) {
+  r.String("url", c.url, ConfigUrlShape);
+  r.Number("timeout_seconds", c.timeout_seconds, 0.01, 600);
+}
+
+void ReadAnalytics(SectionReader& r, AnalyticsConfig& c) {
+  r.String("url", c.url, WebUrlShape);
+  r.Int("batch_size", c.batch_size, 1, 10000);
+  r.Number("retry_initial_seconds", c.retry_initial_seconds, 0.001, 86400);
+  r.Number("retry_max_seconds", c.retry_max_seconds, 0.001, 86400);
+  r.Number("timeout_seconds", c.timeout_seconds, 0.01, 600);
+}
 void ReadNotifications(SectionReader&, NotificationsConfig&) {}
 
 void ReadRoot(SectionReader& r, DeploymentConfig& c) {

@@ -71,10 +71,27 @@ struct LinksConfig {
 };
 
 /// The remote-configuration service.
-struct RemoteConfigConfig {};
+struct RemoteConfigConfig {
+  /// Where the JSON object of values is fetched: http, https, or file ("file:NAME" is NAME in
+  /// the data dir); empty fetches nothing.
+  std::string url;
+  /// Longest a fetch may take, connecting included.
+  double timeout_seconds = 5;
+};
 
 /// The analytics SDKs and their collector.
-struct AnalyticsConfig {};
+struct AnalyticsConfig {
+  /// The collector the event logs are uploaded to (http or https); empty keeps them local.
+  std::string url;
+  /// Most events in one upload.
+  long long batch_size = 100;
+  /// The retry delay after the first failure in a row, doubled after each further one up to
+  /// `retry_max_seconds` (each with jitter).
+  double retry_initial_seconds = 1;
+  double retry_max_seconds = 300;
+  /// Longest one upload may take.
+  double timeout_seconds = 10;
+};
 
 /// The local-notification scheduler.
 struct NotificationsConfig {};

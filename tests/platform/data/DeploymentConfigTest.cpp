@@ -21,6 +21,8 @@ TEST(DeploymentConfig, TheShippedFileLoadsWithKeysOfTheRightShape) {
   EXPECT_EQ(c.ads.sdk_key.size(), 86u);
   EXPECT_EQ(c.attribution.api_key.size(), 32u);
   EXPECT_EQ(c.links.social_media.rfind("https://", 0), 0u);
+  // The game fetches its remote values out of the box, from a file that ships with it.
+  EXPECT_EQ(c.remote_config.url, "file:remote_config.json");
   EXPECT_EQ(MaskKey(c.ads.sdk_key), c.ads.sdk_key.substr(0, 4) + "\u2026");
   EXPECT_EQ(MaskKey("ab"), "ab\u2026");
 }
@@ -57,6 +59,12 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
       {R"j({"links": {"social_media": "javascript:alert(1)"}})j",
        "deploy.json: /links/social_media: expected an http or https URL"},
       {"[1]", "deploy.json: expected an object, got array"},
+      {R"({"remote_config": {"url": "ftp://x/rc.json"}})",
+       "deploy.json: /remote_config/url: expected an http, https or file URL"},
+      {R"({"remote_config": {"timeout_seconds": 0}})",
+       "deploy.json: /remote_config/timeout_seconds: out of range (0.01 to 600)"},
+      {R"({"analytics": {"url": "file:events"}})", "deploy.json: /analytics/url: expected an http or https URL"},
+      {R"({"analytics": {"batch_size": 0}})", "deploy.json: /analytics/batch_size: out of range (1 to 10000)"},
   };
   for (const Case& c : cases) {
     DeploymentConfig config;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/sdk/http/HttpRequest.h"
 
 namespace sky {
@@ -26,13 +27,35 @@ const char* StatusName(ProgressionStatus s) {
 }  // namespace
 
 AnalyticsSdk::AnalyticsSdk(Engine& engine, std::string name)
-    : _engine(engine), _log(Folder(engine), std::move(name), AnalyticsInstallationId(Folder(engine))) {}
+    : _engine(engine), _log(Folder(engine), std::move(name), AnalyticsInstallationId(Folder(engine))) {
+  const AnalyticsConfig& c = engine.Config().analytics;
+  SetUpload({c.url, static_cast<int>(c.batch_size), c.retry_initial_seconds, c.retry_max_seconds, c.timeout_seconds});
+  engine.AddHook(FrameStage::EndOfFrame, [this] {
+    if (_uploader) _uploader->Tick();
+  });
+}
+
+void AnalyticsSdk::SetUpload(const AnalyticsUploadSettings& settings) {
+  _uploader.reset();
+  if (settings.url.empty()) return;
+  if (_log.Path().empty()) {
+    Log::Warning("analytics: no user dir, so " + _log.Name() + " events are not uploaded");
+    return;
+  }
+  if (!HttpSchemeAllowed(settings.url, false)) {
+    Log::Error("analytics: the collector URL " + LoggableUrl(settings.url) +
+               " is not http or https; events are kept, not uploaded");
+    return;
+  }
+  _uploader = std::make_unique<AnalyticsUploader>(_engine, settings, _log.Path(), _log.Path() + ".ack");
+}
 
 AnalyticsSdk::~AnalyticsSdk() = default;
 
 std::int64_t AnalyticsSdk::Record(std::string_view fields) {
   const std::int64_t seq = _log.NextSeq();
   _log.Append(fields, _engine.time.GameTime());
+  if (_uploader) _uploader->Notify();
   return seq;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/scene/Engine.h"
 #include "platform/sdk/analytics/AnalyticsLog.h"
+#include "platform/sdk/analytics/AnalyticsUploader.h"
 
 namespace sky {
 
@@ -22,7 +23,11 @@ class AnalyticsSdk : public Service {
   AnalyticsSdk(Engine& engine, std::string name);
   ~AnalyticsSdk() override;
 
+  /// Starts uploading to `settings.url` (replacing an earlier uploader); an empty URL stops it.
+  void SetUpload(const AnalyticsUploadSettings& settings);
   const AnalyticsLog& EventLog() const { return _log; }
+  /// The running uploader, or nullptr.
+  const AnalyticsUploader* Uploader() const { return _uploader.get(); }
 
  protected:
   /// Appends `fields` (the event's own JSON members) to the log; returns the event's number.
@@ -31,6 +36,7 @@ class AnalyticsSdk : public Service {
 
  private:
   AnalyticsLog _log;
+  std::unique_ptr<AnalyticsUploader> _uploader;
 };
 
 enum class ProgressionStatus { Start, Complete, Fail };

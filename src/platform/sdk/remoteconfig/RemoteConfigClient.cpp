@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/sdk/http/HttpRequest.h"
 
 namespace sky {
@@ -193,11 +194,25 @@ void RemoteConfigClient::MainThreadContext::Post(std::function<void()> fn) {
     _engine.dispatch.Post(std::move(fn));
 }
 
-RemoteConfigClient::RemoteConfigClient(Engine& engine) : _engine(engine), _mainContext(engine) { LoadCache(); }
+RemoteConfigClient::RemoteConfigClient(Engine& engine) : _engine(engine), _mainContext(engine) {
+  const RemoteConfigConfig& config = engine.Config().remote_config;
+  Configure({config.url, config.timeout_seconds});
+  LoadCache();
+}
 
 RemoteConfigClient::~RemoteConfigClient() = default;
 
-void RemoteConfigClient::Configure(RemoteConfigSettings settings) { _settings = std::move(settings); }
+void RemoteConfigClient::Configure(RemoteConfigSettings settings) {
+  // "file:NAME" names a file of the data dir, so the shipped configuration works wherever the
+  // game is installed.
+  const std::string& url = settings.url;
+  if (url.size() > 5 && url.rfind("file:", 0) == 0 && url[5] != '/') {
+    std::error_code ec;
+    const auto path = std::filesystem::absolute(std::filesystem::path(_engine.dataDir) / url.substr(5), ec);
+    if (!ec) settings.url = "file://" + path.lexically_normal().string();
+  }
+  _settings = std::move(settings);
+}
 
 void RemoteConfigClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
   auto deferred = std::make_shared<std::vector<std::function<void()>>>();
