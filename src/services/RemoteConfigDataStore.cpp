@@ -227,6 +227,11 @@ void RemoteConfigDataStore::ApplyValues() {
   RoomIntercept.Value = client.GetValue(RoomIntercept.PropertyName).BooleanValue;
   RoomInterceptTiming.Value = Low32(client.GetValue(RoomInterceptTiming.PropertyName).LongValue);
   InterstitalSpan.Value = Low32(client.GetValue(InterstitalSpan.PropertyName).LongValue);
+  GetEngine().trace.Emit("remote_config", {{"StageIdList", JoinStageIdList(StageIdList.Value)},
+                                           {"SensitiveType", SensitiveType.Value},
+                                           {"RoomIntercept", RoomIntercept.Value},
+                                           {"RoomInterceptTiming", RoomInterceptTiming.Value},
+                                           {"InterstitalSpan", InterstitalSpan.Value}});
   // 6.
   Log::Info("----RC ApplyValue-----");
 }

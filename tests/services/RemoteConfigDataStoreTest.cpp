@@ -255,6 +255,16 @@ TEST(RemoteConfigDataStore, TheStoredListIsLoadedPieceByPiece) {
   }
 }
 
+TEST(RemoteConfigDataStore, ASecondStoreRemovesItselfWithItsNode) {
+  test::TempDir dir;
+  Launch launch(dir.Path(), "");
+  Node& extra = launch.engine.scene.CreateNode("Extra");
+  extra.AddComponent<RemoteConfigDataStore>();
+  EXPECT_FALSE(extra.IsAlive());
+  EXPECT_EQ(RemoteConfigDataStore::Instance(), launch.store);
+  EXPECT_TRUE(launch.logs.Contains("RemoteConfigDataStore は既に他のSceneNodeにアタッチされているため"));
+}
+
 TEST(RemoteConfigDataStore, AFileUrlServesTheConfiguration) {
   test::TempDir dir;
   { std::ofstream(dir.File("rc.json")) << R"({"InterstitalSpan": 7, "StageIdList": [4, 5]})"; }

@@ -334,6 +334,8 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
           _fetched = std::make_shared<const ValueMap>(f.values);
           KeepCache(f.body);
           task.IsCompleted = true;
+          Log::Info("remote config: fetched " + std::to_string(f.values.size()) + " values from " +
+                    LoggableUrl(_settings.url));
         } else {
           _info.LastFetchStatus = FetchStatus::Failure;
           _info.LastFetchFailureReason = f.reason;
