@@ -8,6 +8,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameRegistry.h"
+#include "app/LevelReport.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
@@ -329,6 +330,16 @@ int RunCli(int argc, char** argv) {
   validate->add_option("--config", validateConfig, "deployment configuration file to check over the data dir's")
       ->check(CLI::ExistingFile);
 
+  LevelReportOptions reportOptions;
+  CLI::App* reportCmd = app.add_subcommand("report", "play every stage with the bot and tabulate the results");
+  reportCmd->add_option("--data", reportOptions.dataDir, "data directory")->check(CLI::ExistingDirectory);
+  reportCmd->add_option("--seeds", reportOptions.seeds, "runs per stage (seeds 1 to N)")->check(CLI::Range(1, 1000));
+  reportCmd->add_option("--jobs", reportOptions.jobs, "worker processes (default: one per core)")
+      ->check(CLI::Range(1, 256));
+  reportCmd->add_option("--first", reportOptions.firstStage, "first stage index")->check(CLI::NonNegativeNumber);
+  reportCmd->add_option("--last", reportOptions.lastStage, "last stage index")->check(CLI::NonNegativeNumber);
+  reportCmd->add_option("--json", reportOptions.json, "also write the report as JSON (FILE, or - for JSON only)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -346,6 +357,13 @@ int RunCli(int argc, char** argv) {
   }
   if (simCmd->parsed()) return RunSim(simCommon, sim);
   if (preview->parsed()) return RunPreview(previewCommon, previewScene, previewSize, previewFrames, previewOut);
+  if (reportCmd->parsed()) {
+    CommonOptions reportCommon;
+    reportCommon.dataDir = reportOptions.dataDir;
+    if (!ResolveDataDir(reportCommon)) return 2;
+    reportOptions.dataDir = reportCommon.dataDir;
+    return RunLevelReport(reportOptions, std::cout, std::cerr);
+  }
   if (validate->parsed()) {
     if (!validateDir.empty()) topCommon.dataDir = validateDir;
     if (!ResolveDataDir(topCommon)) return 2;

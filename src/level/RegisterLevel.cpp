@@ -14,6 +14,7 @@
 #include "level/StageDataListM.h"
 #include "level/StageGemCounter.h"
 #include "level/WaitingHuman.h"
+#include "level/WaitingTower.h"
 
 namespace sky {
 
@@ -41,6 +42,7 @@ void RegisterLevelComponents() {
   RegisterComponent<StageGemCounter>("StageGemCounter");
   RegisterComponent<ClearPanel>("ClearPanel");
   RegisterComponent<FailurePanel>("FailurePanel");
+  RegisterComponent<WaitingTower>("WaitingTower");
 }
 
 }  // namespace sky

@@ -3,21 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "level/BuildingsBlock.h"
+#include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/LevelTestSupport.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
+#include "level/StageDataListM.h"
+#include "level/StageInitializer.h"
 #include "level/WaitingHuman.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/scene/Engine.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
+#include "player/PlayerGroup.h"
 #include "player/Poll.h"
 
 namespace sky {
@@ -132,6 +138,39 @@ TEST_F(LevelDataTest, EndRewardPiecesCarryTheirLabelColoursEffectsAndChest) {
   EXPECT_TRUE(tower->_chest->HasState(EndRewardTower::OPEN));
   EXPECT_TRUE(tower->_chest->HasState(EndRewardTower::CLOSE));
   EXPECT_FALSE(tower->_clearEffs.empty());
+}
+
+// Every stage definition of the game scene builds its level: all its blocks, the end-reward run,
+// the group on the first pole, and not one error line.
+TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
+  InstallSceneLoader(engine);
+  ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+  auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
+  ASSERT_TRUE(driver && StageDataListM::Singleton);
+  LogCapture log;
+  engine.Frame(1 / 60.f);
+  const std::vector<StageCreateEvent> stages = StageDataListM::Singleton->CreateDatas;
+  ASSERT_EQ(stages.size(), 42u);
+  std::set<int> capacities;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    SCOPED_TRACE("stage " + std::to_string(i));
+    // As the result panels leave it: the group off the old level's pole.
+    driver->_playerGroup->Transform().SetParent(nullptr, true);
+    driver->Clean();
+    ClearedLevel::SetValue(static_cast<int>(i));
+    driver->Init();
+    engine.RunFrames(2);
+    const auto creates = std::count_if(stages[i].Events.begin(), stages[i].Events.end(),
+                                       [](const auto& e) { return e._Type == StageBlockCreateEvent::Type::Create; });
+    ASSERT_EQ(driver->Blocks().size(), static_cast<std::size_t>(creates));
+    for (const Ref<StageBlock>& block : driver->Blocks()) ASSERT_TRUE(block && block->StartTr() && block->EndTr());
+    EXPECT_EQ(driver->Blocks().front()->BlockType(), StageBlock::Type::Rails) << "the first pole takes the group";
+    EXPECT_EQ(driver->EndRewardBlocks().run.size(), static_cast<std::size_t>(stages[i].EndRewardCapacityCount) + 1);
+    EXPECT_EQ(driver->_playerGroup->Count(), 1);
+    capacities.insert(stages[i].EndRewardCapacityCount);
+    EXPECT_EQ(log.Count(LogLevel::Error, ""), 0) << (log.Lines().empty() ? "" : log.Lines().back().message);
+  }
+  EXPECT_GE(capacities.size(), 5u) << "end-reward staircases of several lengths";
 }
 
 }  // namespace

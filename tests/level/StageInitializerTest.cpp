@@ -85,13 +85,17 @@ TEST_F(DriverTest, ProgressPicksTheDefinitionAndTheLabel) {
     const char* label;
     int stage;
   };
-  // The scene has three definitions.
-  const Case cases[] = {{0, false, 0, "Level 1", 0}, {7, false, 0, "Level 8", 1}, {0, true, 4, "Level 1", 1}};
+  // The scene has 42 definitions: progress beyond them starts the list again.
+  const Case cases[] = {{0, false, 0, "Level 1", 0},
+                        {7, false, 0, "Level 8", 7},
+                        {43, false, 0, "Level 44", 1},
+                        {0, true, 46, "Level 1", 4}};
   for (const auto& c : cases) {
     Engine fresh;
     fresh.dataDir = SKY_SOURCE_DATA_DIR;
     InstallSceneLoader(fresh);
     ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    ASSERT_EQ(StageDataListM::Singleton->CreateDatas.size(), 42u);
     ClearedLevel::SetValue(c.cleared);
     auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
     d->_isDebug = c.debug;

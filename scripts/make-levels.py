@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""Writes the generated block templates (data/templates/blocks/gen_*.json, roofs_*.json) and the
+stage definitions of the game scene (StageDataListM.CreateDatas in data/scenes/GameScene.json).
+
+The blocks are authored here as short lists of rails, roofs, waiting humans and hazards; heights
+of hazards are given relative to the rail or the roof under them, so a pattern reads the same on a
+slope. Run it after changing a block or a stage; `skychain validate` and `skychain report` then
+check and measure the result.
+
+    scripts/make-levels.py [--data DIR]
+"""
+import argparse
+import json
+import math
+import os
+
+# Palette: rails and poles warm, roofs and houses muted, hazards saturated so they read against
+# every sky.
+RAIL = [1.0, 0.55, 0.2, 1]
+STRUT = [0.6, 0.62, 0.68, 1]
+LEDGE = [0.36, 0.38, 0.45, 1]
+ROOF = [0.42, 0.42, 0.46, 1]
+SILL = [0.95, 0.95, 0.92, 1]
+SHADOW = [0.0, 0.0, 0.0, 0.28]
+HOUSES = [[0.62, 0.78, 0.55, 1], [0.86, 0.55, 0.42, 1], [0.55, 0.68, 0.8, 1], [0.92, 0.8, 0.5, 1],
+          [0.72, 0.6, 0.82, 1], [0.5, 0.75, 0.72, 1]]
+HUMAN = {"template": "humans/human"}
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def box(name, pos, scale, color, collider=False, euler=None):
+    node = {"name": name, "position": r3(pos), "scale": r3(scale),
+            "components": [{"type": "MeshRenderer", "_primitive": "Box", "_color": color}]}
+    if euler:
+        node["euler"] = r3(euler)
+    if collider:
+        node["components"].append({"type": "BoxCollider", "_size": [1, 1, 1]})
+    return node
+
+
+class Rails:
+    """A rails block: segments from (0, 0, 0) on, waiting chains and hazards along them."""
+
+    def __init__(self, name, legs):
+        # legs: (dx, dy, dz) of each segment in turn.
+        self.name = name
+        self.points = [(0.0, 0.0, 0.0)]
+        for dx, dy, dz in legs:
+            x, y, z = self.points[-1]
+            self.points.append((x + dx, y + dy, z + dz))
+        self.waitings = []
+        self.hazards = []
+
+    def at(self, z):
+        """The rail point at z (x and y interpolated)."""
+        for a, b in zip(self.points, self.points[1:]):
+            if a[2] <= z <= b[2] and b[2] > a[2]:
+                t = (z - a[2]) / (b[2] - a[2])
+                return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+        raise ValueError(f"{self.name}: z {z} lies beside no rail")
+
+    def wait(self, z, x, n):
+        self.waitings.append((z, x, n))
+        return self
+
+    def gem(self, x, depth, z):
+        rx, ry = self.at(z)
+        self.hazards.append({"template": "hazards/gem", "position": r3([rx + x, ry + depth, z])})
+        return self
+
+    def gems(self, points):
+        for p in points:
+            self.gem(*p)
+        return self
+
+    def bar(self, x, depth, z, width=2.0):
+        """An obstruction hanging from the beam on its side (a full-width one from both)."""
+        rx, ry = self.at(z)
+        y = ry + depth
+        self.hazards.append({"template": "hazards/obstruction", "position": r3([rx + x, y, z]),
+                             "scale": r3([width / 2, 1, 1])})
+        sides = [-1, 1] if width >= 3.5 else [1 if x > 0 else -1]
+        for s in sides:
+            self.hazards.append(box("Strut", [rx + 1.95 * s, ry + depth / 2, z], [0.07, -depth, 0.07], STRUT))
+        return self
+
+    def ledge(self, x, depth, z):
+        """An enemy on a ledge hung from the beam on its side."""
+        rx, ry = self.at(z)
+        s = 1 if x > 0 else -1
+        y = ry + depth
+        self.hazards.append(box("Ledge", [rx + x + 0.275 * s, y - 0.1, z], [1.45, 0.2, 1.4], LEDGE, collider=True))
+        self.hazards.append(box("Strut", [rx + 2.0 * s, ry + depth / 2, z], [0.07, -depth, 0.07], STRUT))
+        self.hazards.append({"template": "humans/enemy", "position": r3([rx + x, y, z]), "euler": [0, 180, 0]})
+        return self
+
+    def json(self):
+        rails, objects = [], []
+        for i, (a, b) in enumerate(zip(self.points, self.points[1:])):
+            d = [b[k] - a[k] for k in range(3)]
+            length = math.sqrt(sum(c * c for c in d))
+            yaw = math.degrees(math.atan2(d[0], d[2]))
+            pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
+            mid = [d[0] / 2, d[1] / 2, d[2] / 2]
+            cy, sy = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+            beams = []
+            for side, nm in ((-1, "BeamL"), (1, "BeamR")):
+                beams.append(box(nm, [mid[0] + 2.0 * side * cy, mid[1], mid[2] - 2.0 * side * sy],
+                                 [0.12, 0.12, length + 0.1], RAIL, euler=[pitch, yaw, 0]))
+            name = f"Rail{i}"
+            rails.append({"name": name, "position": r3(a),
+                          "components": [{"type": "RailsObject", "_startTr": {"node": f"Rails/{name}/Start"},
+                                          "_endTr": {"node": f"Rails/{name}/End"}}],
+                          "children": [{"name": "Start"}, {"name": "End", "position": r3(d)}] + beams})
+            objects.append({"component": "RailsObject", "node": f"Rails/{name}"})
+        waitings, refs = [], []
+        for i, (z, x, n) in enumerate(self.waitings):
+            rx, ry = self.at(z)
+            waitings.append({"template": "blocks/parts/waiting", "name": f"Waiting{i}",
+                             "position": r3([rx, ry, z]),
+                             "components": [{"type": "WaitingHuman", "_localPosX": x, "_humanPrefs": [HUMAN] * n}]})
+            refs.append({"component": "WaitingHuman", "node": f"Waitings/Waiting{i}"})
+        hazards = []
+        for i, h in enumerate(self.hazards):
+            h = dict(h)
+            h["name"] = h.get("name", "Hazard") + str(i)
+            hazards.append(h)
+        return {"name": self.name,
+                "components": [{"type": "StageBlock", "_Type": "Rails", "_rails": {"component": "RailsBlock", "node": ""}},
+                               {"type": "RailsBlock", "_objects": objects, "_waitings": refs,
+                                "_poll": {"component": "Poll", "node": "Poll"}}],
+                "children": [{"name": "Rails", "children": rails},
+                             {"template": "parts/pole", "name": "Poll", "position": [0, 0, 0]},
+                             {"name": "Waitings", "children": waitings},
+                             {"name": "Hazards", "children": hazards}]}
+
+
+class Roofs:
+    """A buildings block: roofs (z0, z1, y) in travel order, each no higher than the one before."""
+
+    def __init__(self, name, roofs):
+        self.name = name
+        self.roofs = roofs
+        self.waitings = []
+        self.hazards = []
+
+    def at(self, z):
+        for z0, z1, y in self.roofs:
+            if z0 <= z <= z1:
+                return y
+        raise ValueError(f"{self.name}: z {z} lies over no roof")
+
+    def wait(self, z, x, n):
+        self.waitings.append((z, x, n))
+        return self
+
+    def gem(self, x, height, z):
+        self.hazards.append({"template": "hazards/gem", "position": r3([x, self.at(z) + height, z])})
+        return self
+
+    def gems(self, points):
+        for p in points:
+            self.gem(*p)
+        return self
+
+    def enemy(self, x, z):
+        self.hazards.append({"template": "humans/enemy", "position": r3([x, self.at(z), z]), "euler": [0, 180, 0]})
+        return self
+
+    def bar(self, x, height, z, width=2.0):
+        """A bar across the roof at `height`, on posts."""
+        y = self.at(z) + height
+        self.hazards.append({"template": "hazards/obstruction", "position": r3([x, y, z]), "scale": r3([width / 2, 1, 1])})
+        for s in (-1, 1):
+            self.hazards.append(box("Post", [x + s * (width / 2 + 0.05), y / 2 + self.at(z) / 2, z],
+                                    [0.09, height, 0.09], STRUT))
+        return self
+
+    def json(self):
+        roofs, objects = [], []
+        for i, (z0, z1, y) in enumerate(self.roofs):
+            length = z1 - z0
+            name = f"Roof{i}"
+            colour = HOUSES[(sum(map(ord, self.name)) + i) % len(HOUSES)]
+            roofs.append({"name": name, "position": r3([0, y, z0]),
+                          "components": [{"type": "BuildingObject", "_startTr": {"node": f"Roofs/{name}/Start"},
+                                          "_endTr": {"node": f"Roofs/{name}/End"}}],
+                          "children": [{"name": "Start"}, {"name": "End", "position": r3([0, 0, length])},
+                                       box("Top", [0, -0.1, length / 2], [5.4, 0.2, length + 0.4], ROOF, collider=True),
+                                       box("House", [0, -7.2, length / 2], [5, 14, length], colour),
+                                       box("Sill", [0, -0.45, length / 2], [5.2, 0.3, length + 0.2], SILL)]})
+            objects.append({"component": "BuildingObject", "node": f"Roofs/{name}"})
+        waitings, refs = [], []
+        for i, (z, x, n) in enumerate(self.waitings):
+            waitings.append({"template": "blocks/parts/roof_waiting", "name": f"Waiting{i}",
+                             "position": r3([0, self.at(z), z]),
+                             "components": [{"type": "WaitingTower", "_localPosX": x, "_humanPrefs": [HUMAN] * n}]})
+            refs.append({"component": "WaitingTower", "node": f"Waitings/Waiting{i}"})
+        hazards = []
+        for i, h in enumerate(self.hazards):
+            h = dict(h)
+            h["name"] = h.get("name", "Hazard") + str(i)
+            hazards.append(h)
+        return {"name": self.name,
+                "components": [{"type": "StageBlock", "_Type": "Buildings",
+                                "_buildings": {"component": "BuildingsBlock", "node": ""}},
+                               {"type": "BuildingsBlock", "_objects": objects, "_waitings": refs}],
+                "children": [{"name": "Roofs", "children": roofs},
+                             {"name": "Waitings", "children": waitings},
+                             {"name": "Hazards", "children": hazards}]}
+
+
+# Depths under the rail of the hanging chain: the top human spans about -1.95..0, each further
+# one 1.86 lower. A bar at FATAL meets the top human (the chain is lost); at CUT_k it meets the
+# human k from the top, so only a chain of k humans or fewer passes it whole.
+FATAL = -1.0
+CUT = {1: -3.0, 2: -4.9, 3: -6.7, 4: -8.6}
+
+
+def blocks():
+    b = {}
+
+    # --- Rails: easy straights with chains to pick up and gems in lines.
+    r = Rails("GenRailsLong", [(0, 0, 16), (0, 0, 16), (0, 0, 16)])
+    r.wait(6, 0.9, 1).wait(18, -0.9, 2).wait(30, 0.9, 1).wait(42, -0.9, 3)
+    r.gems([(0.9, -1.0, z) for z in (10, 12, 14)] + [(-0.9, -1.0, z) for z in (34, 36, 38)])
+    b["gen_rails_long"] = r
+
+    r = Rails("GenRailsDescend", [(0, 0, 8), (0, -6, 24), (0, 0, 10)])
+    r.wait(5, -0.9, 2).wait(16, 0.9, 1).wait(28, -0.9, 2)
+    r.gems([(round(1.2 * math.sin(i / 1.6), 2), -1.0, 10 + 2.5 * i) for i in range(9)])
+    r.bar(0.9, CUT[2], 36)
+    b["gen_rails_descend"] = r
+
+    r = Rails("GenRailsStepDown", [(0, 0, 10), (0, -4, 3), (0, 0, 10), (0, -4, 3), (0, 0, 10)])
+    r.wait(5, 0.9, 1).wait(18, -0.9, 2).wait(31, 0.9, 2)
+    r.gems([(-0.9, -1.0, 8), (0.9, -1.0, 21), (-0.9, -1.0, 34)])
+    r.bar(-0.9, CUT[1], 24)
+    b["gen_rails_stepdown"] = r
+
+    r = Rails("GenRailsSwing", [(0, 0, 6), (2.5, 0, 10), (0, 0, 6), (-5, 0, 14), (0, 0, 6), (2.5, 0, 8)])
+    r.wait(11, -0.9, 1).wait(19, 0.9, 2).wait(33, -0.9, 1)
+    r.gems([(0, -1.0, z) for z in (8, 14, 26, 38, 44)])
+    r.bar(0.9, CUT[1], 29)
+    b["gen_rails_swing"] = r
+
+    # --- Rails: hazards that cost members but never the top human.
+    r = Rails("GenRailsLowGap", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
+    r.wait(5, 0.9, 2).wait(9, -0.9, 1).wait(30, 0.9, 1).wait(37, -0.9, 2)
+    r.bar(0, CUT[3], 20, width=4.2)
+    r.gems([(0, -1.0, 24), (0.9, -1.0, 33), (-0.9, -1.0, 40)])
+    b["gen_rails_lowgap"] = r
+
+    r = Rails("GenRailsNarrow", [(0, 0, 14), (0, -3, 12), (0, 0, 16)])
+    r.wait(6, -0.9, 3).wait(33, 0.9, 2)
+    r.bar(0, CUT[2], 18, width=4.2)
+    r.bar(0, CUT[1], 38, width=4.2)
+    r.gems([(0.9, -1.0, 10), (-0.9, -1.0, 28), (0, -1.0, 41)])
+    b["gen_rails_narrow"] = r
+
+    # --- Rails: bars at the top human's height: dodge or lose.
+    r = Rails("GenRailsSlalom", [(0, 0, 15), (0, 0, 15), (0, 0, 15)])
+    r.wait(4, -0.9, 1).wait(24, 0.9, 2)
+    for i, z in enumerate((11, 19, 28, 36)):
+        r.bar(0.9 if i % 2 == 0 else -0.9, FATAL, z)
+    r.gems([(-0.9, -1.0, 15), (0.9, -1.0, 32), (-0.9, -1.0, 40)])
+    b["gen_rails_slalom"] = r
+
+    r = Rails("GenRailsSlalomFast", [(0, 0, 12), (0, -3, 14), (0, 0, 18)])
+    r.wait(4, 0.9, 2)
+    for i, z in enumerate((10, 16, 22, 28, 34, 40)):
+        r.bar(0.9 if i % 2 == 0 else -0.9, FATAL, z)
+    r.gems([(-0.9, -1.0, 13), (0.9, -1.0, 25), (-0.9, -1.0, 37)])
+    b["gen_rails_slalomfast"] = r
+
+    r = Rails("GenRailsRisky", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
+    r.wait(5, -0.9, 1).wait(30, 0.9, 3)
+    r.bar(0, FATAL, 16, width=1.6)
+    r.gems([(1.25, -1.0, 15), (-1.25, -1.0, 17)])
+    r.bar(-0.55, FATAL, 36, width=1.8)
+    r.gems([(0.9, -1.0, 20), (1.2, -1.0, 36), (0.6, -1.0, 38)])
+    b["gen_rails_risky"] = r
+
+    # --- Rails: enemies on ledges at several depths.
+    r = Rails("GenRailsLedges", [(0, 0, 14), (0, -2, 12), (0, 0, 16)])
+    r.wait(5, 0.9, 2).wait(20, -0.9, 2).wait(34, 0.9, 1)
+    r.ledge(-1.0, CUT[1] - 1.0, 10).ledge(1.0, CUT[2] - 1.0, 24).ledge(-1.0, CUT[1] - 1.0, 38)
+    r.gems([(0.9, -1.0, 12), (-0.9, -1.0, 28), (0.9, -1.0, 40)])
+    b["gen_rails_ledges"] = r
+
+    r = Rails("GenRailsLedgesHigh", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
+    r.wait(5, -0.9, 2).wait(27, 0.9, 2)
+    r.ledge(1.0, -2.2, 12).ledge(-1.0, -2.2, 22).ledge(1.0, -2.2, 34)
+    r.gems([(-0.9, -1.0, 12), (0.9, -1.0, 22), (-0.9, -1.0, 34)])
+    b["gen_rails_ledgeshigh"] = r
+
+    r = Rails("GenRailsRecruits", [(0, 0, 12), (0, 0, 12), (0, 0, 12), (0, 0, 12)])
+    r.wait(5, 0.9, 1).wait(12, -0.9, 2).wait(20, 0.9, 3).wait(30, -0.9, 4).wait(40, 0.9, 2)
+    r.gems([(0, -1.0, z) for z in (8, 16, 25, 35, 44)])
+    b["gen_rails_recruits"] = r
+
+    # --- Roofs: waiting stacks, gaps, obstacles, enemies.
+    r = Roofs("RoofsRecruits", [(0, 12, 0), (14, 26, -1.5), (28, 40, -1.5)])
+    r.wait(6, 0, 1).wait(20, 0, 3).wait(34, 0, 2)
+    r.gems([(0.9, 1.0, 10), (-0.9, 1.0, 24), (0.9, 1.0, 38)])
+    b["roofs_recruits"] = r
+
+    r = Roofs("RoofsGaps", [(0, 8, 0), (11, 18, -1), (21, 28, -2), (31, 38, -3), (41, 48, -3)])
+    r.wait(5, 0.9, 1).wait(25, -0.9, 2)
+    r.gems([(-0.9, 1.0, 6), (0.9, 1.0, 15), (0, 1.0, 35), (0, 1.0, 45)])
+    r.bar(-0.9, 3.8, 44)
+    b["roofs_gaps"] = r
+
+    r = Roofs("RoofsObstacles", [(0, 14, 0), (16, 30, -1), (32, 44, -2)])
+    r.wait(4, -0.9, 2).wait(20, 0.9, 1)
+    r.bar(0.9, 0.6, 9).bar(-0.9, 0.6, 25).bar(0.9, 0.6, 38)
+    r.gems([(-0.9, 1.0, 9), (0.9, 1.0, 25), (-0.9, 1.0, 38)])
+    b["roofs_obstacles"] = r
+
+    r = Roofs("RoofsEnemies", [(0, 12, 0), (14, 26, -1.5), (28, 42, -3)])
+    r.wait(4, 0.9, 2).wait(30, -0.9, 2)
+    r.enemy(-0.9, 9).enemy(0.9, 19).enemy(-0.9, 36)
+    r.gems([(0.9, 1.0, 9), (-0.9, 1.0, 19), (0.9, 1.0, 36)])
+    b["roofs_enemies"] = r
+
+    r = Roofs("RoofsHigh", [(0, 10, 0), (12, 22, 0), (24, 34, -1), (36, 46, -1)])
+    r.wait(4, -0.9, 3).wait(17, 0.9, 2)
+    r.bar(0, 4.6, 29, width=4.0)
+    r.gems([(0.9, 1.0, 8), (-0.9, 1.0, 20), (0, 1.0, 41)])
+    b["roofs_high"] = r
+    return b
+
+
+# Stage definitions: (block, offset y) steps; a buildings block is entered 6 below the rail, and a
+# rails block after roofs at `climb` above the last roof: a tower of n humans reaches about
+# 1.58 + 1.5 (n - 1) above its roof, so a climb of 3 needs two humans and 4.5 needs three.
+def R(name):
+    return (name, 0)
+
+
+def B(name):
+    return (name, -6)
+
+
+def After(name, climb):
+    return (name, climb)
+
+
+def stages():
+    s = []
+    # 1-5: learn to steer and recruit; nothing takes the top human.
+    s.append(([R("gen_rails_long"), R("rails_straight"), R("gen_rails_recruits"), R("gen_rails_descend")], 4))
+    s.append(([R("gen_rails_recruits"), R("rails_straight"), R("gen_rails_swing"), R("gen_rails_long")], 5))
+    s.append(([R("gen_rails_long"), R("gen_rails_stepdown"), B("roofs_recruits"), After("gen_rails_long", 1),
+               R("rails_slope")], 5))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_descend"), R("gen_rails_lowgap"), R("gen_rails_swing")], 6))
+    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("buildings_two"), After("gen_rails_recruits", 1),
+               R("gen_rails_stepdown")], 6))
+    # 6-10: the first bars at the top, enemies below, rooftops with stacks.
+    s.append(([R("gen_rails_recruits"), R("rails_beams"), R("gen_rails_long"), R("gen_rails_slalom")], 5))
+    s.append(([R("gen_rails_long"), R("rails_enemies"), B("roofs_recruits"), After("gen_rails_descend", 1),
+               R("gen_rails_ledges")], 7))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), R("gen_rails_slalom"), R("gen_rails_swing"),
+               R("gen_rails_lowgap")], 6))
+    s.append(([R("gen_rails_long"), R("gen_rails_ledges"), B("roofs_gaps"), After("gen_rails_slalom", 1),
+               R("gen_rails_descend")], 8))
+    s.append(([R("gen_rails_recruits"), R("rails_slope"), B("roofs_obstacles"), After("gen_rails_recruits", 1),
+               R("gen_rails_slalom"), R("gen_rails_stepdown")], 5))
+    # 11-20: a new idea every few levels: risky gems, rooftop enemies, towers that must be tall.
+    s.append(([R("gen_rails_recruits"), R("gen_rails_risky"), R("gen_rails_slalom"), R("gen_rails_ledges"),
+               R("gen_rails_long")], 7))
+    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_lowgap", 1),
+               R("gen_rails_slalom")], 6))
+    s.append(([R("gen_rails_recruits"), B("roofs_recruits"), After("gen_rails_slalom", 3), R("gen_rails_narrow"),
+               R("gen_rails_descend")], 8))
+    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), R("gen_rails_stepdown"), R("gen_rails_risky"),
+               R("gen_rails_recruits")], 5))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), B("buildings_enemies"), After("gen_rails_ledges", 1),
+               R("gen_rails_swing"), R("gen_rails_slalom")], 9))
+    s.append(([R("gen_rails_long"), R("rails_beams"), B("roofs_high"), After("gen_rails_recruits", 3),
+               R("gen_rails_risky")], 6))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_slalomfast"), R("gen_rails_long"), R("gen_rails_ledgeshigh"),
+               R("gen_rails_lowgap")], 7))
+    s.append(([R("gen_rails_long"), R("gen_rails_narrow"), B("roofs_gaps"), After("gen_rails_slalom", 3),
+               R("gen_rails_ledges"), R("gen_rails_risky")], 10))
+    s.append(([R("gen_rails_recruits"), R("rails_enemies"), B("roofs_obstacles"), After("gen_rails_swing", 3),
+               R("gen_rails_slalomfast")], 8))
+    s.append(([R("gen_rails_long"), R("gen_rails_risky"), R("gen_rails_slalom"), B("roofs_recruits"),
+               After("gen_rails_ledgeshigh", 4.5), R("gen_rails_descend")], 6))
+    # 21-32: two rooftop runs a level, fast slaloms, high ledges.
+    s.append(([R("gen_rails_recruits"), B("roofs_enemies"), After("gen_rails_slalom", 3), R("gen_rails_stepdown"),
+               B("roofs_recruits"), After("gen_rails_long", 3)], 11))
+    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_ledges"), R("gen_rails_risky"),
+               R("gen_rails_swing"), R("gen_rails_slalom")], 7))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("roofs_high"), After("gen_rails_ledgeshigh", 3),
+               R("gen_rails_slalomfast")], 9))
+    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), B("buildings_steps"), After("gen_rails_risky", 1),
+               R("gen_rails_slalom"), R("gen_rails_lowgap")], 8))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
+               B("roofs_obstacles"), After("gen_rails_descend", 3)], 12))
+    s.append(([R("gen_rails_long"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), R("gen_rails_slalomfast"),
+               R("rails_enemies"), R("gen_rails_swing")], 6))
+    s.append(([R("gen_rails_recruits"), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
+               R("gen_rails_narrow"), R("gen_rails_ledges"), R("gen_rails_risky")], 10))
+    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_ledgeshigh", 3),
+               R("gen_rails_slalom"), R("gen_rails_slalomfast")], 9))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_lowgap"), B("roofs_high"), After("gen_rails_risky", 3),
+               B("roofs_gaps"), After("gen_rails_slalom", 3)], 13))
+    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"), R("gen_rails_risky"),
+               R("gen_rails_slalomfast"), R("gen_rails_stepdown")], 7))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("buildings_enemies"), After("gen_rails_slalom", 3),
+               R("gen_rails_ledges"), R("gen_rails_slalomfast")], 11))
+    s.append(([R("gen_rails_long"), B("roofs_recruits"), After("gen_rails_risky", 4.5), R("gen_rails_slalomfast"),
+               B("roofs_obstacles"), After("gen_rails_ledgeshigh", 3)], 14))
+    # 33-42: everything, denser; the last ten are the hardest.
+    s.append(([R("gen_rails_recruits"), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_enemies"),
+               After("gen_rails_slalomfast", 3), R("gen_rails_ledgeshigh")], 10))
+    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), B("roofs_high"), After("gen_rails_slalomfast", 4.5),
+               R("gen_rails_risky"), R("gen_rails_narrow")], 12))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"),
+               B("roofs_gaps"), After("gen_rails_risky", 3), R("gen_rails_slalomfast")], 9))
+    s.append(([R("gen_rails_long"), R("gen_rails_risky"), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
+               B("roofs_enemies"), After("gen_rails_ledgeshigh", 3), R("gen_rails_slalom")], 15))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), R("gen_rails_slalomfast"), R("gen_rails_risky"),
+               R("gen_rails_ledgeshigh"), R("gen_rails_slalomfast")], 8))
+    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), B("roofs_obstacles"), After("gen_rails_risky", 3),
+               B("roofs_high"), After("gen_rails_slalomfast", 3), R("gen_rails_ledgeshigh")], 13))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), B("buildings_enemies"),
+               After("gen_rails_slalomfast", 3), R("gen_rails_risky"), R("gen_rails_slalom")], 11))
+    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_recruits"),
+               After("gen_rails_ledgeshigh", 4.5), R("gen_rails_slalomfast"), R("gen_rails_narrow")], 16))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_ledgeshigh"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
+               R("gen_rails_risky"), B("roofs_enemies"), After("gen_rails_slalomfast", 3)], 12))
+    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"),
+               B("roofs_high"), After("gen_rails_slalomfast", 4.5), R("gen_rails_risky"),
+               R("gen_rails_slalomfast")], 20))
+    assert len(s) == 42, len(s)
+    return s
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--data", default=os.path.join(here, "..", "data"))
+    args = ap.parse_args()
+
+    out = os.path.join(args.data, "templates", "blocks")
+    for name, block in blocks().items():
+        with open(os.path.join(out, name + ".json"), "w") as f:
+            json.dump(block.json(), f, indent=1)
+            f.write("\n")
+
+    scene_path = os.path.join(args.data, "scenes", "GameScene.json")
+    with open(scene_path) as f:
+        scene = json.load(f)
+    game = next(n for n in scene["nodes"] if n["name"] == "Game")
+    holder = next(c for c in game["components"] if c["type"] == "StageDataListM")
+    datas = []
+    for steps, capacity in stages():
+        events = []
+        for name, y in steps:
+            e = {"_Type": "Create", "_Block": {"template": "blocks/" + name}}
+            if y:
+                e["_CreateOffset"] = [0, y, 0]
+            events.append(e)
+        datas.append({"Events": events, "EndRewardCapacityCount": capacity})
+    holder["CreateDatas"] = datas
+    with open(scene_path, "w") as f:
+        json.dump(scene, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
