@@ -224,38 +224,39 @@ def blocks():
     b = {}
 
     # --- Rails: easy straights with chains to pick up and gems in lines.
-    r = Rails("GenRailsLong", [(0, 0, 16), (0, 0, 16), (0, 0, 16)])
-    r.wait(6, 0.9, 1).wait(18, -0.9, 2).wait(30, 0.9, 1).wait(42, -0.9, 3)
+    r = Rails("GenRailsLong", [(0, 0, 16), (0, 0, 16), (0, 0, 16), (0, 0, 16)])
+    r.wait(6, 0.9, 1).wait(22, -0.9, 1).wait(40, 0.9, 1)
     r.gems([(0.9, -1.0, z) for z in (10, 12, 14)] + [(-0.9, -1.0, z) for z in (34, 36, 38)])
+    r.gems([(round(0.9 * math.cos(i / 1.5), 2), -1.0, 48 + 2 * i) for i in range(7)])
     b["gen_rails_long"] = r
 
     r = Rails("GenRailsDescend", [(0, 0, 8), (0, -6, 24), (0, 0, 10)])
-    r.wait(5, -0.9, 2).wait(16, 0.9, 1).wait(28, -0.9, 2)
+    r.wait(5, -0.9, 1).wait(28, 0.9, 1)
     r.gems([(round(1.2 * math.sin(i / 1.6), 2), -1.0, 10 + 2.5 * i) for i in range(9)])
     r.bar(0.9, CUT[2], 36)
     b["gen_rails_descend"] = r
 
     r = Rails("GenRailsStepDown", [(0, 0, 10), (0, -4, 3), (0, 0, 10), (0, -4, 3), (0, 0, 10)])
-    r.wait(5, 0.9, 1).wait(18, -0.9, 2).wait(31, 0.9, 2)
+    r.wait(5, 0.9, 1).wait(31, -0.9, 1)
     r.gems([(-0.9, -1.0, 8), (0.9, -1.0, 21), (-0.9, -1.0, 34)])
     r.bar(-0.9, CUT[1], 24)
     b["gen_rails_stepdown"] = r
 
     r = Rails("GenRailsSwing", [(0, 0, 6), (2.5, 0, 10), (0, 0, 6), (-5, 0, 14), (0, 0, 6), (2.5, 0, 8)])
-    r.wait(11, -0.9, 1).wait(19, 0.9, 2).wait(33, -0.9, 1)
+    r.wait(11, -0.9, 1).wait(33, 0.9, 1)
     r.gems([(0, -1.0, z) for z in (8, 14, 26, 38, 44)])
     r.bar(0.9, CUT[1], 29)
     b["gen_rails_swing"] = r
 
     # --- Rails: hazards that cost members but never the top human.
     r = Rails("GenRailsLowGap", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
-    r.wait(5, 0.9, 2).wait(9, -0.9, 1).wait(30, 0.9, 1).wait(37, -0.9, 2)
+    r.wait(5, 0.9, 2).wait(9, -0.9, 1).wait(34, 0.9, 1)
     r.bar(0, CUT[3], 20, width=4.2)
     r.gems([(0, -1.0, 24), (0.9, -1.0, 33), (-0.9, -1.0, 40)])
     b["gen_rails_lowgap"] = r
 
     r = Rails("GenRailsNarrow", [(0, 0, 14), (0, -3, 12), (0, 0, 16)])
-    r.wait(6, -0.9, 3).wait(33, 0.9, 2)
+    r.wait(6, -0.9, 2).wait(33, 0.9, 1)
     r.bar(0, CUT[2], 18, width=4.2)
     r.bar(0, CUT[1], 38, width=4.2)
     r.gems([(0.9, -1.0, 10), (-0.9, -1.0, 28), (0, -1.0, 41)])
@@ -263,21 +264,21 @@ def blocks():
 
     # --- Rails: bars at the top human's height: dodge or lose.
     r = Rails("GenRailsSlalom", [(0, 0, 15), (0, 0, 15), (0, 0, 15)])
-    r.wait(4, -0.9, 1).wait(24, 0.9, 2)
+    r.wait(4, -0.9, 1).wait(24, 0.9, 1)
     for i, z in enumerate((11, 19, 28, 36)):
         r.bar(0.9 if i % 2 == 0 else -0.9, FATAL, z)
     r.gems([(-0.9, -1.0, 15), (0.9, -1.0, 32), (-0.9, -1.0, 40)])
     b["gen_rails_slalom"] = r
 
     r = Rails("GenRailsSlalomFast", [(0, 0, 12), (0, -3, 14), (0, 0, 18)])
-    r.wait(4, 0.9, 2)
+    r.wait(4, 0.9, 1)
     for i, z in enumerate((10, 16, 22, 28, 34, 40)):
         r.bar(0.9 if i % 2 == 0 else -0.9, FATAL, z)
     r.gems([(-0.9, -1.0, 13), (0.9, -1.0, 25), (-0.9, -1.0, 37)])
     b["gen_rails_slalomfast"] = r
 
     r = Rails("GenRailsRisky", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
-    r.wait(5, -0.9, 1).wait(30, 0.9, 3)
+    r.wait(5, -0.9, 1).wait(30, 0.9, 1)
     r.bar(0, FATAL, 16, width=1.6)
     r.gems([(1.25, -1.0, 15), (-1.25, -1.0, 17)])
     r.bar(-0.55, FATAL, 36, width=1.8)
@@ -286,49 +287,49 @@ def blocks():
 
     # --- Rails: enemies on ledges at several depths.
     r = Rails("GenRailsLedges", [(0, 0, 14), (0, -2, 12), (0, 0, 16)])
-    r.wait(5, 0.9, 2).wait(20, -0.9, 2).wait(34, 0.9, 1)
+    r.wait(5, 0.9, 1).wait(20, -0.9, 1)
     r.ledge(-1.0, CUT[1] - 1.0, 10).ledge(1.0, CUT[2] - 1.0, 24).ledge(-1.0, CUT[1] - 1.0, 38)
     r.gems([(0.9, -1.0, 12), (-0.9, -1.0, 28), (0.9, -1.0, 40)])
     b["gen_rails_ledges"] = r
 
     r = Rails("GenRailsLedgesHigh", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
-    r.wait(5, -0.9, 2).wait(27, 0.9, 2)
+    r.wait(5, -0.9, 1).wait(27, 0.9, 1)
     r.ledge(1.0, -2.2, 12).ledge(-1.0, -2.2, 22).ledge(1.0, -2.2, 34)
     r.gems([(-0.9, -1.0, 12), (0.9, -1.0, 22), (-0.9, -1.0, 34)])
     b["gen_rails_ledgeshigh"] = r
 
     r = Rails("GenRailsRecruits", [(0, 0, 12), (0, 0, 12), (0, 0, 12), (0, 0, 12)])
-    r.wait(5, 0.9, 1).wait(12, -0.9, 2).wait(20, 0.9, 3).wait(30, -0.9, 4).wait(40, 0.9, 2)
+    r.wait(5, 0.9, 1).wait(20, -0.9, 2).wait(40, 0.9, 1)
     r.gems([(0, -1.0, z) for z in (8, 16, 25, 35, 44)])
     b["gen_rails_recruits"] = r
 
     # --- Roofs: waiting stacks, gaps, obstacles, enemies.
     r = Roofs("RoofsRecruits", [(0, 12, 0), (14, 26, -1.5), (28, 40, -1.5)])
-    r.wait(6, 0, 1).wait(20, 0, 3).wait(34, 0, 2)
+    r.wait(6, 0, 1).wait(20, 0, 3).wait(34, 0.9, 1)
     r.gems([(0.9, 1.0, 10), (-0.9, 1.0, 24), (0.9, 1.0, 38)])
     b["roofs_recruits"] = r
 
     r = Roofs("RoofsGaps", [(0, 8, 0), (11, 18, -1), (21, 28, -2), (31, 38, -3), (41, 48, -3)])
-    r.wait(5, 0.9, 1).wait(25, -0.9, 2)
+    r.wait(5, 0.9, 1).wait(25, -0.9, 1)
     r.gems([(-0.9, 1.0, 6), (0.9, 1.0, 15), (0, 1.0, 35), (0, 1.0, 45)])
     r.bar(-0.9, 3.8, 44)
     b["roofs_gaps"] = r
 
     r = Roofs("RoofsObstacles", [(0, 14, 0), (16, 30, -1), (32, 44, -2)])
-    r.wait(4, -0.9, 2).wait(20, 0.9, 1)
+    r.wait(4, -0.9, 1).wait(20, 0.9, 1)
     r.bar(0.9, 0.6, 9).bar(-0.9, 0.6, 25).bar(0.9, 0.6, 38)
     r.gems([(-0.9, 1.0, 9), (0.9, 1.0, 25), (-0.9, 1.0, 38)])
     b["roofs_obstacles"] = r
 
     r = Roofs("RoofsEnemies", [(0, 12, 0), (14, 26, -1.5), (28, 42, -3)])
-    r.wait(4, 0.9, 2).wait(30, -0.9, 2)
+    r.wait(4, 0.9, 1).wait(30, -0.9, 1)
     r.enemy(-0.9, 9).enemy(0.9, 19).enemy(-0.9, 36)
     r.gems([(0.9, 1.0, 9), (-0.9, 1.0, 19), (0.9, 1.0, 36)])
     b["roofs_enemies"] = r
 
     r = Roofs("RoofsHigh", [(0, 10, 0), (12, 22, 0), (24, 34, -1), (36, 46, -1)])
-    r.wait(4, -0.9, 3).wait(17, 0.9, 2)
-    r.bar(0, 4.6, 29, width=4.0)
+    r.wait(4, -0.9, 2).wait(17, 0.9, 1)
+    r.bar(-0.9, 4.6, 29)
     r.gems([(0.9, 1.0, 8), (-0.9, 1.0, 20), (0, 1.0, 41)])
     b["roofs_high"] = r
     return b
@@ -352,15 +353,19 @@ def After(name, climb):
 def stages():
     s = []
     # 1-5: learn to steer and recruit; nothing takes the top human.
-    s.append(([R("gen_rails_long"), R("rails_straight"), R("gen_rails_recruits"), R("gen_rails_descend")], 4))
-    s.append(([R("gen_rails_recruits"), R("rails_straight"), R("gen_rails_swing"), R("gen_rails_long")], 5))
+    s.append(([R("gen_rails_long"), R("rails_straight"), R("gen_rails_recruits"), R("gen_rails_descend"),
+               R("gen_rails_long")], 4))
+    s.append(([R("gen_rails_recruits"), R("rails_straight"), R("gen_rails_swing"), R("gen_rails_long"),
+               R("gen_rails_stepdown")], 5))
     s.append(([R("gen_rails_long"), R("gen_rails_stepdown"), B("roofs_recruits"), After("gen_rails_long", 1),
                R("rails_slope")], 5))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_descend"), R("gen_rails_lowgap"), R("gen_rails_swing")], 6))
+    s.append(([R("gen_rails_recruits"), R("gen_rails_descend"), R("gen_rails_lowgap"), R("gen_rails_swing"),
+               R("gen_rails_long")], 6))
     s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("buildings_two"), After("gen_rails_recruits", 1),
                R("gen_rails_stepdown")], 6))
     # 6-10: the first bars at the top, enemies below, rooftops with stacks.
-    s.append(([R("gen_rails_recruits"), R("rails_beams"), R("gen_rails_long"), R("gen_rails_slalom")], 5))
+    s.append(([R("gen_rails_recruits"), R("rails_beams"), R("gen_rails_long"), R("gen_rails_slalom"),
+               R("gen_rails_descend")], 5))
     s.append(([R("gen_rails_long"), R("rails_enemies"), B("roofs_recruits"), After("gen_rails_descend", 1),
                R("gen_rails_ledges")], 7))
     s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), R("gen_rails_slalom"), R("gen_rails_swing"),
@@ -411,7 +416,7 @@ def stages():
                B("roofs_gaps"), After("gen_rails_slalom", 3)], 13))
     s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"), R("gen_rails_risky"),
                R("gen_rails_slalomfast"), R("gen_rails_stepdown")], 7))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("buildings_enemies"), After("gen_rails_slalom", 3),
+    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("buildings_enemies"), After("gen_rails_slalom", 1),
                R("gen_rails_ledges"), R("gen_rails_slalomfast")], 11))
     s.append(([R("gen_rails_long"), B("roofs_recruits"), After("gen_rails_risky", 4.5), R("gen_rails_slalomfast"),
                B("roofs_obstacles"), After("gen_rails_ledgeshigh", 3)], 14))
@@ -438,6 +443,11 @@ def stages():
                B("roofs_high"), After("gen_rails_slalomfast", 4.5), R("gen_rails_risky"),
                R("gen_rails_slalomfast")], 20))
     assert len(s) == 42, len(s)
+    # Tuned against `skychain report`: a closing block where a level ended too soon, and one more
+    # fast slalom where a late level was still cleared every time.
+    for i, step in ((7, R("gen_rails_long")), (12, R("gen_rails_long")), (16, R("gen_rails_descend")),
+                    (22, R("gen_rails_long")), (36, R("gen_rails_long")), (33, R("gen_rails_slalomfast"))):
+        s[i][0].append(step)
     return s
 
 
