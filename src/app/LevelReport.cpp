@@ -20,6 +20,7 @@
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
@@ -175,6 +176,13 @@ LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double m
   LogCapture log;
   Engine engine;  // no user dir: preferences in memory, nothing left behind
   engine.dataDir = dataDir;
+  DeploymentConfig config;
+  std::vector<DataError> configErrors;
+  if (!LoadDeploymentConfig(dataDir, "", config, configErrors)) {
+    run.errors = static_cast<int>(configErrors.size());
+    return run;
+  }
+  engine.SetConfig(config);
   InstallSceneLoader(engine);
   if (!engine.scene.LoadNow("GameScene")) {
     run.errors = 1;

@@ -18,6 +18,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/scene/Engine.h"
@@ -143,6 +144,10 @@ TEST_F(LevelDataTest, EndRewardPiecesCarryTheirLabelColoursEffectsAndChest) {
 // Every stage definition of the game scene builds its level: all its blocks, the end-reward run,
 // the group on the first pole, and not one error line.
 TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
+  DeploymentConfig config;
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
+  engine.SetConfig(config);
   InstallSceneLoader(engine);
   ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
   auto* driver = engine.scene.FindObjectOfType<StageInitializer>();

@@ -10,6 +10,7 @@
 #include "level/StageInitializer.h"
 #include "level/WaitingTower.h"
 #include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
 #include "player/GroundRunner.h"
@@ -140,6 +141,10 @@ TEST_F(WaitingTowerTest, ABuildingsBlockStandsEachStackOnTheRoofUnderIt) {
 TEST(WaitingTowerSceneTest, ATowerRunningThroughAStackTakesItsHumansIn) {
   Engine engine;
   engine.dataDir = SKY_SOURCE_DATA_DIR;
+  DeploymentConfig config;
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
+  engine.SetConfig(config);
   InstallSceneLoader(engine);
   ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
   auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
