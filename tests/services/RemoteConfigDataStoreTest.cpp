@@ -145,8 +145,8 @@ TEST(RemoteConfigDataStore, AThrottledFetchIsNotRepeated) {
   const auto throttled =
       std::find_if(error, lines.end(), [](const std::string& l) { return l.starts_with("Fetch throttled until "); });
   EXPECT_NE(throttled, lines.end()) << ::testing::PrintToString(lines);
-  const auto info = launch.engine.Get<RemoteConfigClient>().Info();
-  EXPECT_GT(info.ThrottledEndTime, std::chrono::system_clock::now() + std::chrono::seconds(100));
+  const auto& client = launch.engine.Get<RemoteConfigClient>();
+  EXPECT_GT(client.Info().ThrottledEndTime, client.Now() + std::chrono::seconds(100));
 }
 
 // Every failure leaves the built-in values, stores nothing, and the game runs on.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +32,25 @@ TEST(AnalyticsLog, EachEventIsInTheFileWhenAppendReturns) {
   EXPECT_EQ(Slurp(log.Path()), line + "\n");
   log.Append("\"event\":\"b\"", 2);
   EXPECT_EQ(log.NextSeq(), 3);
+}
+
+// The process is killed right after its last call: nothing it sent is lost.
+TEST(AnalyticsLog, AKilledProcessKeepsEveryEventItSent) {
+  test::TempDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AnalyticsLog log(dir.Path(), "events", "id-1");
+    for (int i = 0; i < 3; ++i) log.Append("\"event\":\"e\"", i);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string text = Slurp(dir.File("events.jsonl"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  EXPECT_NE(text.find("\"seq\":3,"), std::string::npos);
 }
 
 // A kill in the middle of a write leaves a line without its end: it is cut off, and numbering

@@ -265,7 +265,7 @@ void RemoteConfigClient::FetchAsync(std::chrono::seconds cacheExpiration, std::f
 }
 
 void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::function<void(const ConfigTask&)> done) {
-  const auto now = std::chrono::system_clock::now();
+  const auto now = Now();
   auto finishNow = [this](std::function<void(const ConfigTask&)> fn, ConfigTask task) {
     _engine.dispatch.Post([fn = std::move(fn), task = std::move(task)] {
       if (fn) fn(task);
@@ -322,7 +322,7 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
         return CallResult<std::shared_ptr<Fetched>>::Success(f);
       },
       [this, done = std::move(done)](CallResult<std::shared_ptr<Fetched>> r) {
-        const auto when = std::chrono::system_clock::now();
+        const auto when = Now();
         Fetched failed;
         failed.error = r.error;
         const Fetched& f = r.Ok() ? **r.value : failed;
@@ -351,6 +351,12 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
         if (done) done(task);
       },
       options));
+}
+
+std::chrono::system_clock::time_point RemoteConfigClient::Now() const {
+  if (_engine.calls.Mode() == CallMode::Play) return std::chrono::system_clock::now();
+  const auto sinceStart = std::chrono::duration<double>(_engine.time.RealTime());
+  return kSimEpoch + std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceStart);
 }
 
 void RemoteConfigClient::ActivateAsync(std::function<void(const ConfigTask&)> done) {

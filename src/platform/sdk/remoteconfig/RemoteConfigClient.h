@@ -108,6 +108,11 @@ class RemoteConfigClient : public Service {
   ConfigInfo Info() const { return _info; }
   ConfigValue GetValue(std::string_view key) const;
 
+  /// The clock of fetch and throttle times. In sim it is the sim's own (kSimEpoch plus the run's
+  /// real time), so the same run logs the same times.
+  std::chrono::system_clock::time_point Now() const;
+  static constexpr std::chrono::system_clock::time_point kSimEpoch{std::chrono::seconds(946684800)};  // 2000-01-01
+
   /// Fetches started in this launch.
   int FetchCount() const { return _fetches; }
 
