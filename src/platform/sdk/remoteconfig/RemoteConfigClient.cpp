@@ -384,14 +384,17 @@ void RemoteConfigClient::LoadCache() {
   const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
   ValueMap values;
   std::string error;
-  if (j.is_discarded() || !j.is_object() || !j.contains("values") || !j["fetch_time"].is_number_integer() ||
-      !ParseRemoteConfigBody(j["values"].dump(), values, error)) {
+  // The file is outside input too: every lookup is checked before it is used.
+  const bool shaped = !j.is_discarded() && j.is_object() && j.contains("values") && j.contains("fetch_time") &&
+                      j.at("fetch_time").is_number_integer();
+  if (!shaped || !ParseRemoteConfigBody(j.at("values").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                        values, error)) {
     Log::Warning("remote config: " + path + " is not a kept configuration; it is ignored");
     return;
   }
   _active = std::make_shared<const ValueMap>(std::move(values));
   _info.FetchTime =
-      std::chrono::system_clock::time_point(std::chrono::milliseconds(j["fetch_time"].get<std::int64_t>()));
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(j.at("fetch_time").get<std::int64_t>()));
 }
 
 void RemoteConfigClient::KeepCache(const std::string& body) {
