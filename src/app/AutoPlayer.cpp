@@ -322,6 +322,11 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
       engine.input.clicks.push_back(close);
     return;
   }
+  // The game is frozen (the offline screen): lift the finger and wait until it goes on.
+  if (engine.time.TimeScale() <= 0) {
+    Release(engine);
+    return;
+  }
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   if (!driver) return;
   // A result panel: release the finger, wait a little, press its button.
@@ -346,9 +351,15 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   }
   _titleFrames = 0;
   PlayerGroup* group = driver->_playerGroup.Get();
-  if (!group || !_pressed || group->Count() == 0) return;
+  if (!group || group->Count() == 0) return;
   const PlayerController* controller = driver->_pController.Get();
   if (!controller || !controller->IsCanControl) return;
+  if (!_pressed) {
+    // The finger was lifted during the run (a freeze): put it down again where it was.
+    engine.input.pointers.push_back({PointerPhase::Down, _pointer, 0});
+    _pressed = true;
+    return;
+  }
 
   const Vec3 p = group->Transform().Position();
   const float dt = engine.time.DeltaTime();

@@ -4,6 +4,7 @@
 #include "services/CoinRewardManager.h"
 #include "services/HapticActiveManager.h"
 #include "services/RemoteConfigDataStore.h"
+#include "services/NetworkConnectionManager.h"
 #include "services/SettingsManager.h"
 #include "services/SettingsPanel.h"
 #include "services/ToggleMobileUI.h"
@@ -23,6 +24,7 @@ void RegisterServiceComponents() {
   RegisterComponent<SettingsManager>("SettingsManager");
   RegisterComponent<CoinRewardManager>("CoinRewardManager");
   RegisterComponent<RemoteConfigDataStore>("RemoteConfigDataStore");
+  RegisterComponent<NetworkConnectionManager>("NetworkConnectionManager");
 }
 
 }  // namespace sky

@@ -17,6 +17,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
+#include "player/PlayerGroup.h"
 #include "services/TotalCoin.h"
 #include "support/TempDir.h"
 
@@ -154,6 +155,27 @@ TEST(AutoPlayerTest, EveryStageRewardsSteering) {
     EXPECT_GT(steered.reward, idle.cleared ? idle.reward : idle.gems);
     EXPECT_GT(steered.reward, 10);
   }
+}
+
+TEST(AutoPlayerTest, AnOfflineSpellFreezesTheRunAndTheBotWaitsItOut) {
+  Game game;
+  AutoPlayer bot(1);
+  game.driver->SetSeed(1);
+  Node& group = game.driver->_playerGroup->GetNode();
+  Vec3 atOffline{0}, beforeOnline{0};
+  int frame = 0;
+  game.Play(1, [&] {
+    ++frame;
+    if (frame == 300) game.engine.input.device.push_back({DeviceEventType::Offline});
+    if (frame == 600) game.engine.input.device.push_back({DeviceEventType::Online});
+    if (frame == 301) atOffline = group.Position();
+    if (frame == 600) beforeOnline = group.Position();
+    bot.BeforeFrame(game.engine);
+  });
+  ASSERT_GT(frame, 700);
+  EXPECT_GT(atOffline.z, 1.0f) << "the run was under way";
+  EXPECT_EQ(atOffline, beforeOnline) << "frozen from the offline report to the online one";
+  EXPECT_TRUE(game.reports.front().cleared) << "and the bot played on afterwards";
 }
 
 }  // namespace

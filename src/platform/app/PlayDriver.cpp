@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
-#include "platform/device/Device.h"
 #include "platform/ui/UiSystem.h"
 
 namespace sky {
@@ -117,6 +116,7 @@ bool PlayDriver::Open(const PlayOptions& options, std::string& error) {
   }
   _engine.headless = false;
   _engine.calls.SetMode(CallMode::Play);
+  if (!options.offline) _reachability = std::make_unique<ReachabilityWatch>(_engine);
   _engine.Get<UiSystem>();
   UpdateGeometry();
   Log::Info("play: " + _window->Description());
@@ -156,20 +156,10 @@ void PlayDriver::PollEvents(double frameEnd, float realDelta) {
   }
 }
 
-void PlayDriver::CheckNetwork(float realDelta) {
-  // Interfaces change rarely; once a second is plenty and keeps the syscall off most frames.
-  _sinceNetworkCheck += realDelta;
-  if (_sinceNetworkCheck < 1.0f) return;
-  _sinceNetworkCheck = 0;
-  const bool online = !_options.offline && Device::HasNetworkInterface();
-  if (online != _engine.online)
-    _engine.input.device.push_back({online ? DeviceEventType::Online : DeviceEventType::Offline});
-}
-
 bool PlayDriver::Step(float realDelta) {
   PollEvents(_clock.Now() + std::max(realDelta, 0.0f), realDelta);
   if (_input.TakeQuit()) return false;
-  CheckNetwork(realDelta);
+  if (_reachability) _reachability->Tick(realDelta);
   const int owed = _clock.Advance(realDelta);
   const auto step = static_cast<float>(_clock.Step());
   for (int i = 0; i < owed; ++i) {

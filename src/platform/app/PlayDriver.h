@@ -12,6 +12,7 @@
 #include "platform/app/AppInput.h"
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
+#include "platform/device/ReachabilityWatch.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
 
@@ -56,20 +57,20 @@ class PlayDriver {
  private:
   void PollEvents(double frameEnd, float realDelta);
   void UpdateGeometry();
-  void CheckNetwork(float realDelta);
 
   Engine& _engine;
   PlayOptions _options;
   std::unique_ptr<Window> _window;
   std::unique_ptr<Renderer> _renderer;
   AppInput _input;
-  float _sinceNetworkCheck = 1e9f;
   FrameClock _clock;
   struct PendingEvent {
     double time;  // on the clock's time line
     AppEvent event;
   };
   std::deque<PendingEvent> _pending;
+  /// None with --offline: the game then stays offline whatever the network does.
+  std::unique_ptr<ReachabilityWatch> _reachability;
 };
 
 }  // namespace sky

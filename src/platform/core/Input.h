@@ -17,8 +17,13 @@ struct PointerEvent {
 
 enum class DeviceEventType { Background, Foreground, Offline, Online };
 
+/// How the device reaches the internet, if at all.
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
 struct DeviceEvent {
   DeviceEventType type;
+  /// For Online: by which kind of network.
+  NetworkReachability via = NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
 /// What the platform delivered since the last frame.

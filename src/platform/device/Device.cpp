@@ -4,27 +4,35 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+#include <string_view>
+
 #include "platform/scene/Engine.h"
 
 namespace sky::Device {
 
 NetworkReachability InternetReachability() {
   const Engine* engine = Engine::TryCurrent();
-  return engine && !engine->online ? NetworkReachability::NotReachable
-                                   : NetworkReachability::ReachableViaLocalAreaNetwork;
+  if (!engine) return NetworkReachability::ReachableViaLocalAreaNetwork;
+  return engine->online ? engine->onlineVia : NetworkReachability::NotReachable;
 }
 
-bool HasNetworkInterface() {
+NetworkReachability InterfaceReachability() {
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool found = false;
-  for (const ifaddrs* i = list; i && !found; i = i->ifa_next) {
+  if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
+  bool carrier = false, local = false;
+  for (const ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
     const int family = i->ifa_addr->sa_family;
-    found = family == AF_INET || family == AF_INET6;
+    if (family != AF_INET && family != AF_INET6) continue;
+    const std::string_view name = i->ifa_name ? i->ifa_name : "";
+    if (name.starts_with("ww") || name.starts_with("ppp"))
+      carrier = true;
+    else
+      local = true;
   }
   freeifaddrs(list);
-  return found;
+  if (local) return NetworkReachability::ReachableViaLocalAreaNetwork;
+  return carrier ? NetworkReachability::ReachableViaCarrierDataNetwork : NetworkReachability::NotReachable;
 }
 
 }  // namespace sky::Device

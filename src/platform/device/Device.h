@@ -1,16 +1,16 @@
 #pragma once
 // The device's internet reachability. (Web pages open through UrlOpener.)
-namespace sky {
+#include "platform/core/Input.h"
 
-enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
-
-namespace Device {
+namespace sky::Device {
 
 /// The running engine's reachability: the play driver follows the machine's network
-/// interfaces, the sim follows --offline and its script. A desktop never reports carrier data.
+/// interfaces, the sim follows --offline and its script.
 NetworkReachability InternetReachability();
-/// Whether the machine has a network interface that is up, not loopback, and has an address.
-bool HasNetworkInterface();
+/// Reachability from the machine's network interfaces, without sending anything: reachable if
+/// an interface other than loopback is up and has an address; by carrier data if every such
+/// interface is a mobile-broadband one (wwan*, ww*, ppp*). Blocks briefly: call it off the main
+/// thread.
+NetworkReachability InterfaceReachability();
 
-}  // namespace Device
-}  // namespace sky
+}  // namespace sky::Device

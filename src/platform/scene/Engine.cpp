@@ -60,6 +60,8 @@ void Engine::DeliverDeviceEvents() {
         break;
       case DeviceEventType::Online:
         online = true;
+        onlineVia =
+            ev.via == NetworkReachability::NotReachable ? NetworkReachability::ReachableViaLocalAreaNetwork : ev.via;
         trace.Emit("app", {{"event", "online"}});
         break;
     }

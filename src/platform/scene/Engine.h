@@ -61,6 +61,8 @@ class Engine {
   float interpolation = 1;
   /// Internet reachability as the platform reports it.
   bool online = true;
+  /// The kind of network while online.
+  NetworkReachability onlineVia = NetworkReachability::ReachableViaLocalAreaNetwork;
 
   /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
   /// is set.
