@@ -31,9 +31,13 @@ constexpr int kTitleDelayFrames = 20;
 constexpr const char* kResultButtons[] = {"Canvas/FailurePanel/Window/RetryButton",
                                           "Canvas/ClearPanel/Window/NextButton"};
 
-// The first result button on screen and ready for a press, or nullptr.
-const char* ShownResultButton(Engine& engine) {
-  for (const char* path : kResultButtons) {
+// The consent screen's accept button.
+constexpr const char* kConsentButtons[] = {"Consent/Window/OKButton"};
+
+// The first of `paths` on screen and ready for a press, or nullptr.
+template <std::size_t N>
+const char* ShownButton(Engine& engine, const char* const (&paths)[N]) {
+  for (const char* path : paths) {
     const Node* node = engine.scene.Find(path);
     const Button* button = node ? node->GetComponent<Button>() : nullptr;
     if (button && button->Interactable() && button->IsActiveAndEnabled()) return path;
@@ -327,10 +331,16 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     Release(engine);
     return;
   }
+  // The consent screen of a first launch: accept it after a look, as a new player does.
+  if (const char* accept = ShownButton(engine, kConsentButtons)) {
+    Release(engine);
+    if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.emplace_back(accept);
+    return;
+  }
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   if (!driver) return;
   // A result panel: release the finger, wait a little, press its button.
-  if (const char* button = ShownResultButton(engine)) {
+  if (const char* button = ShownButton(engine, kResultButtons)) {
     Release(engine);
     if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.emplace_back(button);
     return;

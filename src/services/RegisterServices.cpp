@@ -2,9 +2,10 @@
 
 #include "platform/scene/ComponentRegistry.h"
 #include "services/CoinRewardManager.h"
+#include "services/GDPRManager.h"
 #include "services/HapticActiveManager.h"
-#include "services/RemoteConfigDataStore.h"
 #include "services/NetworkConnectionManager.h"
+#include "services/RemoteConfigDataStore.h"
 #include "services/SettingsManager.h"
 #include "services/SettingsPanel.h"
 #include "services/ToggleMobileUI.h"
@@ -25,6 +26,7 @@ void RegisterServiceComponents() {
   RegisterComponent<CoinRewardManager>("CoinRewardManager");
   RegisterComponent<RemoteConfigDataStore>("RemoteConfigDataStore");
   RegisterComponent<NetworkConnectionManager>("NetworkConnectionManager");
+  RegisterComponent<GDPRManager>("GDPRManager");
 }
 
 }  // namespace sky

@@ -14,6 +14,7 @@
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/sdk/adnetwork/AdOverlay.h"
 #include "platform/ui/Button.h"
+#include "support/GameScene.h"
 #include "support/OffscreenGl.h"
 
 namespace sky {
@@ -46,7 +47,7 @@ class AdsGuiTest : public testing::Test {
     renderer = Renderer::Create(engine, error);
     ASSERT_TRUE(renderer) << error;
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     engine.RunFrames(3);
     manager = IAdManager::Instance();
     ASSERT_NE(manager, nullptr);

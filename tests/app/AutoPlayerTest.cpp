@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "player/PlayerGroup.h"
 #include "services/TotalCoin.h"
+#include "support/GameScene.h"
 #include "support/TempDir.h"
 
 namespace sky {
@@ -41,7 +42,7 @@ struct Game {
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.userDir = userDir;
     InstallSceneLoader(engine);
-    EXPECT_TRUE(engine.scene.LoadNow("GameScene"));
+    EXPECT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     subscription = driver->OnLevelLeft().Subscribe([this](const LevelReport& r) { reports.push_back(r); });
   }

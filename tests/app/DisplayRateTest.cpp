@@ -12,6 +12,7 @@
 #include "platform/app/SimDriver.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
+#include "support/GameScene.h"
 
 namespace sky {
 namespace {
@@ -37,7 +38,7 @@ SimRun Play(double hz, double jitter, std::vector<double> frames = {}) {
   engine.dataDir = SKY_SOURCE_DATA_DIR;
   InstallSceneLoader(engine);
   engine.trace.Capture();
-  EXPECT_TRUE(engine.scene.LoadNow("GameScene"));
+  EXPECT_TRUE(test::LoadConsentedGameScene(engine));
   engine.scene.FindObjectOfType<StageInitializer>()->SetSeed(4);
   std::string error;
   SimOptions o;

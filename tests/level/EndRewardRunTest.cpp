@@ -22,6 +22,7 @@
 #include "player/Poll.h"
 #include "player/PollMover.h"
 #include "services/HapticActiveManager.h"
+#include "support/GameScene.h"
 
 namespace sky {
 namespace {
@@ -34,7 +35,7 @@ struct RewardLevel {
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.trace.Capture();
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     StageCreateEvent stage;
     StageBlockCreateEvent step;
@@ -78,9 +79,9 @@ TEST(EndRewardRun, GroupSizesAgainstTheStaircase) {
   struct Case {
     int humans;
     int capacity;
-    int spinning;    // poles left spinning with their human
-    bool dancer;     // a human reached the last block
-    int left;        // humans still in the group at the clear
+    int spinning;  // poles left spinning with their human
+    bool dancer;   // a human reached the last block
+    int left;      // humans still in the group at the clear
   };
   const Case cases[] = {
       {1, 5, 1, false, 0},

@@ -9,6 +9,7 @@
 
 #include "level/StageInitializer.h"
 #include "platform/data/SceneLoader.h"
+#include "support/GameScene.h"
 #include "support/OffscreenGl.h"
 
 namespace sky::test {
@@ -27,7 +28,7 @@ class GameSceneOnScreen : public testing::Test {
     renderer = Renderer::Create(engine, error);
     ASSERT_TRUE(renderer) << error;
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     ASSERT_NE(driver, nullptr);
   }

@@ -26,6 +26,7 @@
 #include "player/Poll.h"
 #include "player/PollMover.h"
 #include "services/TotalCoin.h"
+#include "support/GameScene.h"
 
 namespace sky {
 namespace {
@@ -44,7 +45,7 @@ class DriverTest : public testing::Test {
   void Boot(const std::function<void()>& setup = {}) {
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     ASSERT_NE(driver, nullptr);
     if (setup) setup();
@@ -94,7 +95,7 @@ TEST_F(DriverTest, ProgressPicksTheDefinitionAndTheLabel) {
     Engine fresh;
     fresh.dataDir = SKY_SOURCE_DATA_DIR;
     InstallSceneLoader(fresh);
-    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(fresh));
     ASSERT_EQ(StageDataListM::Singleton->CreateDatas.size(), 42u);
     ClearedLevel::SetValue(c.cleared);
     auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
@@ -230,7 +231,7 @@ TEST_F(DriverTest, ShotsWidenWithTheGroup) {
     Engine fresh;
     fresh.dataDir = SKY_SOURCE_DATA_DIR;
     InstallSceneLoader(fresh);
-    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(fresh));
     auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
     fresh.Frame(1 / 60.f);
     std::vector<Ref<Human>> humans;

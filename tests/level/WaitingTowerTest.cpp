@@ -17,6 +17,7 @@
 #include "player/Human.h"
 #include "player/LayerNo.h"
 #include "player/PlayerGroup.h"
+#include "support/GameScene.h"
 
 namespace sky {
 namespace {
@@ -146,7 +147,7 @@ TEST(WaitingTowerSceneTest, ATowerRunningThroughAStackTakesItsHumansIn) {
   ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
   engine.SetConfig(config);
   InstallSceneLoader(engine);
-  ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+  ASSERT_TRUE(test::LoadConsentedGameScene(engine));
   auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
   ASSERT_NE(driver, nullptr);
   StageCreateEvent stage;
