@@ -22,6 +22,7 @@
 #include "platform/data/Validate.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
+#include "services/LoadSceneScript.h"
 
 namespace sky {
 namespace {
@@ -41,7 +42,7 @@ struct SimCliOptions {
   float dt = 1.0f / 60.0f;
   std::string input;
   std::string trace;
-  std::string scene = "GameScene";
+  std::string scene = "LoadingScene";
   long long levels = 0;
   std::string report;
   bool autoplay = false;
@@ -163,7 +164,11 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     return 2;
   }
   if (s.trace == "-") Log::SetConsoleLevel(LogLevel::Error);  // keep stdout to JSON lines
-  if (!s.scene.empty() && !LoadSimScene(engine, s.scene)) return 2;
+  std::string scene = s.scene;
+  // A data dir without a loading screen boots straight into its game scene.
+  if (scene == "LoadingScene" && !std::filesystem::exists(common.dataDir + "/scenes/LoadingScene.json"))
+    scene = "GameScene";
+  if (!scene.empty() && !LoadSimScene(engine, scene)) return 2;
 
   // Level reports: one JSON line each time the player leaves a level.
   std::ofstream reportFile;
@@ -180,7 +185,14 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   }
   long long ended = 0;
   Subscription reports;
-  if (StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>()) {
+  // The level driver of the scene, or of the game scene once the loading screen has opened it:
+  // seeded and listened to before its first frame.
+  Ref<StageInitializer> attached;
+  auto attach = [&] {
+    if (attached) return;
+    StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
+    if (!driver) return;
+    attached = Ref<StageInitializer>(driver);
     driver->SetSeed(s.seed);
     reports = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) {
       ++ended;
@@ -190,13 +202,19 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
               << ",\"coins\":" << r.coins << ",\"frame\":" << r.frame << "}\n";
       report->flush();
     });
-  } else if (s.levels > 0 || s.autoplay) {
-    std::cerr << "skychain: scene " << s.scene << " has no level driver for --levels or --autoplay\n";
+  };
+  attach();
+  const bool opensGame = engine.scene.FindObjectOfType<LoadSceneScript>() != nullptr;
+  if (!attached && !opensGame && (s.levels > 0 || s.autoplay)) {
+    std::cerr << "skychain: scene " << scene << " has no level driver for --levels or --autoplay\n";
     return 2;
   }
   if (s.levels > 0) options.stop = [&] { return ended >= s.levels; };
   AutoPlayer bot(s.seed);
-  if (s.autoplay) options.beforeFrame = [&](Engine& e) { bot.BeforeFrame(e); };
+  options.beforeFrame = [&](Engine& e) {
+    attach();
+    if (s.autoplay) bot.BeforeFrame(e);
+  };
   // A level limit with no way to end levels would never stop: cap the run.
   if (s.levels > 0 && options.frames == 0 && options.seconds <= 0) options.frames = 60LL * 60 * 10 * s.levels;
   SimDriver driver(engine);
@@ -307,7 +325,8 @@ int RunCli(int argc, char** argv) {
   simCmd->add_option("--input", sim.input, "script of pointer and device events");
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
   simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
-  simCmd->add_option("--scene", sim.scene, "scene to run (default GameScene; AnimTest: the animation test scene)");
+  simCmd->add_option("--scene", sim.scene,
+                     "scene to run (default: the boot scene, LoadingScene; AnimTest: the animation test scene)");
   // Bounded so that the frame cap worked out from it (ten minutes a level) stays in range.
   simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(CLI::Range(1LL, 1000000000LL));
   simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");

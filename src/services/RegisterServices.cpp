@@ -4,6 +4,7 @@
 #include "services/CoinRewardManager.h"
 #include "services/GDPRManager.h"
 #include "services/HapticActiveManager.h"
+#include "services/LoadSceneScript.h"
 #include "services/NetworkConnectionManager.h"
 #include "services/RemoteConfigDataStore.h"
 #include "services/SettingsManager.h"
@@ -27,6 +28,7 @@ void RegisterServiceComponents() {
   RegisterComponent<RemoteConfigDataStore>("RemoteConfigDataStore");
   RegisterComponent<NetworkConnectionManager>("NetworkConnectionManager");
   RegisterComponent<GDPRManager>("GDPRManager");
+  RegisterComponent<LoadSceneScript>("LoadSceneScript");
 }
 
 }  // namespace sky
