@@ -1,6 +1,7 @@
 #include "services/RegisterServices.h"
 
 #include "platform/scene/ComponentRegistry.h"
+#include "services/AttributionManager.h"
 #include "services/CoinRewardManager.h"
 #include "services/GDPRManager.h"
 #include "services/HapticActiveManager.h"
@@ -29,6 +30,7 @@ void RegisterServiceComponents() {
   RegisterComponent<NetworkConnectionManager>("NetworkConnectionManager");
   RegisterComponent<GDPRManager>("GDPRManager");
   RegisterComponent<LoadSceneScript>("LoadSceneScript");
+  RegisterComponent<AttributionManager>("AttributionManager");
 }
 
 }  // namespace sky
