@@ -2,7 +2,9 @@
 
 #include "ads/EventSender.h"
 #include "ads/InterfaceAdapter.h"
+#include "ads/InterstitialTimer.h"
 #include "ads/MediationAdManager.h"
+#include "ads/RewardIntegrator.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
@@ -11,6 +13,8 @@ void RegisterAdComponents() {
   RegisterComponent<EventSender>("EventSender");
   RegisterComponent<MediationAdManager>("MediationAdManager");
   RegisterComponent<InterfaceAdapter>("InterfaceAdapter");
+  RegisterComponent<RewardIntegrator>("RewardIntegrator");
+  RegisterComponent<InterstitialTimer>("InterstitialTimer");
 }
 
 }  // namespace sky

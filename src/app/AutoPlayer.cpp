@@ -31,6 +31,14 @@ constexpr int kTitleDelayFrames = 20;
 constexpr const char* kResultButtons[] = {"Canvas/FailurePanel/Window/RetryButton",
                                           "Canvas/ClearPanel/Window/NextButton"};
 
+constexpr const char* kBonusButton = "Canvas/ClearPanel/Window/BonusButton";
+
+bool IsPressable(Engine& engine, const char* path) {
+  const Node* node = engine.scene.Find(path);
+  const Button* button = node ? node->GetComponent<Button>() : nullptr;
+  return button && button->Interactable() && button->IsActiveAndEnabled();
+}
+
 // The consent screen's accept button.
 constexpr const char* kConsentButtons[] = {"Consent/Window/OKButton"};
 
@@ -38,9 +46,7 @@ constexpr const char* kConsentButtons[] = {"Consent/Window/OKButton"};
 template <std::size_t N>
 const char* ShownButton(Engine& engine, const char* const (&paths)[N]) {
   for (const char* path : paths) {
-    const Node* node = engine.scene.Find(path);
-    const Button* button = node ? node->GetComponent<Button>() : nullptr;
-    if (button && button->Interactable() && button->IsActiveAndEnabled()) return path;
+    if (IsPressable(engine, path)) return path;
   }
   return nullptr;
 }
@@ -342,10 +348,19 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   // A result panel: release the finger, wait a little, press its button.
   if (const char* button = ShownButton(engine, kResultButtons)) {
     Release(engine);
+    // The clear panel's rewarded offer, taken on a seeded coin toss the first time it shows.
+    if (!_bonusDecided && IsPressable(engine, kBonusButton)) {
+      _bonusDecided = true;
+      if (std::bernoulli_distribution(0.5)(_coin)) {
+        engine.input.clicks.emplace_back(kBonusButton);
+        return;
+      }
+    }
     if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.emplace_back(button);
     return;
   }
   _panelFrames = 0;
+  _bonusDecided = false;
   if (driver->GetState() == StageInitializer::State::Title) {
     Release(engine);
     if (_titleFrames == 0) DrawSkill();

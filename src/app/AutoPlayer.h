@@ -31,7 +31,7 @@ class AutoPlayer {
     float lookAhead = 15.0f;   // how far ahead along the track it plans, world units
   };
 
-  explicit AutoPlayer(unsigned seed) : _random(seed) {}
+  explicit AutoPlayer(unsigned seed) : _random(seed), _coin(seed ^ 0x5bd1e995u) {}
   /// Queues this frame's pointer events and clicks into `engine.input`.
   void BeforeFrame(Engine& engine);
 
@@ -56,15 +56,17 @@ class AutoPlayer {
   void Release(Engine& engine);
 
   std::mt19937 _random;
+  std::mt19937 _coin;  // the offers' coin tosses, apart so that steering is the same either way
   Skill _skill;
   bool _pressed = false;
   Vec2 _pointer{540, 600};
-  int _panelFrames = 0;  // frames a result panel has been showing
-  int _titleFrames = 0;  // frames the title has been showing
-  int _sinceLook = 0;    // frames since the last look at the track
-  float _aim = 0;        // this look's aim error
-  float _lastZ = 0;      // the group's z one frame ago, to measure its speed
-  float _speed = 0;      // the group's measured speed along the track
+  int _panelFrames = 0;        // frames a result panel has been showing
+  bool _bonusDecided = false;  // the coin toss for this panel's rewarded offer is done
+  int _titleFrames = 0;        // frames the title has been showing
+  int _sinceLook = 0;          // frames since the last look at the track
+  float _aim = 0;              // this look's aim error
+  float _lastZ = 0;            // the group's z one frame ago, to measure its speed
+  float _speed = 0;            // the group's measured speed along the track
   std::vector<Thing> _things;
   std::vector<float> _path;    // planned world x per time slice, from the last look
   std::vector<float> _values;  // planning scratch, kept between frames

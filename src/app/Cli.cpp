@@ -199,7 +199,9 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
       if (!report) return;
       *report << "{\"level\":" << r.level << ",\"stage\":" << r.stage << ",\"result\":\""
               << (r.cleared ? "clear" : "fail") << "\",\"gems\":" << r.gems << ",\"reward\":" << r.reward
-              << ",\"coins\":" << r.coins << ",\"frame\":" << r.frame << "}\n";
+              << ",\"coins\":" << r.coins << ",\"frame\":" << r.frame
+              << ",\"interstitial\":" << (r.interstitial ? "true" : "false")
+              << ",\"bonus\":" << (r.bonus ? "true" : "false") << "}\n";
       report->flush();
     });
   };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/InterstitialTimer.h"
+#include "ads/RewardIntegrator.h"
 #include "level/BuildingsBlock.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
@@ -341,8 +343,22 @@ void StageInitializer::OnRetryButton() {
 }
 
 void StageInitializer::ShowInterstitialIfNeed() {
-  // No ad flow in this build yet: the next level is built at once, as when no interstitial is due.
-  Init();
+  // The timer is asked only from the fourth cleared level on.
+  InterstitialTimer* timer = ClearedLevel::Value() < 4 ? nullptr : InterstitialTimer::Instance();
+  if (!timer || !timer->CanShow() || !RewardIntegrator::Singleton) {
+    FinishReport(false);
+    Init();
+    return;
+  }
+  RewardIntegrator::Singleton->ShowInterstitial([self = Ref<StageInitializer>(this)] {
+    if (self) self->OnEndInterstitial();
+  });
+}
+
+void StageInitializer::OnEndInterstitial() {
+  if (InterstitialTimer* timer = InterstitialTimer::Instance()) timer->StartTimer();
+  FinishReport(RewardIntegrator::Singleton && RewardIntegrator::Singleton->InterstitialClosedSinceRequest());
+  Invoke("Init", 0.1f);
 }
 
 void StageInitializer::PublishReport(bool cleared) {
@@ -354,7 +370,16 @@ void StageInitializer::PublishReport(bool cleared) {
   r.reward = cleared ? gemResult : 0;
   r.coins = TotalCoin::Value();
   r.frame = GetEngine().time.FrameCount();
-  _levelLeft.Publish(r);
+  r.bonus = cleared && _clearPanel && _clearPanel->BonusGranted();
+  _pendingReport = r;
+  _reportPending = true;
+}
+
+void StageInitializer::FinishReport(bool interstitial) {
+  if (!_reportPending) return;
+  _reportPending = false;
+  _pendingReport.interstitial = interstitial;
+  _levelLeft.Publish(_pendingReport);
 }
 
 void StageInitializer::Update() {

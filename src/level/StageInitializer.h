@@ -12,8 +12,8 @@
 #include "level/StageCreator.h"
 #include "platform/routine/Routine.h"
 #include "platform/rx/Subject.h"
-#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
 
@@ -32,13 +32,15 @@ class StageBlock;
 
 /// What one ended level amounts to, published when the player leaves it (next or retry).
 struct LevelReport {
-  int level = 0;        // the label number shown ("Level {0}")
-  int stage = 0;        // index of the stage definition used
+  int level = 0;  // the label number shown ("Level {0}")
+  int stage = 0;  // index of the stage definition used
   bool cleared = false;
   int gems = 0;
-  int reward = 0;       // humans at the end-reward start times gems
-  int coins = 0;        // the stored total after the level's credits
+  int reward = 0;  // humans at the end-reward start times gems
+  int coins = 0;   // the stored total after the level's credits
   std::int64_t frame = 0;
+  bool interstitial = false;  // an interstitial was shown before the level that follows
+  bool bonus = false;         // the clear panel's rewarded offer paid the reward again
 };
 
 class StageInitializer : public Component {
@@ -65,6 +67,8 @@ class StageInitializer : public Component {
   const std::vector<Ref<Human>>& Dancings() const { return _dancings; }
   bool IsSpinningCameraByTower() const { return _isSpinningCameraByTower; }
   /// Published when the player leaves a level through a result button.
+  /// One report per level left, published when the level that follows is built or its
+  /// interstitial is over.
   Subject<LevelReport>& OnLevelLeft() { return _levelLeft; }
   /// Seeds the random forces of the height-check failure (sim --seed).
   void SetSeed(unsigned seed) { _random.seed(seed); }
@@ -108,7 +112,11 @@ class StageInitializer : public Component {
   void OnNextButton();
   void OnRetryButton();
   void ShowInterstitialIfNeed();
+  /// The callback of the ad flow once the interstitial is over (or could not show).
+  void OnEndInterstitial();
+  /// Notes the level's report at the press; it is published once the next level is decided.
   void PublishReport(bool cleared);
+  void FinishReport(bool interstitial);
   Routine DelayFunc(Callback func1, float delay1, Callback func2, float delay2);
   /// Switches a shot on or off; a missing camera is ignored.
   static void Shot(const Ref<VirtualCamera>& camera, bool on);
@@ -123,6 +131,8 @@ class StageInitializer : public Component {
   State _state = State::Title;
 
   Subject<LevelReport> _levelLeft;
+  LevelReport _pendingReport;
+  bool _reportPending = false;
   std::mt19937 _random{1};
 };
 

@@ -8,6 +8,7 @@
 
 #include "ads/IAdManager.h"
 #include "app/AutoPlayer.h"
+#include "level/ClearPanel.h"
 #include "level/StageInitializer.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
@@ -125,7 +126,6 @@ TEST_F(AdsGuiTest, ARewardedAdCountsDown) {
 TEST_F(AdsGuiTest, TheBannerSitsUnderALevelInPlayAndTheGamesUiAboveIt) {
   pixels = renderer->ReadPixels();
   const std::vector<unsigned char> without = pixels;
-  manager->ShowBanner();
   AutoPlayer bot(1);
   for (int i = 0; i < 200; ++i) {
     bot.BeforeFrame(engine);
@@ -138,6 +138,19 @@ TEST_F(AdsGuiTest, TheBannerSitsUnderALevelInPlayAndTheGamesUiAboveIt) {
   EXPECT_GT(Near(0, 0, kW, 75, kCard), 18000) << "the creative on the strip";
   EXPECT_GT(Near(0, 0, 10, 75, {0, 0, 0}), 600) << "the black background at the strip's ends";
   EXPECT_LT(Near(0, 80, kW, kH, kCard), 2000) << "nothing of the banner above its strip";
+}
+
+TEST_F(AdsGuiTest, TheClearPanelOffersTheRewardedBonus) {
+  ASSERT_TRUE(Until([&] { return manager->IsRewardedAdReady(0); }));
+  StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
+  ASSERT_NE(driver, nullptr);
+  driver->_clearPanel->SetCount(45);
+  driver->_clearPanel->Show();
+  ASSERT_TRUE(driver->_clearPanel->BonusButton()->IsActiveAndEnabled());
+  engine.Frame(1.0f / 60.0f);
+  Capture("clear_panel_bonus.png");
+  // The offer sits between the reward and the next button, in the creative's orange.
+  EXPECT_GT(Near(kW / 2 - 90, 495, kW / 2 + 90, 520, kOrange), 2500);
 }
 
 TEST_F(AdsGuiTest, TheMediationDebuggerListsEveryAdUnit) {

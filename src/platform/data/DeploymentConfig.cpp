@@ -216,6 +216,7 @@ void ReadAds(SectionReader& r, AdsConfig& c) {
   r.String("reward_label", c.reward_label);
   r.Int("reward_amount", c.reward_amount, 0, 1000000000);
   r.Number("banner_refresh", c.banner_refresh, 0, 86400);
+  r.Bool("rewarded_bonus", c.rewarded_bonus);
 }
 
 void ReadAttribution(SectionReader& r, AttributionConfig& c) { r.String("api_key", c.api_key, AttributionKeyShape); }

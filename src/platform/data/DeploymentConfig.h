@@ -47,6 +47,8 @@ struct AdsConfig {
   std::string reward_label = "coins";
   long long reward_amount = 1;
   double banner_refresh = 30;  // seconds between two banner loads
+  /// The clear panel's offer of a rewarded ad that pays the level's reward again.
+  bool rewarded_bonus = true;
 
   const AdUnitConfig* FindUnit(std::string_view id) const {
     auto it = units.find(std::string(id));

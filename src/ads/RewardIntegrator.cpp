@@ -1,0 +1,93 @@
+#include "ads/RewardIntegrator.h"
+
+#include "ads/EventSender.h"
+#include "ads/InterfaceAdapter.h"
+#include "ads/InterstitialTimer.h"
+
+namespace sky {
+
+void RewardIntegrator::Describe(TypeBuilder<RewardIntegrator>&) {}
+
+void RewardIntegrator::Awake() {
+  if (!ClaimSingleton(*this)) return;
+  GetNode().DontDestroyOnLoad();
+}
+
+IAdManager* RewardIntegrator::AdManager() {
+  return InterfaceAdapter::Singleton ? InterfaceAdapter::Singleton->AdManager() : nullptr;
+}
+
+void RewardIntegrator::Start() {
+  if (InterstitialTimer* timer = InterstitialTimer::Instance()) timer->StartTimer();
+  IAdManager* manager = AdManager();
+  if (!manager) return;
+  manager->ShowBanner();
+  const Ref<RewardIntegrator> self(this);
+  manager->AddOnRewardedAdReceivedRewardEventListener(
+      [self](const std::string&, const AdArgs&) {
+        if (!self) return;
+        self->_received = true;
+        if (EventSender::Singleton) EventSender::Singleton->PostRewardAdShown();
+      },
+      0);
+  manager->AddOnInterstitialDismissedEventListener([self](const std::string&, const AdArgs&) {
+    if (!self) return;
+    self->_receivedInst = true;
+    if (EventSender::Singleton) EventSender::Singleton->PostInterstitialAdShown();
+  });
+  // No dismissal follows a display failure: these end the waits instead (no view is counted).
+  manager->AddOnInterstitialFailedToDisplayEventListener([self](const std::string&, const AdArgs&) {
+    if (self) self->_failedInst = true;
+  });
+  manager->AddOnRewardedAdFailedToDisplayEventListener(
+      [self](const std::string&, const AdArgs&) {
+        if (self) self->_failedReward = true;
+      },
+      0);
+}
+
+void RewardIntegrator::ShowInterstitial(std::function<void()> onEndInterstitial) {
+  if (_subscriber) StopRoutine(_subscriber);
+  _subscriber = StartRoutine(_DoOnEndInterstitial(std::move(onEndInterstitial)));
+}
+
+void RewardIntegrator::ShowReward(std::function<void()> onReceivedReward) {
+  if (_subscriber) StopRoutine(_subscriber);
+  _subscriber = StartRoutine(_DoOnReceiveReward(std::move(onReceivedReward)));
+}
+
+Routine RewardIntegrator::_DoOnEndInterstitial(std::function<void()> onEndInterstitial) {
+  _receivedInst = false;
+  _failedInst = false;
+  IAdManager* manager = AdManager();
+  if (!manager) {
+    onEndInterstitial();
+    co_return;
+  }
+  manager->ShowInterstitial(onEndInterstitial, onEndInterstitial);
+  for (;;) {
+    if (_receivedInst || _failedInst) {
+      onEndInterstitial();
+      co_return;
+    }
+    co_await NextFrame();
+  }
+}
+
+Routine RewardIntegrator::_DoOnReceiveReward(std::function<void()> onReceivedReward) {
+  _received = false;
+  _failedReward = false;
+  IAdManager* manager = AdManager();
+  if (!manager) co_return;
+  manager->ShowReward([] {}, onReceivedReward, 0);
+  for (;;) {
+    if (_received) {
+      onReceivedReward();
+      co_return;
+    }
+    if (_failedReward) co_return;
+    co_await NextFrame();
+  }
+}
+
+}  // namespace sky
