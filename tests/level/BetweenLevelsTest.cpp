@@ -23,6 +23,7 @@
 #include "player/PlayerGroup.h"
 #include "services/RemoteConfigDataStore.h"
 #include "services/TotalCoin.h"
+#include "support/GameScene.h"
 
 namespace sky {
 namespace {
@@ -46,7 +47,7 @@ class BetweenLevelsTest : public testing::Test {
     engine.SetConfig(config);
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     ASSERT_NE(driver, nullptr);
     engine.RunFrames(3);
