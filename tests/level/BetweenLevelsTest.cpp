@@ -163,7 +163,7 @@ TEST_F(BetweenLevelsTest, WithNothingLoadedOrADisplayFailureTheNextLevelFollowsA
   EXPECT_EQ(ClearedLevel::Value(), 7);
 }
 
-TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAdThatDoesNotShow) {
+TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAdClosedEarlyOrNotShown) {
   Boot();
   ASSERT_TRUE(RunUntil([&] { return manager->IsRewardedAdReady(0); }));
   const int coins = TotalCoin::Value();
@@ -186,6 +186,21 @@ TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAd
   EXPECT_TRUE(report.bonus);
   EXPECT_EQ(TotalCoin::Value(), coins + 60) << "the next button pays as before";
 
+  // An ad closed before it grants pays nothing.
+  DeploymentConfig early = engine.Config();
+  early.ads.rewarded_close_after = 0.2;
+  engine.SetConfig(early);
+  ASSERT_TRUE(RunUntil([&] { return manager->IsRewardedAdReady(0); }));
+  Clear(30);
+  Press(bonus);
+  ASSERT_TRUE(Covered());
+  CloseAd();
+  engine.RunFrames(90);
+  EXPECT_FALSE(Covered());
+  EXPECT_EQ(TotalCoin::Value(), coins + 60);
+  EXPECT_FALSE(driver->_clearPanel->BonusGranted());
+  Press(driver->_clearPanel->NextButton());
+
   // An ad that fails to display pays nothing.
   DeploymentConfig config = engine.Config();
   for (auto& [id, unit] : config.ads.units) unit.display_failure_rate = 1;
@@ -194,7 +209,7 @@ TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAd
   Clear(30);
   Press(bonus);
   engine.RunFrames(30);
-  EXPECT_EQ(TotalCoin::Value(), coins + 60);
+  EXPECT_EQ(TotalCoin::Value(), coins + 90) << "the next button's 30 and nothing more";
   EXPECT_FALSE(driver->_clearPanel->BonusGranted());
 }
 

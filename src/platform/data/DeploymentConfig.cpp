@@ -213,6 +213,7 @@ void ReadAds(SectionReader& r, AdsConfig& c) {
   r.Map<AdUnitConfig>("units", c.units, ReadAdUnit, AdUnitIdShape);
   r.Number("interstitial_close_after", c.interstitial_close_after, 0, 3600);
   r.Number("rewarded_duration", c.rewarded_duration, 0, 3600);
+  r.Number("rewarded_close_after", c.rewarded_close_after, 0, 3600);
   r.String("reward_label", c.reward_label);
   r.Int("reward_amount", c.reward_amount, 0, 1000000000);
   r.Number("banner_refresh", c.banner_refresh, 0, 86400);

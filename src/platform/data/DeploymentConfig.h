@@ -44,6 +44,9 @@ struct AdsConfig {
   std::map<std::string, AdUnitConfig> units;
   double interstitial_close_after = 5;  // seconds until an interstitial's close button enables
   double rewarded_duration = 10;        // seconds a rewarded ad counts down before it grants
+  /// Seconds until a rewarded ad may be closed early, giving up its reward; by default only once
+  /// it has granted.
+  double rewarded_close_after = 3600;
   std::string reward_label = "coins";
   long long reward_amount = 1;
   double banner_refresh = 30;  // seconds between two banner loads

@@ -1,5 +1,6 @@
 #include "platform/sdk/adnetwork/AdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sdk/adnetwork/AdNetwork.h"
@@ -242,7 +243,7 @@ void AdOverlay::Tick(double now) {
     Text* closeLabel = layer.Find("Close/Label")->GetComponent<Text>();
     double closeAt = s.interstitial_close_after;
     if (_kind == AdKind::Rewarded) {
-      closeAt = s.rewarded_duration;
+      closeAt = std::min(s.rewarded_duration, s.rewarded_close_after);
       Text* countdown = layer.Find("Countdown")->GetComponent<Text>();
       if (!_granted && elapsed + 1e-9 >= s.rewarded_duration) {
         _granted = true;
