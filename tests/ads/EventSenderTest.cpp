@@ -198,7 +198,7 @@ TEST(EventSender, ReportsReachTheTraceAndASecondSenderRemovesItself) {
   EXPECT_EQ(EventSender::Singleton.Get(), launch.sender);
 
   launch.sender->PostInterstitialAdShown();
-  const auto lines = launch.engine.trace.CapturedOfType("analytics");
+  const auto lines = launch.engine.trace.CapturedOfType("sdk");
   ASSERT_EQ(lines.size(), 3u);  // initialise, progression, event
   EXPECT_NE(lines[0].find("\"call\":\"initialize\""), std::string::npos);
   EXPECT_NE(lines[1].find("\"name1\":\"Inst_001\""), std::string::npos);

@@ -63,7 +63,7 @@ ProgressionAnalytics::ProgressionAnalytics(Engine& engine) : AnalyticsSdk(engine
 
 void ProgressionAnalytics::Initialize() {
   _initialized = true;
-  _engine.trace.Emit("analytics", {{"sdk", "progression"}, {"call", "initialize"}});
+  _engine.trace.Emit("sdk", {{"sdk", "progression"}, {"call", "initialize"}});
 }
 
 void ProgressionAnalytics::NewProgressionEvent(ProgressionStatus status, std::string_view progression01,
@@ -76,12 +76,12 @@ void ProgressionAnalytics::NewProgressionEvent(ProgressionStatus status, std::st
   AppendJsonString(fields, progression02);
   fields += ']';
   const std::int64_t seq = Record(fields);
-  _engine.trace.Emit("analytics", {{"sdk", "progression"},
-                                   {"call", "progression"},
-                                   {"status", StatusName(status)},
-                                   {"name1", progression01},
-                                   {"name2", progression02},
-                                   {"seq", seq}});
+  _engine.trace.Emit("sdk", {{"sdk", "progression"},
+                             {"call", "progression"},
+                             {"status", StatusName(status)},
+                             {"name1", progression01},
+                             {"name2", progression02},
+                             {"seq", seq}});
 }
 
 EventAnalytics::EventAnalytics(Engine& engine) : AnalyticsSdk(engine, "events") {}
@@ -90,7 +90,7 @@ void EventAnalytics::LogEvent(std::string_view name) {
   std::string fields = "\"event\":";
   AppendJsonString(fields, name);
   const std::int64_t seq = Record(fields);
-  _engine.trace.Emit("analytics", {{"sdk", "events"}, {"call", "event"}, {"name", name}, {"seq", seq}});
+  _engine.trace.Emit("sdk", {{"sdk", "events"}, {"call", "event"}, {"name", name}, {"seq", seq}});
 }
 
 void EventAnalytics::LogEvent(std::string_view name, std::string_view parameterName, std::int64_t parameterValue) {
@@ -101,12 +101,12 @@ void EventAnalytics::LogEvent(std::string_view name, std::string_view parameterN
   fields += ",\"value\":";
   fields += std::to_string(parameterValue);
   const std::int64_t seq = Record(fields);
-  _engine.trace.Emit("analytics", {{"sdk", "events"},
-                                   {"call", "event"},
-                                   {"name", name},
-                                   {"param", parameterName},
-                                   {"value", parameterValue},
-                                   {"seq", seq}});
+  _engine.trace.Emit("sdk", {{"sdk", "events"},
+                             {"call", "event"},
+                             {"name", name},
+                             {"param", parameterName},
+                             {"value", parameterValue},
+                             {"seq", seq}});
 }
 
 }  // namespace sky

@@ -2,7 +2,7 @@
 // The two analytics SDK stand-ins: a progression-analytics SDK (progression events with a status
 // and two names) and an event-analytics SDK (named events with at most one integer parameter).
 // Each event is one JSON line in `<user dir>/analytics/<sdk>.jsonl`, in the file before the call
-// returns, and a "analytics" trace event; with a collector URL configured, the log is uploaded in
+// returns, and an "sdk" trace event; with a collector URL configured, the log is uploaded in
 // the background (AnalyticsUploader). Failures never reach the caller. Main thread only.
 #include <memory>
 #include <string>

@@ -215,6 +215,7 @@ void RemoteConfigClient::Configure(RemoteConfigSettings settings) {
 }
 
 void RemoteConfigClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
+  _engine.trace.Emit("sdk", {{"sdk", "remote_config"}, {"call", "check_dependencies"}});
   auto deferred = std::make_shared<std::vector<std::function<void()>>>();
   CallOptions options;
   options.timeout = std::chrono::milliseconds(2000);
@@ -284,6 +285,7 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
     return;
   }
   ++_fetches;
+  _engine.trace.Emit("sdk", {{"sdk", "remote_config"}, {"call", "fetch"}, {"url", LoggableUrl(_settings.url)}});
   _info.LastFetchStatus = FetchStatus::Pending;
   _info.LastFetchFailureReason = FetchFailureReason::None;
   const double timeout = _settings.timeoutSeconds > 0 ? _settings.timeoutSeconds : 5;
@@ -334,6 +336,7 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
           _fetched = std::make_shared<const ValueMap>(f.values);
           KeepCache(f.body);
           task.IsCompleted = true;
+          _engine.trace.Emit("sdk", {{"sdk", "remote_config"}, {"event", "fetched"}, {"values", f.values.size()}});
           Log::Info("remote config: fetched " + std::to_string(f.values.size()) + " values from " +
                     LoggableUrl(_settings.url));
         } else {
@@ -345,6 +348,9 @@ void RemoteConfigClient::StartFetch(std::chrono::seconds cacheExpiration, std::f
                                                 std::chrono::duration<double>(secs));
           }
           task.IsFaulted = true;
+          _engine.trace.Emit("sdk", {{"sdk", "remote_config"},
+                                     {"event", "fetch_failed"},
+                                     {"reason", f.reason == FetchFailureReason::Throttled ? "throttled" : "error"}});
           task.error = f.error;
           Log::Warning("remote config: fetch of " + LoggableUrl(_settings.url) + " failed: " + f.error);
         }
@@ -361,6 +367,7 @@ std::chrono::system_clock::time_point RemoteConfigClient::Now() const {
 
 void RemoteConfigClient::ActivateAsync(std::function<void(const ConfigTask&)> done) {
   if (_fetched) _active = _fetched;
+  _engine.trace.Emit("sdk", {{"sdk", "remote_config"}, {"call", "activate"}});
   _engine.dispatch.Post([done = std::move(done)] {
     if (done) done(ConfigTask{false, false, true, ""});
   });
