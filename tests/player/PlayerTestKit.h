@@ -58,9 +58,9 @@ class PlayerTest : public testing::Test {
   PlayerTest() {
     engine.dataDir = SKY_FIXTURES_DIR "/player";
     engine.userDir = dir.Path();
-    std::string error;
+    DataError error;
     auto table = LoadLayerTable(SKY_SOURCE_DATA_DIR "/physics.json", error);
-    EXPECT_TRUE(table) << error;
+    EXPECT_TRUE(table) << error.Format();
     if (table) engine.Get<PhysicsLayers>().SetTable(*table);
     engine.Get<PhysicsWorld>();
     engine.trace.Capture();

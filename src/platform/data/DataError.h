@@ -1,17 +1,33 @@
 #pragma once
 // A data error as a record: where it is and why, formatted only where it is shown.
+#include <compare>
 #include <string>
+#include <vector>
 
 namespace sky {
 
 struct DataError {
   std::string file;  ///< relative to the data dir, or the path given on the command line
-  std::string path;  ///< JSON pointer ("" for the whole file)
+  std::string path;  ///< JSON pointer ("/" for the document's root, "" for the whole file)
   std::string reason;
 
-  /// "<file>: <json path>: <reason>", or "<file>: <reason>" for an error of the whole file.
-  std::string Format() const { return path.empty() ? file + ": " + reason : file + ": " + path + ": " + reason; }
+  /// "<file>: <json path>: <reason>", or "<file>: <reason>" for an error of the whole file (just the
+  /// reason when no file is concerned, as for a name that could not be a file).
+  std::string Format() const {
+    std::string out = file.empty() ? "" : file + ": ";
+    if (!path.empty()) out += path + ": ";
+    return out + reason;
+  }
+  auto operator<=>(const DataError&) const = default;
   bool operator==(const DataError&) const = default;
 };
+
+/// Appends `error` unless the same record is already there (a broken template is named by every
+/// file that uses it).
+inline void AddUnique(std::vector<DataError>& errors, DataError error) {
+  for (const DataError& e : errors)
+    if (e == error) return;
+  errors.push_back(std::move(error));
+}
 
 }  // namespace sky

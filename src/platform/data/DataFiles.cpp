@@ -10,21 +10,22 @@
 namespace sky {
 namespace fs = std::filesystem;
 
-bool ReadDataFile(const std::string& dataDir, const std::string& relPath, std::string& text, std::string& error) {
+bool ReadDataFile(const std::string& dataDir, const std::string& relPath, std::string& text, DataError& error) {
   const fs::path path = fs::path(dataDir) / relPath;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
-    error = relPath + ": cannot read: " + (fs::exists(path, ec) ? "not a regular file" : "no such file");
+    error = {relPath, "",
+             std::string("cannot read: ") + (fs::exists(path, ec) ? "not a regular file" : "no such file")};
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = relPath + ": cannot read: " + std::strerror(errno);
+    error = {relPath, "", std::string("cannot read: ") + std::strerror(errno)};
     return false;
   }
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    error = relPath + ": cannot read: " + std::strerror(errno);
+    error = {relPath, "", std::string("cannot read: ") + std::strerror(errno)};
     return false;
   }
   return true;

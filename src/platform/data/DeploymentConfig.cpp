@@ -254,12 +254,6 @@ void ReadRoot(SectionReader& r, DeploymentConfig& c) {
   r.Object("notifications", [&](SectionReader& s) { ReadNotifications(s, c.notifications); });
 }
 
-// The strict parser's message is "<file>: <where>: <reason>"; keep the part after the file.
-DataError ParseError(const std::string& file, const std::string& message) {
-  const std::string prefix = file + ": ";
-  return {file, "", message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message};
-}
-
 }  // namespace
 
 std::string_view AdKindName(AdKind kind) {
@@ -285,15 +279,9 @@ bool ReadDeploymentConfig(std::string_view text, const std::string& file, Deploy
                           std::vector<DataError>& errors) {
   const std::size_t before = errors.size();
   Json json;
-  std::string error;
-  try {
-    if (!ParseStrictJson(text, file, json, error)) {
-      errors.push_back(ParseError(file, error));
-      return false;
-    }
-  } catch (const std::exception& e) {
-    // A number the parser cannot hold (1e999) must not end the process.
-    errors.push_back({file, "", std::string("invalid JSON: ") + e.what()});
+  DataError error;
+  if (!ParseStrictJson(text, file, json, error)) {
+    errors.push_back(std::move(error));
     return false;
   }
   if (!json.is_object()) {
@@ -314,18 +302,19 @@ bool LoadDeploymentConfig(const std::string& dataDir, const std::string& overlay
                           std::vector<DataError>& errors) {
   const std::size_t before = errors.size();
   DeploymentConfig config;
-  std::string text, error;
+  std::string text;
+  DataError error;
   // A data dir without the file (a test fixture) deploys nothing: every section stays empty.
   if (DataFileExists(dataDir, kDeploymentConfigFile)) {
     if (!ReadDataFile(dataDir, kDeploymentConfigFile, text, error))
-      errors.push_back(ParseError(kDeploymentConfigFile, error));
+      errors.push_back(error);
     else
       ReadDeploymentConfig(text, kDeploymentConfigFile, config, errors);
   }
   if (!overlayFile.empty()) {
     std::string overlay;
     if (!ReadDataFile("", overlayFile, overlay, error))
-      errors.push_back(ParseError(overlayFile, error));
+      errors.push_back(error);
     else
       ReadDeploymentConfig(overlay, overlayFile, config, errors);
   }

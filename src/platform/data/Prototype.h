@@ -60,7 +60,8 @@ struct ProtoNode {
 struct TemplateUse {
   std::string name;
   const FieldType* type = nullptr;
-  std::string origin;  // "<file>: <json path>"
+  std::string file;  // where it was written
+  std::string path;
 };
 
 struct Prototype {

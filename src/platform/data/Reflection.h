@@ -73,7 +73,7 @@ struct FieldType {
   std::function<void(void*, int)> setEnum;
   // ComponentRef; TemplateRef of a TemplateOf<T> (the type its root must carry).
   std::type_index componentType = typeid(void);
-  std::function<Component*(const void*)> getComponent;  // live target or nullptr
+  std::function<Component*(const void*)> getComponent;        // live target or nullptr
   std::function<const Component*(const void*)> rawComponent;  // target even if destroyed
   std::function<void(void*, Component*)> setComponent;        // nullptr clears; wrong type is refused
   std::function<bool(const Component&)> accepts;
@@ -123,8 +123,8 @@ class RecordBuilder {
   explicit RecordBuilder(RecordInfo& info) : _info(info) {}
   template <class M>
   RecordBuilder& Field(std::string name, M R::*member) {
-    _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
-                            [member](void* o) -> void* { return &(static_cast<R*>(o)->*member); }});
+    _info.fields.push_back(
+        {std::move(name), &FieldTypeOf<M>(), [member](void* o) -> void* { return &(static_cast<R*>(o)->*member); }});
     return *this;
   }
 
@@ -174,8 +174,10 @@ FieldType MakeFieldType();
 // Ref<Component> accepts any component (and the cast of a reference is never null).
 template <class Target, class C>
 bool IsA(const C& c) {
-  if constexpr (std::is_base_of_v<Target, C>) return true;
-  else return dynamic_cast<const Target*>(&c) != nullptr;
+  if constexpr (std::is_base_of_v<Target, C>)
+    return true;
+  else
+    return dynamic_cast<const Target*>(&c) != nullptr;
 }
 }  // namespace detail
 

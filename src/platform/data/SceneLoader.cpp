@@ -17,13 +17,13 @@ bool LoadScene(Scene& scene, const std::string& dataDir, const std::string& name
     other = std::make_unique<TemplateLibrary>(dataDir);
     lib = other.get();
   }
-  std::vector<std::string> errors;
+  std::vector<DataError> errors;
   const std::unique_ptr<Prototype> proto = lib->CompileScene(name, errors);
   if (!proto) {
-    for (const auto& e : errors) Log::Error(e);
+    for (const DataError& e : errors) Log::Error(e.Format());
     Log::Error("Scene.Load: cannot load scene \"" + name + "\" (" + std::to_string(errors.size()) +
                (errors.size() == 1 ? " error)" : " errors)"));
-    if (error) *error = errors.empty() ? "cannot load scene \"" + name + "\"" : errors.front();
+    if (error) *error = errors.empty() ? "cannot load scene \"" + name + "\"" : errors.front().Format();
     return false;
   }
   Scene::BuildScope scope(scene);

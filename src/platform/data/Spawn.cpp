@@ -179,10 +179,10 @@ Node* SpawnAt(Engine& engine, const TemplateRef& ref, const Vec3* pos, const Qua
     Log::Error("Spawn: the template reference is empty");
     return nullptr;
   }
-  std::vector<std::string> errors;
+  std::vector<DataError> errors;
   const Prototype* proto = engine.Get<TemplateLibrary>().Template(ref.name, &errors);
   if (!proto) {
-    for (const auto& e : errors) Log::Error(e);
+    for (const DataError& e : errors) Log::Error(e.Format());
     Log::Error("Spawn: cannot spawn template \"" + ref.name + "\"");
     return nullptr;
   }

@@ -11,8 +11,9 @@ constexpr std::size_t kMaxDepth = 200;
 class StrictBuilder : public nlohmann::json_sax<Json> {
  public:
   Json root;
-  std::string error;   // "<json path>: <reason>" for a fault found here
-  std::string syntax;  // the parser's reason for a syntax error
+  std::string errorPath;  // where a fault found here is ("" when there is none)
+  std::string error;      // and why
+  std::string syntax;     // the parser's reason for a syntax error
   std::size_t syntaxPosition = 0;
 
   bool null() override { return Add(nullptr); }
@@ -28,7 +29,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   bool end_array() override { return Close(); }
   bool key(string_t& k) override {
     if (_stack.back()->contains(k)) {
-      error = JsonPathJoin(Path(), k) + ": duplicate key \"" + k + "\"";
+      errorPath = JsonPathJoin(Path(), k);
+      error = "duplicate key \"" + k + "\"";
       return false;
     }
     _key = k;
@@ -40,6 +42,9 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..." -> the reason.
     if (const auto at = syntax.find("column "); at != std::string::npos)
       if (const auto colon = syntax.find(": ", at); colon != std::string::npos) syntax = syntax.substr(colon + 2);
+    // "[json.exception.out_of_range.406] number overflow parsing '1e999'" -> the reason.
+    if (syntax.starts_with("[json.exception."))
+      if (const auto close = syntax.find("] "); close != std::string::npos) syntax = syntax.substr(close + 2);
     return false;
   }
 
@@ -64,7 +69,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   }
   bool Open(Json&& container) {
     if (_stack.size() >= kMaxDepth) {
-      error = Path() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
+      errorPath = Path().empty() ? "/" : Path();
+      error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
       return false;
     }
     std::string segment;
@@ -129,7 +135,7 @@ const char* JsonKindName(const Json& j) {
   }
 }
 
-bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, std::string& error) {
+bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, DataError& error) {
   StrictBuilder builder;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (ok) {
@@ -137,7 +143,7 @@ bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, 
     return true;
   }
   if (!builder.error.empty()) {
-    error = file + ": " + (builder.error.front() == ':' ? "/" + builder.error : builder.error);
+    error = {file, builder.errorPath, builder.error};
     return false;
   }
   // The parser counts the characters it read; the fault is at the last of them.
@@ -152,8 +158,9 @@ bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, 
     }
   }
   if (column == 0) column = 1;
-  error = file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-          ": invalid JSON: " + builder.syntax;
+  // A syntax error has no JSON path: its position is the first part of the reason.
+  error = {file, "",
+           "line " + std::to_string(line) + ", column " + std::to_string(column) + ": invalid JSON: " + builder.syntax};
   return false;
 }
 

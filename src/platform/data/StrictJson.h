@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/DataError.h"
+
 namespace sky {
 
 using Json = nlohmann::json;
 
-/// Parses `text`; on failure returns false with `error` = "<file>: <where>: <reason>".
-bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, std::string& error);
+/// Parses `text`; on failure returns false with `error` naming `file` and where the fault is.
+/// A number too large for a double is a fault, not an exception.
+bool ParseStrictJson(std::string_view text, const std::string& file, Json& out, DataError& error);
 
 /// Appends one JSON-pointer segment ("/name", with '~' and '/' escaped) to `path`.
 std::string JsonPathJoin(const std::string& path, std::string_view segment);

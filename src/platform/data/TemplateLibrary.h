@@ -1,7 +1,7 @@
 #pragma once
 // Reads templates (data/templates/**.json) and scenes (data/scenes/<Name>.json) strictly and
-// compiles them into prototypes. Templates are compiled once and kept, so spawning during play
-// costs no parsing. Every fault is an error "<file>: <json path>: <reason>".
+// compiles them into prototypes (DataCompiler). Templates are compiled once and kept, so spawning
+// during play costs no parsing. Every fault is a DataError naming the file and the JSON path.
 //
 // A node in a file:
 //   { "name": "Block", "position": [0, 0, 0], "euler": [0, 90, 0], "scale": [1, 1, 1],
@@ -22,6 +22,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/data/DataCompiler.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataFiles.h"
 #include "platform/data/Prototype.h"
 #include "platform/scene/Engine.h"
 
@@ -29,7 +32,7 @@ namespace sky {
 
 class LayerTable;
 
-class TemplateLibrary : public Service {
+class TemplateLibrary : public Service, private CompileContext {
  public:
   /// Reads from the engine's data dir (followed if it changes).
   explicit TemplateLibrary(Engine& engine);
@@ -39,29 +42,30 @@ class TemplateLibrary : public Service {
 
   /// The template `name` ("blocks/rails_slope"), compiled on first use, with every template it
   /// names checked too; nullptr if it or one of those has errors (all of them in `errors`).
-  const Prototype* Template(const std::string& name, std::vector<std::string>* errors = nullptr);
+  const Prototype* Template(const std::string& name, std::vector<DataError>* errors = nullptr);
   /// Compiles scenes/`name`.json (not kept) and checks every template it names; nullptr on errors.
-  std::unique_ptr<Prototype> CompileScene(const std::string& name, std::vector<std::string>& errors);
+  std::unique_ptr<Prototype> CompileScene(const std::string& name, std::vector<DataError>& errors);
   /// Compiles a scene file given by its path relative to the data dir (validation).
-  std::unique_ptr<Prototype> CompileSceneFile(const std::string& relPath, std::vector<std::string>& errors);
+  std::unique_ptr<Prototype> CompileSceneFile(const std::string& relPath, std::vector<DataError>& errors);
 
-  bool HasTemplate(const std::string& name) const;
+  bool HasTemplate(const std::string& name) const override;
   const std::string& DataDir() const;
   /// Forgets every compiled template (data files changed).
   void Clear();
 
-  static std::string TemplateFile(const std::string& name) { return "templates/" + name + ".json"; }
+  static std::string TemplateFile(const std::string& name) { return TemplateFileName(name); }
   static std::string SceneFile(const std::string& name) { return "scenes/" + name + ".json"; }
 
  private:
-  friend class DataCompiler;
   struct Entry;
   Entry& Compile(const std::string& name);
-  bool CheckUses(const Prototype& proto, std::vector<std::string>& errors);
+  bool CheckUses(const Prototype& proto, std::vector<DataError>& errors);
   void Refresh();
-  const LayerTable& Layers();
-  /// A default-constructed instance of `type`, for subtype checks of references.
-  const Component* Sample(const TypeInfo& type);
+  // What the compiler asks of the library.
+  const std::vector<std::string>& Compiling() const override { return _compiling; }
+  const Prototype* CompileNested(const std::string& name, std::vector<DataError>& errors) override;
+  const LayerTable& Layers() override;
+  const Component* Sample(const TypeInfo& type) override;
 
   Engine* _engine = nullptr;
   std::string _dataDir;

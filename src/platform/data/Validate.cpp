@@ -18,13 +18,13 @@ std::vector<DataValidator>& Validators() {
   return validators;
 }
 
-// Keeps the first report of each line: a broken template is named by everything that uses it.
+// Keeps the first report of each error: a broken template is named by everything that uses it.
 struct Collector {
   ValidationReport& report;
-  std::set<std::string> seen;
-  void Add(const std::vector<std::string>& lines) {
-    for (const auto& l : lines)
-      if (seen.insert(l).second) report.errors.push_back(l);
+  std::set<DataError> seen;
+  void Add(const std::vector<DataError>& errors) {
+    for (const DataError& e : errors)
+      if (seen.insert(e).second) report.errors.push_back(e);
   }
 };
 
@@ -37,12 +37,13 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
   Collector out{report, {}};
   std::error_code ec;
   if (!std::filesystem::is_directory(dataDir, ec)) {
-    out.Add({dataDir + ": not a data directory"});
+    out.Add({{dataDir, "", "not a data directory"}});
     return report;
   }
   if (DataFileExists(dataDir, "physics.json")) {
     ++report.files;
-    std::string text, error;
+    std::string text;
+    DataError error;
     if (!ReadDataFile(dataDir, "physics.json", text, error) || !ParseLayerTable(text, "physics.json", error))
       out.Add({error});
   }
@@ -51,17 +52,17 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     DeploymentConfig config;
     std::vector<DataError> errors;
     LoadDeploymentConfig(dataDir, overlayConfig, config, errors);
-    for (const DataError& e : errors) out.Add({e.Format()});
+    out.Add(errors);
   }
   TemplateLibrary lib(dataDir);
   for (const std::string& file : ListDataFiles(dataDir, "templates", ".json")) {
     ++report.files;
     const std::string name = file.substr(std::string("templates/").size(), file.size() - 15);
     if (!IsSafeDataName(name)) {
-      out.Add({file + ": invalid template name (letters, digits, '_', '-' and '.' only)"});
+      out.Add({{file, "", "invalid template name (letters, digits, '_', '-' and '.' only)"}});
       continue;
     }
-    std::vector<std::string> errors;
+    std::vector<DataError> errors;
     lib.Template(name, &errors);
     out.Add(errors);
   }
@@ -69,15 +70,15 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     ++report.files;
     const std::string name = file.substr(std::string("scenes/").size(), file.size() - 12);
     if (!IsSafeDataName(name) || name.find('/') != std::string::npos) {
-      out.Add({file + ": invalid scene name (scenes/<Name>.json, letters, digits, '_', '-' and '.' only)"});
+      out.Add({{file, "", "invalid scene name (scenes/<Name>.json, letters, digits, '_', '-' and '.' only)"}});
       continue;
     }
-    std::vector<std::string> errors;
+    std::vector<DataError> errors;
     lib.CompileSceneFile(file, errors);
     out.Add(errors);
   }
   for (const auto& validator : Validators()) {
-    std::vector<std::string> errors;
+    std::vector<DataError> errors;
     report.files += validator(dataDir, errors);
     out.Add(errors);
   }
@@ -87,7 +88,7 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
 int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err, const std::string& overlayConfig) {
   const ValidationReport report = ValidateDataDir(dataDir, overlayConfig);
   if (!report.errors.empty()) {
-    for (const auto& e : report.errors) err << e << "\n";
+    for (const DataError& e : report.errors) err << e.Format() << "\n";
     err << "validate: " << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << " in "
         << dataDir << "\n";
     return 2;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/DataError.h"
+
 namespace sky {
 
 struct ValidationReport {
   int files = 0;
-  /// One line each: "<file>: <json path>: <reason>", each reported once.
-  std::vector<std::string> errors;
+  /// Every error found, each reported once, in the order found.
+  std::vector<DataError> errors;
 };
 
 /// Templates, scenes, physics.json and the deployment configuration (with `overlayConfig` over
@@ -18,7 +20,7 @@ struct ValidationReport {
 ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& overlayConfig = "");
 
 /// A check of more data files: appends its errors and returns how many files it read.
-using DataValidator = std::function<int(const std::string& dataDir, std::vector<std::string>& errors)>;
+using DataValidator = std::function<int(const std::string& dataDir, std::vector<DataError>& errors)>;
 /// Adds a check to every later validation (at start-up, like component registration).
 void AddDataValidator(DataValidator validator);
 

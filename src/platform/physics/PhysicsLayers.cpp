@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/StrictJson.h"
 
 namespace sky {
 
@@ -68,18 +68,14 @@ void LayerTable::SetMeet(int a, int b, bool meet) {
   }
 }
 
-std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::string& source, std::string& error) {
-  using nlohmann::json;
+std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::string& source, DataError& error) {
+  using json = Json;
   auto fail = [&](const std::string& path, const std::string& why) {
-    error = source + ": " + (path.empty() ? "" : path + ": ") + why;
+    error = {source, path, why};
     return std::nullopt;
   };
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return fail("", std::string("invalid JSON: ") + e.what());
-  }
+  if (!ParseStrictJson(text, source, doc, error)) return std::nullopt;
   if (!doc.is_object()) return fail("", "expected an object with \"layers\" and \"collide\"");
 
   LayerTable table;
@@ -125,14 +121,14 @@ std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::stri
       table.SetMeet(ends[0], ends[1], true);
     }
   }
-  error.clear();
+  error = {};
   return table;
 }
 
-std::optional<LayerTable> LoadLayerTable(const std::string& path, std::string& error) {
+std::optional<LayerTable> LoadLayerTable(const std::string& path, DataError& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be read";
+    error = {path, "", "cannot be read"};
     return std::nullopt;
   }
   std::ostringstream text;
@@ -146,9 +142,11 @@ PhysicsLayers::PhysicsLayers(Engine& engine) {
   std::ifstream probe(path);
   if (!probe) return;  // no file: the standard table, every layer meeting every layer
   _source = path;
-  if (std::optional<LayerTable> table = LoadLayerTable(path, _error)) {
+  DataError error;
+  if (std::optional<LayerTable> table = LoadLayerTable(path, error)) {
     _table = *table;
   } else {
+    _error = error.Format();
     Log::Error(_error);
   }
 }

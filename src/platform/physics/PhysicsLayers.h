@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/DataError.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -46,10 +47,11 @@ class LayerTable {
 ///   { "layers": { "6": "Member", ... }, "collide": [ ["Member", "NotMember"], ... ] }
 /// "layers" names layers by number (standard layers may be restated, not renamed); "collide" lists
 /// the pairs that meet, and every other pair does not. Without "collide" every layer meets every
-/// layer. On bad input returns nothing and sets `error` to one line naming `source` and the JSON path.
-std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::string& source, std::string& error);
+/// layer. The text is read by the strict parser. On bad input returns nothing and sets `error`
+/// (named `source`, with the JSON path).
+std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::string& source, DataError& error);
 /// ParseLayerTable on the file at `path`; a missing or unreadable file is an error too.
-std::optional<LayerTable> LoadLayerTable(const std::string& path, std::string& error);
+std::optional<LayerTable> LoadLayerTable(const std::string& path, DataError& error);
 
 /// The layer table of one engine, read from `dataDir`/physics.json on first use. A missing file
 /// leaves the standard table; a bad one is logged as an error and leaves the standard table too.
@@ -64,7 +66,7 @@ class PhysicsLayers : public Service {
   std::uint64_t Version() const { return _version; }
   /// The path that was read, or "" if there was no file.
   const std::string& Source() const { return _source; }
-  /// Why the file could not be used, or "".
+  /// Why the file could not be used (the line that was logged), or "".
   const std::string& LoadError() const { return _error; }
 
  private:

@@ -25,9 +25,16 @@ void WriteFiles(const std::string& dir, const std::map<std::string, std::string>
   }
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+// The errors as the command line shows them, one a line.
+std::vector<std::string> Lines(const std::vector<DataError>& errors) {
+  std::vector<std::string> out;
+  for (const DataError& e : errors) out.push_back(e.Format());
+  return out;
+}
+
+std::string Joined(const std::vector<DataError>& errors) {
   std::string out;
-  for (const auto& l : lines) out += "\n  " + l;
+  for (const auto& l : Lines(errors)) out += "\n  " + l;
   return out;
 }
 
@@ -49,14 +56,15 @@ TEST_P(MalformedDataTest, FailsWithTheFileAndJsonPathOfTheFault) {
   WriteFiles(dir.Path(), c.files);
   WriteFiles(dir.Path(), {{"templates/ok.json", R"({"name": "Ok", "children": [{"name": "Child"}]})"}});
   TemplateLibrary lib(dir.Path());
-  std::vector<std::string> errors;
+  std::vector<DataError> errors;
   bool loaded;
   if (c.load.starts_with("scene:"))
     loaded = lib.CompileScene(c.load.substr(6), errors) != nullptr;
   else
     loaded = lib.Template(c.load, &errors) != nullptr;
   EXPECT_FALSE(loaded);
-  EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
+  const std::vector<std::string> lines = Lines(errors);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), c.error), lines.end())
       << "wanted:\n  " << c.error << "\ngot:" << Joined(errors);
 }
 
@@ -201,12 +209,13 @@ TEST(DataLoaderTest, EveryErrorOfAFileIsReportedNotOnlyTheFirst) {
       {"type": "Nope"}],
     "children": [{"name": "C", "active": "yes"}]})"}});
   TemplateLibrary lib(dir.Path());
-  std::vector<std::string> errors;
+  std::vector<DataError> errors;
   EXPECT_EQ(lib.Template("bad", &errors), nullptr);
-  EXPECT_EQ(errors, (std::vector<std::string>{"templates/bad.json: /components/0/_count: expected int, got bool",
-                                              "templates/bad.json: /components/0/_speed: expected float, got string",
-                                              "templates/bad.json: /components/1/type: unknown component type \"Nope\"",
-                                              "templates/bad.json: /children/0/active: expected bool, got string"}));
+  EXPECT_EQ(Lines(errors),
+            (std::vector<std::string>{"templates/bad.json: /components/0/_count: expected int, got bool",
+                                      "templates/bad.json: /components/0/_speed: expected float, got string",
+                                      "templates/bad.json: /components/1/type: unknown component type \"Nope\"",
+                                      "templates/bad.json: /children/0/active: expected bool, got string"}));
 }
 
 class SceneLoadTest : public testing::Test {
@@ -277,16 +286,17 @@ TEST(ValidateTest, ReportsEveryErrorOfEveryFileOnceAndExitsTwo) {
                          });
   const ValidationReport report = ValidateDataDir(dir.Path());
   EXPECT_EQ(report.files, 6);
-  EXPECT_EQ(report.errors, (std::vector<std::string>{
-                               "physics.json: /layers/40: layer number must be 0 to 31",
-                               "templates/b.json: /scale: expected a 3-vector [x, y, z], got int",
-                               "templates/b.json: /active: expected bool, got int",
-                               "templates/a.json: /children/0/template: template \"b\" has errors",
-                               "templates/with space.json: invalid template name (letters, digits, '_', '-' and '.' "
-                               "only)",
-                               "scenes/Main.json: /nodes/0/template: template \"b\" has errors",
-                               "scenes/Main.json: /nodes/1/layer: layer 99 is not in 0 to 31",
-                           }))
+  EXPECT_EQ(Lines(report.errors),
+            (std::vector<std::string>{
+                "physics.json: /layers/40: layer number must be 0 to 31",
+                "templates/b.json: /scale: expected a 3-vector [x, y, z], got int",
+                "templates/b.json: /active: expected bool, got int",
+                "templates/a.json: /children/0/template: template \"b\" has errors",
+                "templates/with space.json: invalid template name (letters, digits, '_', '-' and '.' "
+                "only)",
+                "scenes/Main.json: /nodes/0/template: template \"b\" has errors",
+                "scenes/Main.json: /nodes/1/layer: layer 99 is not in 0 to 31",
+            }))
       << Joined(report.errors);
   std::ostringstream out, err;
   EXPECT_EQ(RunValidate(dir.Path(), out, err), 2);

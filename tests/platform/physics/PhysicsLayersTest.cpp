@@ -10,11 +10,11 @@ namespace sky {
 namespace {
 
 TEST(PhysicsLayersTest, AFileNamesLayersAndListsThePairsThatMeet) {
-  std::string error;
+  DataError error;
   const auto t = ParseLayerTable(R"({"layers": {"6": "Member", "7": "NotMember", "12": "Gem", "0": "Default"},
                                      "collide": [["Member", "NotMember"], ["Gem", "Member"], ["Default", "Default"]]})",
                                  "physics.json", error);
-  ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t) << error.Format();
   EXPECT_EQ(t->FromName("Member"), 6);
   EXPECT_EQ(t->FromName("Water"), 4);  // the engine's layers are always there
   EXPECT_EQ(t->FromName("Nobody"), -1);
@@ -31,9 +31,9 @@ TEST(PhysicsLayersTest, AFileNamesLayersAndListsThePairsThatMeet) {
 }
 
 TEST(PhysicsLayersTest, WithoutPairsEveryLayerMeetsEveryLayer) {
-  std::string error;
+  DataError error;
   const auto t = ParseLayerTable(R"({"layers": {"9": "Obstruction"}})", "physics.json", error);
-  ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t) << error.Format();
   EXPECT_TRUE(t->Meet(9, 9));
   EXPECT_TRUE(t->Meet(0, 31));
   EXPECT_EQ(t->FromName("Obstruction"), 9);
@@ -60,14 +60,20 @@ TEST(PhysicsLayersTest, BadFilesNameTheFileAndThePlace) {
       {R"({"collide": [["Default", 0]]})", "physics.json: /collide/0/1: expected a layer name"},
       {R"({"collide": {"Default": "Default"}})", "physics.json: /collide: expected a list"},
       {R"([1, 2])", "physics.json: expected an object"},
-      {R"({"layers": {)", "physics.json: invalid JSON"},
+      {R"({"layers": {)", "physics.json: line 1, column 12: invalid JSON"},
+      // Through the strict parser: a number no double holds is refused, not thrown, and a key
+      // given twice is an error rather than the last one silently winning.
+      {R"({"layers": {"6": "Member"}, "collide": [["Member", 1e999]]})",
+       "physics.json: line 1, column 56: invalid JSON: number overflow parsing '1e999'"},
+      {R"({"layers": {"6": "Member", "6": "Gem"}})", "physics.json: /layers/6: duplicate key \"6\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string error;
+    DataError error;
     EXPECT_FALSE(ParseLayerTable(c.text, "physics.json", error));
-    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const std::string line = error.Format();
+    EXPECT_EQ(line.rfind(c.message, 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
   }
 }
 
@@ -101,16 +107,16 @@ TEST(PhysicsLayersTest, TheEngineReadsItsDataDirectory) {
 }
 
 TEST(PhysicsLayersTest, AMissingFileIsAnErrorWhenAskedFor) {
-  std::string error;
+  DataError error;
   EXPECT_FALSE(LoadLayerTable("/nonexistent/physics.json", error));
-  EXPECT_EQ(error, "/nonexistent/physics.json: cannot be read");
+  EXPECT_EQ(error.Format(), "/nonexistent/physics.json: cannot be read");
 }
 
 // The game's own matrix: who meets whom on the track.
 TEST(PhysicsLayersTest, TheGameDataMatrix) {
-  std::string error;
+  DataError error;
   const auto t = LoadLayerTable(std::string(SKY_SOURCE_DATA_DIR) + "/physics.json", error);
-  ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t) << error.Format();
   const char* names[] = {"Default", "Member", "NotMember", "Dead", "Obstruction", "Enemy", "EnemyFindArea", "Gem"};
   const int numbers[] = {0, 6, 7, 8, 9, 10, 11, 12};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(t->FromName(names[i]), numbers[i]) << names[i];
