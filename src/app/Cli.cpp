@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "app/AutoPlayer.h"
 #include "app/GameRegistry.h"
@@ -154,8 +155,9 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
   Configure(engine, common, config);
-  // The ad network's outcomes repeat with the run's seed.
+  // The ad network's outcomes and the game's own random choices repeat with the run's seed.
   engine.Get<AdNetwork>().SetSeed(s.seed);
+  engine.seed = s.seed;
   InstallSceneLoader(engine);
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
@@ -251,6 +253,8 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   if (!PrepareUserDir(common)) return 2;
   Engine engine;
   Configure(engine, common, config);
+  // A new game every start: the pushes of a failed group differ from one run to the next.
+  engine.seed = std::random_device{}();
   InstallSceneLoader(engine);
   PlayOptions po;
   po.width = common.width;

@@ -74,6 +74,8 @@ void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) {
   if (camera) camera->SetActive(on);
 }
 
+void StageInitializer::Awake() { _random.seed(GetEngine().seed); }
+
 void StageInitializer::Start() {
   if (_playerGroup) _playerGroup->OnFailure.Add(*this, [this] { _OnFailure(); });
   Init();

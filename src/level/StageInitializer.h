@@ -48,6 +48,8 @@ class StageInitializer : public Component {
   enum class State { Title = 0, Running = 1 };
 
   static void Describe(TypeBuilder<StageInitializer>& t);
+  /// Seeds the random pushes of a failed group from the engine's seed.
+  void Awake() override;
   void Start() override;
   void Update() override;
 
@@ -70,7 +72,7 @@ class StageInitializer : public Component {
   /// One report per level left, published when the level that follows is built or its
   /// interstitial is over.
   Subject<LevelReport>& OnLevelLeft() { return _levelLeft; }
-  /// Seeds the random forces of the height-check failure (sim --seed).
+  /// Seeds the random forces of the height-check failure again.
   void SetSeed(unsigned seed) { _random.seed(seed); }
 
   // Authored references and settings (scene data).

@@ -12,9 +12,12 @@
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
 #include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
@@ -143,6 +146,49 @@ TEST_F(DriverTest, APoleAboveTheGroupAfterRooftopsFailsTheLevel) {
   engine.RunFrames(120);
   EXPECT_EQ(lastBody.Position(), bodyStart) << "the unreachable block never starts";
   EXPECT_FALSE(driver->_clearPanel->IsShown());
+}
+
+// The pushes that throw a group off when it misses the next pole come from the engine's seed:
+// one seed gives the same throw every time (sim), other seeds give other throws (play draws a
+// new seed at every start).
+TEST(DriverSeedTest, TheThrowOfAMissedPoleFollowsTheEngineSeed) {
+  auto throwFor = [](unsigned seed) {
+    Engine engine;
+    engine.seed = seed;
+    engine.dataDir = SKY_SOURCE_DATA_DIR;
+    DeploymentConfig config;
+    std::vector<DataError> errors;
+    EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
+    engine.SetConfig(config);
+    InstallSceneLoader(engine);
+    EXPECT_TRUE(engine.scene.LoadNow("GameScene"));
+    auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
+    StageCreateEvent stage;
+    stage.Events = {Step("blocks/rails_straight"), Step("blocks/buildings_two", {0, -6, 0}),
+                    Step("blocks/rails_straight", {0, 40, 0})};
+    StageDataListM::Singleton->CreateDatas = {stage};
+    engine.Frame(1 / 60.f);
+    for (const Ref<StageBlock>& block : driver->Blocks())
+      if (Node* hazards = block->GetNode().Find("Hazards")) hazards->SetActive(false);
+    // Three humans, so a throw is three draws.
+    for (int i = 0; i < 2; ++i) {
+      Human* h = SpawnAs<Human>(engine, driver->_startHumanPref);
+      h->GetNode().SetLayer(LayerNo::NOT_MEMBER);
+      driver->_playerGroup->_OnCollisionHuman(*h->GetNode().GetComponent<Collider>());
+    }
+    engine.input.pointers.push_back({PointerPhase::Down, {540, 700}, 0});
+    for (int i = 0; i < 60 * 60 && !driver->IsFailed(); ++i) engine.Frame(1 / 60.f);
+    std::vector<float> sideways;
+    for (const Ref<Human>& h : driver->_playerGroup->Humans())
+      if (h && h->GetRigidbody()) sideways.push_back(h->GetRigidbody()->Velocity().x);
+    EXPECT_EQ(sideways.size(), 3u);
+    return sideways;
+  };
+  const std::vector<float> first = throwFor(7);
+  EXPECT_EQ(throwFor(7), first) << "the same seed throws the same way";
+  bool differs = false;
+  for (unsigned seed = 1; seed <= 6 && !differs; ++seed) differs = throwFor(seed) != first;
+  EXPECT_TRUE(differs) << "other seeds throw otherwise";
 }
 
 TEST_F(DriverTest, LosingTheLastHumanMidBlockKeepsTheFailurePanelAndStartsNothing) {

@@ -63,6 +63,9 @@ class Engine {
   bool online = true;
   /// The kind of network while online.
   NetworkReachability onlineVia = NetworkReachability::ReachableViaLocalAreaNetwork;
+  /// Seed of the game's own random choices (the pushes of a failed group): sim passes --seed
+  /// so that a run repeats; play draws a new one at every start.
+  unsigned seed = 1;
 
   /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
   /// is set.
