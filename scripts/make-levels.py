@@ -25,6 +25,16 @@ SHADOW = [0.0, 0.0, 0.0, 0.28]
 HOUSES = [[0.62, 0.78, 0.55, 1], [0.86, 0.55, 0.42, 1], [0.55, 0.68, 0.8, 1], [0.92, 0.8, 0.5, 1],
           [0.72, 0.6, 0.82, 1], [0.5, 0.75, 0.72, 1]]
 HUMAN = {"template": "humans/human"}
+# Staircase colours, one list per look of the level (the sky changes every LOOK_LEVELS levels).
+LOOK_LEVELS = 3
+STAIRS = [
+    [[0.98, 0.45, 0.4, 1], [0.98, 0.8, 0.3, 1], [0.45, 0.85, 0.5, 1], [0.4, 0.7, 0.98, 1], [0.75, 0.5, 0.95, 1]],
+    [[1.0, 0.62, 0.3, 1], [1.0, 0.85, 0.35, 1], [0.98, 0.5, 0.55, 1]],
+    [[0.35, 0.85, 0.8, 1], [0.5, 0.65, 1.0, 1], [0.8, 0.55, 1.0, 1], [1.0, 0.55, 0.8, 1]],
+    [[0.95, 0.95, 0.5, 1], [0.55, 0.9, 0.45, 1], [0.3, 0.75, 0.6, 1], [0.3, 0.6, 0.85, 1], [0.55, 0.45, 0.85, 1],
+     [0.9, 0.4, 0.6, 1]],
+    [[1.0, 0.75, 0.8, 1], [0.75, 0.85, 1.0, 1]],
+]
 
 
 def r3(v):
@@ -476,7 +486,10 @@ def main():
             if y:
                 e["_CreateOffset"] = [0, y, 0]
             events.append(e)
-        datas.append({"Events": events, "EndRewardCapacityCount": capacity})
+        stage = {"Events": events, "EndRewardCapacityCount": capacity}
+        # The staircase takes the colours of the level's look, which changes every few levels.
+        stage["EndRewardColors"] = STAIRS[(len(datas) // LOOK_LEVELS) % len(STAIRS)]
+        datas.append(stage)
     holder["CreateDatas"] = datas
     with open(scene_path, "w") as f:
         json.dump(scene, f, indent=1, ensure_ascii=False)

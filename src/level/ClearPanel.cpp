@@ -17,6 +17,7 @@ void ClearPanel::Describe(TypeBuilder<ClearPanel>& t) {
   t.Field("NextBtn", &ClearPanel::NextBtn)
       .Field("BonusBtn", &ClearPanel::BonusBtn)
       .Field("_gemCountText", &ClearPanel::_gemCountText)
+      .Field("_se", &ClearPanel::_se)
       .Operation("Show", &ClearPanel::Show)
       .Operation("Hide", &ClearPanel::Hide);
 }
@@ -43,9 +44,12 @@ void ClearPanel::Awake() {
 }
 
 void ClearPanel::Show() {
+  const bool wasShown = IsShown();
   _bonusGranted = false;
   SwitchPanel(*this, "ClearPanel", true);
   RefreshBonus();
+  if (!wasShown)
+    if (AudioSource* sound = _se.Get()) sound->Play();
 }
 
 void ClearPanel::RefreshBonus() {

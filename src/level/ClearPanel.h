@@ -3,6 +3,7 @@
 // offer. It starts hidden in the scene data; the level driver shows and hides it. The offer shows
 // while a rewarded ad of slot 0 can be shown (always in hide mode) and the deployment allows it;
 // its grant pays the level's reward once more, and then it goes.
+#include "platform/fx/AudioSource.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -26,13 +27,16 @@ class ClearPanel : public Component {
   /// The offer's button handler: shows the rewarded ad.
   void OnBonusButton();
 
-  /// Shows or hides the panel's node (recorded in the trace as a panel switch).
+  /// Shows or hides the panel's node (recorded in the trace as a panel switch); showing it plays
+  /// its sound.
   void Show();
   void Hide();
   bool IsShown() const;
 
   Ref<Button> NextBtn;
   Ref<Button> BonusBtn;
+  /// The jingle of a cleared level (optional).
+  Ref<AudioSource> _se;
 
  private:
   /// Shows the offer when it can be taken, hides it otherwise.

@@ -1,6 +1,7 @@
 #include "level/EndRewardBlock.h"
 
 #include "level/StageBlock.h"
+#include "platform/fx/AudioSource.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -12,6 +13,7 @@ void EndRewardBlock::Describe(TypeBuilder<EndRewardBlock>& t) {
       .Field("_text", &EndRewardBlock::_text)
       .Field("_renderers", &EndRewardBlock::_renderers)
       .Field("_particles", &EndRewardBlock::_particles)
+      .Field("_se", &EndRewardBlock::_se)
       .Operation("PlayEffect", &EndRewardBlock::PlayEffect);
 }
 
@@ -27,6 +29,11 @@ void EndRewardBlock::SetColor(const Color& color) {
 void EndRewardBlock::PlayEffect() {
   for (const Ref<ParticleSystem>& particles : _particles)
     if (particles) particles->Play();
+  if (AudioSource* sound = _se.Get()) sound->Play();
+}
+
+void EndRewardBlock::SetSoundPitch(float pitch) {
+  if (AudioSource* sound = _se.Get()) sound->_pitch = pitch;
 }
 
 }  // namespace sky

@@ -14,6 +14,7 @@ class StageBlock;
 class TextMesh;
 class MeshRenderer;
 class ParticleSystem;
+class AudioSource;
 
 class EndRewardBlock : public Component {
  public:
@@ -24,13 +25,18 @@ class EndRewardBlock : public Component {
   void SetText(const std::string& text);
   /// Colours each of `_renderers` on its own, so copies of one template can differ.
   void SetColor(const Color& color);
+  /// Plays every effect in `_particles` and the block's sound.
   void PlayEffect();
+  /// Tunes the block's sound (a playback rate: 2 is an octave up).
+  void SetSoundPitch(float pitch);
 
   // Authored fields (scene data).
   Ref<StageBlock> _stageBlock;  // "StageBlock" in data
   Ref<TextMesh> _text;
   std::vector<Ref<MeshRenderer>> _renderers;
   std::vector<Ref<ParticleSystem>> _particles;
+  /// Played when the group finishes the block (optional).
+  Ref<AudioSource> _se;
 };
 
 }  // namespace sky

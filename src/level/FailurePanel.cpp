@@ -7,11 +7,17 @@ namespace sky {
 
 void FailurePanel::Describe(TypeBuilder<FailurePanel>& t) {
   t.Field("RetryBtn", &FailurePanel::RetryBtn)
+      .Field("_se", &FailurePanel::_se)
       .Operation("Show", &FailurePanel::Show)
       .Operation("Hide", &FailurePanel::Hide);
 }
 
-void FailurePanel::Show() { SwitchPanel(*this, "FailurePanel", true); }
+void FailurePanel::Show() {
+  const bool wasShown = IsShown();
+  SwitchPanel(*this, "FailurePanel", true);
+  if (!wasShown)
+    if (AudioSource* sound = _se.Get()) sound->Play();
+}
 void FailurePanel::Hide() { SwitchPanel(*this, "FailurePanel", false); }
 bool FailurePanel::IsShown() const { return GetNode().ActiveInHierarchy(); }
 

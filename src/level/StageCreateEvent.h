@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "level/StageBlockCreateEvent.h"
+#include "platform/core/Math.h"
 
 namespace sky {
 
@@ -10,10 +11,13 @@ struct StageCreateEvent {
   std::vector<StageBlockCreateEvent> Events;
   /// Multiplier blocks after the goal block; at least 1.
   int EndRewardCapacityCount = 5;
+  /// Colours of this level's multiplier blocks; empty: the stage creator's own list.
+  std::vector<Color> EndRewardColors;
 
   static void Describe(RecordBuilder<StageCreateEvent>& r) {
     r.Field("Events", &StageCreateEvent::Events)
-        .Field("EndRewardCapacityCount", &StageCreateEvent::EndRewardCapacityCount);
+        .Field("EndRewardCapacityCount", &StageCreateEvent::EndRewardCapacityCount)
+        .Field("EndRewardColors", &StageCreateEvent::EndRewardColors);
   }
 };
 

@@ -1,5 +1,9 @@
 #include "level/StageCreator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/StageBlock.h"
@@ -8,6 +12,16 @@
 #include "platform/scene/Engine.h"
 
 namespace sky {
+namespace {
+
+// Each step of the staircase sounds one note higher up a major scale, from the goal's note.
+float StepPitch(int step) {
+  static constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19, 21, 23, 24};
+  const int top = static_cast<int>(std::size(kSemitones)) - 1;
+  return std::exp2(static_cast<float>(kSemitones[std::clamp(step, 0, top)]) / 12.0f);
+}
+
+}  // namespace
 
 void StageCreator::Describe(TypeBuilder<StageCreator>& t) {
   t.Field("_goal", &StageCreator::_goal)
@@ -97,7 +111,9 @@ EndRewardTriple StageCreator::CreateEndReward(const StageCreateEvent& createEven
     Log::Warning("StageCreator: EndRewardCapacityCount " + std::to_string(count) + " is below 1; using 1");
     count = 1;
   }
-  if (_endRewardColors.empty())
+  const std::vector<Color>& colors =
+      createEvent.EndRewardColors.empty() ? _endRewardColors : createEvent.EndRewardColors;
+  if (colors.empty())
     Log::Warning("StageCreator: _endRewardColors is empty; the multiplier blocks keep their template colours");
 
   EndRewardBlock* previous = goal;
@@ -107,8 +123,8 @@ EndRewardTriple StageCreator::CreateEndReward(const StageCreateEvent& createEven
     SetStageBlockPosition(*block->GetStageBlock(), previous->GetStageBlock()->EndTr()->Position(),
                           _endRewardRailOffset);
     block->SetText(MultiplierText(i + 2));
-    if (!_endRewardColors.empty())
-      block->SetColor(_endRewardColors[static_cast<std::size_t>(i) % _endRewardColors.size()]);
+    if (!colors.empty()) block->SetColor(colors[static_cast<std::size_t>(i) % colors.size()]);
+    block->SetSoundPitch(StepPitch(i + 1));
     result.rails.emplace_back(block);
     result.run.emplace_back(block->GetStageBlock());
     previous = block;

@@ -16,6 +16,7 @@
 #include "level/StageGemCounter.h"
 #include "platform/core/Log.h"
 #include "platform/data/Spawn.h"
+#include "platform/fx/AudioSource.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
@@ -64,6 +65,7 @@ void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
       .Field("_failurePanel", &StageInitializer::_failurePanel)
       .Field("_titlePanel", &StageInitializer::_titlePanel)
       .Field("_levelText", &StageInitializer::_levelText)
+      .Field("_seFall", &StageInitializer::_seFall)
       .Field("_isDebug", &StageInitializer::_isDebug)
       .Field("_debugIndex", &StageInitializer::_debugIndex)
       .Operation("Init", &StageInitializer::Init)
@@ -208,6 +210,7 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
       for (const Ref<Human>& h : humans)
         if (h) h->Die({static_cast<float>(sideways(_random)), 1.0f, 2.0f});
       _isFailed = true;
+      if (AudioSource* sound = _seFall.Get()) sound->Play();
       Invoke("_OnFailure", 1.5f);
       return;
     }

@@ -28,6 +28,7 @@ class CameraOffset;
 class ClearPanel;
 class FailurePanel;
 class Text;
+class AudioSource;
 class StageBlock;
 
 /// What one ended level amounts to, published when the player leaves it (next or retry).
@@ -94,6 +95,8 @@ class StageInitializer : public Component {
   Ref<FailurePanel> _failurePanel;
   Ref<Node> _titlePanel;
   Ref<Text> _levelText;
+  /// Played when the group falls short of the next pole (optional).
+  Ref<AudioSource> _seFall;
   bool _isDebug = false;
   int _debugIndex = 0;
 

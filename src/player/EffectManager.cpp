@@ -2,7 +2,9 @@
 
 namespace sky {
 
-void EffectManager::Describe(TypeBuilder<EffectManager>& t) { t.Field("_GetGemEff", &EffectManager::_GetGemEff); }
+void EffectManager::Describe(TypeBuilder<EffectManager>& t) {
+  t.Field("_GetGemEff", &EffectManager::_GetGemEff).Field("_seGetGem", &EffectManager::_seGetGem);
+}
 
 void EffectManager::Awake() { ClaimSingleton(*this); }
 
@@ -16,6 +18,7 @@ void EffectManager::PlayGetGemEff(const Vec3& p) {
   if (!effect) return;
   effect->GetNode().SetPosition(p);
   effect->Emit(GEM_BURST);
+  if (AudioSource* sound = _seGetGem.Get()) sound->Play();
 }
 
 }  // namespace sky

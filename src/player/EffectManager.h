@@ -1,6 +1,7 @@
 #pragma once
 // The one gem-collect burst that every gem shares: moved to the gem and fired.
 #include "platform/core/Math.h"
+#include "platform/fx/AudioSource.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
@@ -26,6 +27,8 @@ class EffectManager : public Component, public SceneSingleton<EffectManager> {
   ParticleSystem* GetGemEff() const { return _GetGemEff.Get(); }
 
   Ref<ParticleSystem> _GetGemEff;
+  /// Played with every burst (optional).
+  Ref<AudioSource> _seGetGem;
 };
 
 }  // namespace sky

@@ -18,6 +18,7 @@ void PlayerGroup::Describe(TypeBuilder<PlayerGroup>& t) {
       .Field("_topOnGround", &PlayerGroup::_topOnGround)
       .Field("_getEff", &PlayerGroup::_getEff)
       .Field("_seAddHuman", &PlayerGroup::_seAddHuman)
+      .Field("_seHit", &PlayerGroup::_seHit)
       .Field("_mode", &PlayerGroup::_mode)
       .Operation("InitHumans", &PlayerGroup::InitHumans)
       .Operation("PlayIdleMotion", &PlayerGroup::PlayIdleMotion)
@@ -294,6 +295,7 @@ void PlayerGroup::KnockOff(int a) {
     _deads.push_back(h);
   }
   PruneDestroyed();
+  if (AudioSource* sound = _seHit.Get(); sound && !lost.empty()) sound->Play();
   if (!_humans.empty()) {
     attackedSeq.Kill();
     if (_mode == PlayerMode::Rail) StartTilt();

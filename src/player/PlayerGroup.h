@@ -113,6 +113,8 @@ class PlayerGroup : public Component {
   Ref<Node> _topOnGround;
   Ref<ParticleSystem> _getEff;
   Ref<AudioSource> _seAddHuman;
+  /// Played when an obstruction or an enemy knocks members off (optional).
+  Ref<AudioSource> _seHit;
   PlayerMode _mode = PlayerMode::Rail;
   std::vector<Ref<Human>> _deads;
   /// Relays that already report to this group (members, former members, the dead).

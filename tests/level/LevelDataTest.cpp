@@ -18,6 +18,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/fx/AudioSource.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
@@ -172,6 +173,14 @@ TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
     EXPECT_EQ(driver->Blocks().front()->BlockType(), StageBlock::Type::Rails) << "the first pole takes the group";
     EXPECT_EQ(driver->EndRewardBlocks().run.size(), static_cast<std::size_t>(stages[i].EndRewardCapacityCount) + 1);
     EXPECT_EQ(driver->_playerGroup->Count(), 1);
+    // The staircase sounds a rising scale, one note per step.
+    float pitch = 1;
+    for (const Ref<EndRewardBlock>& step : driver->EndRewardBlocks().rails) {
+      ASSERT_TRUE(step && step->_se);
+      EXPECT_GE(step->_se->_pitch, pitch);
+      pitch = step->_se->_pitch;
+    }
+    EXPECT_GT(pitch, 1.0f);
     capacities.insert(stages[i].EndRewardCapacityCount);
     EXPECT_EQ(log.Count(LogLevel::Error, ""), 0) << (log.Lines().empty() ? "" : log.Lines().back().message);
   }

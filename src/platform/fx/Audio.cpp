@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 
 namespace sky {
 namespace {
@@ -84,6 +86,7 @@ Audio::Audio(Engine& engine) : _engine(engine) {
   _clips.push_back(SynthPop());
   _clips.push_back(SynthDing());
   _clips.push_back(SynthWhoosh());
+  LoadSounds();
   _mixBuffer.resize(kChunk);
   if (!engine.headless) OpenDevice();
   engine.AddHook(FrameStage::EndOfFrame, [this] { Pump(); });
@@ -115,24 +118,67 @@ void Audio::OpenDevice() {
   SDL_PauseAudioDevice(_device, 0);
 }
 
+void Audio::LoadSounds() {
+  if (_engine.dataDir.empty()) return;
+  for (const std::string& file : ListDataFiles(_engine.dataDir, "sounds", ".wav")) {
+    const std::string path = _engine.dataDir + "/" + file;
+    std::string name = file.substr(file.rfind('/') + 1);
+    name.resize(name.size() - 4);
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+      Log::Error(path + ": cannot read the sound (" + SDL_GetError() + ")");
+      continue;
+    }
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kSampleRate) < 0) {
+      Log::Error(path + ": cannot convert the sound (" + SDL_GetError() + ")");
+      SDL_FreeWAV(data);
+      continue;
+    }
+    std::vector<Uint8> buffer(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
+    std::copy(data, data + length, buffer.begin());
+    SDL_FreeWAV(data);
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(length);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+      Log::Error(path + ": cannot convert the sound (" + SDL_GetError() + ")");
+      continue;
+    }
+    const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+    SoundClip clip{name, std::vector<float>(bytes / sizeof(float))};
+    std::memcpy(clip.samples.data(), buffer.data(), clip.samples.size() * sizeof(float));
+    auto same = std::find_if(_clips.begin(), _clips.end(), [&](const SoundClip& c) { return c.name == name; });
+    if (same != _clips.end())
+      *same = std::move(clip);
+    else
+      _clips.push_back(std::move(clip));
+  }
+}
+
 const SoundClip* Audio::Clip(std::string_view name) const {
   for (const auto& c : _clips)
     if (c.name == name) return &c;
   return nullptr;
 }
 
-bool Audio::IsKnownClip(std::string_view name) { return name == "pop" || name == "ding" || name == "whoosh"; }
+std::string Audio::ClipNames() const {
+  std::string names;
+  for (const auto& c : _clips) names += (names.empty() ? "" : ", ") + c.name;
+  return names;
+}
 
-bool Audio::PlaySound(std::string_view clip, float volume) {
+bool Audio::PlaySound(std::string_view clip, float volume, float pitch) {
   const SoundClip* c = Clip(clip);
   if (!c) {
-    Log::Warning("audio: unknown sound \"" + std::string(clip) + "\" (known: pop, ding, whoosh)");
+    Log::Warning("audio: unknown sound \"" + std::string(clip) + "\" (known: " + ClipNames() + ")");
     return false;
   }
   if (_muted) return false;
   if (_engine.trace.Enabled()) _engine.trace.Emit("sound", {{"clip", clip}});
   // Without a device nothing would ever drain the voice, so none is kept.
-  if (_device) _voices.push_back({c, 0, std::clamp(volume, 0.0f, 1.0f)});
+  if (_device) _voices.push_back({c, 0, std::clamp(volume, 0.0f, 1.0f), std::clamp(pitch, 0.25f, 4.0f)});
   return true;
 }
 
@@ -141,17 +187,29 @@ void Audio::SetMuted(bool muted) {
   if (muted) _voices.clear();
 }
 
+float Audio::Limit(float x) {
+  const float a = std::abs(x);
+  if (a <= KNEE) return x;
+  // Above the knee the excess is squeezed into what is left below the limit, smoothly.
+  const float room = LIMIT - KNEE;
+  const float y = KNEE + room * std::tanh((a - KNEE) / room);
+  return x < 0 ? -y : y;
+}
+
 void Audio::Mix(float* out, int frames) {
   std::fill(out, out + frames, 0.0f);
   for (Voice& v : _voices) {
-    const std::size_t left = v.clip->samples.size() - v.at;
-    const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(frames));
-    const float* src = v.clip->samples.data() + v.at;
-    for (std::size_t i = 0; i < n; ++i) out[i] += src[i] * v.volume;
-    v.at += n;
+    const std::vector<float>& src = v.clip->samples;
+    const double last = static_cast<double>(src.size()) - 1;
+    for (int i = 0; i < frames && v.at <= last; ++i, v.at += v.pitch) {
+      const auto k = static_cast<std::size_t>(v.at);
+      const float f = static_cast<float>(v.at - static_cast<double>(k));
+      const float s = k + 1 < src.size() ? src[k] + (src[k + 1] - src[k]) * f : src[k];
+      out[i] += s * v.volume;
+    }
   }
-  std::erase_if(_voices, [](const Voice& v) { return v.at >= v.clip->samples.size(); });
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  std::erase_if(_voices, [](const Voice& v) { return v.at > static_cast<double>(v.clip->samples.size()) - 1; });
+  for (int i = 0; i < frames; ++i) out[i] = Limit(out[i]);
 }
 
 void Audio::Pump() {

@@ -1,7 +1,9 @@
 #pragma once
-// Sounds: a few clips synthesised at start-up, mixed on the main thread and queued to an SDL
-// audio device. With the headless driver, or when no device opens (no sound card), everything
-// works and nothing is heard; the trace still records each sound played.
+// Sounds: a few clips synthesised at start-up plus the WAV files of the data dir's sounds/ folder
+// (named by their file name without ".wav"; a file replaces a built-in clip of the same name),
+// mixed on the main thread through a soft limiter and queued to an SDL audio device. With the
+// headless driver, or when no device opens (no sound card), everything works and nothing is
+// heard; the trace still records each sound played.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,19 +24,26 @@ class Audio : public Service {
  public:
   static constexpr int kSampleRate = 48000;
 
-  /// Opens the device unless the engine is headless.
+  /// The mix never leaves -LIMIT..LIMIT: above KNEE the sum is bent softly toward LIMIT.
+  static constexpr float KNEE = 0.8f;
+  static constexpr float LIMIT = 0.98f;
+
+  /// Loads the data dir's sounds and opens the device unless the engine is headless.
   explicit Audio(Engine& engine);
   ~Audio() override;
 
-  /// Starts a clip ("pop", "ding", "whoosh") at `volume` (0..1). Unknown names are refused with
-  /// a warning; while muted nothing starts.
-  bool PlaySound(std::string_view clip, float volume = 1);
+  /// Starts a clip at `volume` (0..1) and `pitch` (playback rate, 0.25..4: 2 is an octave up).
+  /// Unknown names are refused with a warning; while muted nothing starts.
+  bool PlaySound(std::string_view clip, float volume = 1, float pitch = 1);
   /// A global mute: silences what is playing and whatever is asked for until unmuted.
   void SetMuted(bool muted);
   bool Muted() const { return _muted; }
 
   const SoundClip* Clip(std::string_view name) const;
-  static bool IsKnownClip(std::string_view name);
+  /// The names of every clip, built-in first.
+  std::string ClipNames() const;
+  /// The soft limiter the mix goes through.
+  static float Limit(float x);
   /// A device is open and sounds are heard.
   bool DeviceOpen() const { return _device != 0; }
   /// Clips still sounding.
@@ -47,9 +56,11 @@ class Audio : public Service {
  private:
   struct Voice {
     const SoundClip* clip;
-    std::size_t at;
+    double at;  // in source samples, fractional when pitched
     float volume;
+    float pitch;
   };
+  void LoadSounds();
   void OpenDevice();
   void Pump();
 

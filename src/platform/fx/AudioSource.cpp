@@ -10,16 +10,19 @@ namespace sky {
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field("_clip", &AudioSource::_clip)
       .Field("_volume", &AudioSource::_volume)
+      .Field("_pitch", &AudioSource::_pitch)
       .Field("_playOnAwake", &AudioSource::_playOnAwake)
       .Operation("Play", &AudioSource::Play);
 }
 
 void AudioSource::Awake() {
-  if (!Audio::IsKnownClip(_clip))
-    Log::Error("AudioSource on " + GetNode().Path() + ": unknown clip \"" + _clip + "\" (known: pop, ding, whoosh)");
+  const Audio& audio = GetEngine().Get<Audio>();
+  if (!audio.Clip(_clip))
+    Log::Error("AudioSource on " + GetNode().Path() + ": unknown clip \"" + _clip + "\" (known: " + audio.ClipNames() +
+               ")");
   if (_playOnAwake) Play();
 }
 
-void AudioSource::Play() { GetEngine().Get<Audio>().PlaySound(_clip, _volume); }
+void AudioSource::Play() { GetEngine().Get<Audio>().PlaySound(_clip, _volume, _pitch); }
 
 }  // namespace sky

@@ -1,5 +1,5 @@
 #pragma once
-// A sound a node can play: one of the built-in clips at a volume.
+// A sound a node can play: one of the engine's clips at a volume and a pitch.
 #include <string>
 
 #include "platform/scene/Component.h"
@@ -15,9 +15,11 @@ class AudioSource : public Component {
   /// Plays the clip (silently without a device, not at all while muted).
   void Play();
 
-  /// "pop", "ding" or "whoosh".
+  /// A built-in clip ("pop", "ding", "whoosh") or a sound file of the data dir.
   std::string _clip = "pop";
   float _volume = 1;
+  /// Playback rate: 2 plays an octave higher (and twice as fast).
+  float _pitch = 1;
   bool _playOnAwake = false;
 };
 

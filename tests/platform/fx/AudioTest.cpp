@@ -55,6 +55,39 @@ TEST(Audio, HeadlessIsSilentButRecordsWhatPlays) {
   EXPECT_NE(lines[0].find(R"("clip":"pop")"), std::string::npos);
 }
 
+// The shipped sounds: every file of data/sounds is a clip, none clips on its own, and each is
+// heard and ends quietly.
+TEST(Audio, TheDataDirsSoundFilesAreClips) {
+  Engine engine;
+  engine.dataDir = SKY_SOURCE_DATA_DIR;
+  LogCapture log;
+  Audio& audio = engine.Get<Audio>();
+  EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
+  for (const char* name : {"recruit", "gem", "hit", "fall", "multiplier", "clear", "failure"}) {
+    SCOPED_TRACE(name);
+    const SoundClip* clip = audio.Clip(name);
+    ASSERT_NE(clip, nullptr);
+    float peak = 0;
+    for (float v : clip->samples) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.71f) << "room for a few sounds at once under the limiter's knee";
+    EXPECT_GT(Rms(clip->samples), 0.02f);
+    EXPECT_LT(std::abs(clip->samples.back()), 0.01f);
+  }
+  EXPECT_NE(audio.ClipNames().find("pop"), std::string::npos) << "the built-in clips stay";
+}
+
+TEST(Audio, TheLimiterPassesQuietSumsAndNeverReachesFullScale) {
+  for (float x : {0.0f, 0.3f, -0.5f, Audio::KNEE}) EXPECT_FLOAT_EQ(Audio::Limit(x), x);
+  float last = Audio::KNEE;
+  for (float x : {0.85f, 1.0f, 1.5f, 3.0f, 10.0f}) {
+    const float y = Audio::Limit(x);
+    EXPECT_GE(y, last) << x;
+    EXPECT_LT(y, Audio::LIMIT + 1e-6f) << x;
+    EXPECT_FLOAT_EQ(Audio::Limit(-x), -y);
+    last = y;
+  }
+}
+
 // A real SDL device on SDL's dummy driver: what is queued is what the mixer made.
 class AudioDeviceTest : public testing::Test {
  protected:
@@ -76,7 +109,7 @@ TEST_F(AudioDeviceTest, MixesVoicesUntilTheyEnd) {
   std::vector<float> out(1000);
   audio.Mix(out.data(), 1000);
   for (int i : {0, 10, 500, 999})
-    EXPECT_NEAR(out[i], std::clamp(ding.samples[i] * 0.5f + pop.samples[i], -1.0f, 1.0f), 1e-6f) << i;
+    EXPECT_NEAR(out[i], Audio::Limit(ding.samples[i] * 0.5f + pop.samples[i]), 1e-6f) << i;
 
   const int popLeft = static_cast<int>(pop.samples.size()) - 1000;
   out.resize(popLeft);
@@ -88,6 +121,21 @@ TEST_F(AudioDeviceTest, MixesVoicesUntilTheyEnd) {
   audio.Mix(out.data(), 100);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(out[i], 0.0f);
   engine.RunFrames(3);  // pumping an idle device is harmless
+}
+
+TEST_F(AudioDeviceTest, APitchedVoiceRunsFasterThroughItsClip) {
+  Audio& audio = engine.Get<Audio>();
+  ASSERT_TRUE(audio.DeviceOpen());
+  const SoundClip& ding = *audio.Clip("ding");
+  ASSERT_TRUE(audio.PlaySound("ding", 1, 2));
+  const int half = static_cast<int>(ding.samples.size() / 2);
+  std::vector<float> out(half - 2);
+  audio.Mix(out.data(), static_cast<int>(out.size()));
+  EXPECT_NEAR(out[100], Audio::Limit(ding.samples[200]), 1e-6f) << "an octave up reads every other sample";
+  EXPECT_EQ(audio.ActiveVoices(), 1u);
+  out.resize(4);
+  audio.Mix(out.data(), 4);
+  EXPECT_EQ(audio.ActiveVoices(), 0u) << "and is done in half the time";
 }
 
 TEST_F(AudioDeviceTest, MuteSilencesWhatPlaysAndWhatIsAskedFor) {
