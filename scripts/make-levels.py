@@ -24,7 +24,7 @@ SILL = [0.95, 0.95, 0.92, 1]
 SHADOW = [0.0, 0.0, 0.0, 0.28]
 HOUSES = [[0.62, 0.78, 0.55, 1], [0.86, 0.55, 0.42, 1], [0.55, 0.68, 0.8, 1], [0.92, 0.8, 0.5, 1],
           [0.72, 0.6, 0.82, 1], [0.5, 0.75, 0.72, 1]]
-HUMAN = {"template": "humans/human"}
+HUMAN = {"template": "humans/waiting"}
 # Staircase colours, one list per look of the level (the sky changes every LOOK_LEVELS levels).
 LOOK_LEVELS = 3
 STAIRS = [

@@ -20,12 +20,14 @@
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
-#include "platform/data/DeploymentConfig.h"
 #include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
+#include "services/GDPRManager.h"
 
 namespace sky {
 namespace {
@@ -184,6 +186,8 @@ LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double m
   }
   engine.SetConfig(config);
   InstallSceneLoader(engine);
+  // A returning player: consent was given at an earlier launch.
+  engine.Get<PrefsService>().Store().SetInt(GDPRManager::KEY, 0);
   if (!engine.scene.LoadNow("GameScene")) {
     run.errors = 1;
     return run;

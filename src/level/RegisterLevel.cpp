@@ -7,6 +7,7 @@
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/FailurePanel.h"
+#include "level/LevelLook.h"
 #include "level/RailsBlock.h"
 #include "level/RailsObject.h"
 #include "level/StageBlock.h"
@@ -43,6 +44,7 @@ void RegisterLevelComponents() {
   RegisterComponent<ClearPanel>("ClearPanel");
   RegisterComponent<FailurePanel>("FailurePanel");
   RegisterComponent<WaitingTower>("WaitingTower");
+  RegisterComponent<LevelLook>("LevelLook");
 }
 
 }  // namespace sky

@@ -10,6 +10,7 @@
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/FailurePanel.h"
+#include "level/LevelLook.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
@@ -66,6 +67,7 @@ void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
       .Field("_titlePanel", &StageInitializer::_titlePanel)
       .Field("_levelText", &StageInitializer::_levelText)
       .Field("_seFall", &StageInitializer::_seFall)
+      .Field("_look", &StageInitializer::_look)
       .Field("_isDebug", &StageInitializer::_isDebug)
       .Field("_debugIndex", &StageInitializer::_debugIndex)
       .Operation("Init", &StageInitializer::Init)
@@ -117,6 +119,7 @@ void StageInitializer::Init() {
   }
 
   const StageCreateEvent& definition = list->CreateDatas[StageIndex()];
+  if (_look) _look->Apply(StageIndex());
   if (_creator) {
     _blocks = _creator->Create(definition);
     if (_blocks.empty() || !_blocks.back() || !_blocks.back()->EndTr()) {

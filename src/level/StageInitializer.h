@@ -29,6 +29,7 @@ class ClearPanel;
 class FailurePanel;
 class Text;
 class AudioSource;
+class LevelLook;
 class StageBlock;
 
 /// What one ended level amounts to, published when the player leaves it (next or retry).
@@ -95,6 +96,8 @@ class StageInitializer : public Component {
   Ref<FailurePanel> _failurePanel;
   Ref<Node> _titlePanel;
   Ref<Text> _levelText;
+  /// Gives each level its sky (optional).
+  Ref<LevelLook> _look;
   /// Played when the group falls short of the next pole (optional).
   Ref<AudioSource> _seFall;
   bool _isDebug = false;

@@ -4,6 +4,7 @@
 
 #include "level/StageGemCounter.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/RigRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/tween/Tween.h"
 #include "player/Enemy.h"
@@ -19,6 +20,8 @@ void PlayerGroup::Describe(TypeBuilder<PlayerGroup>& t) {
       .Field("_getEff", &PlayerGroup::_getEff)
       .Field("_seAddHuman", &PlayerGroup::_seAddHuman)
       .Field("_seHit", &PlayerGroup::_seHit)
+      .Field("_hitEff", &PlayerGroup::_hitEff)
+      .Field("_memberColor", &PlayerGroup::_memberColor)
       .Field("_mode", &PlayerGroup::_mode)
       .Operation("InitHumans", &PlayerGroup::InitHumans)
       .Operation("PlayIdleMotion", &PlayerGroup::PlayIdleMotion)
@@ -241,6 +244,9 @@ bool PlayerGroup::_OnCollisionHuman(Collider& volume) {
   node.SetParent(&GetNode(), true);
   node.SetLocalRotation(kIdentity);
   Relay(*human);
+  // Waiting humans wear their own shirts; members wear the group's.
+  if (_memberColor.a > 0)
+    if (RigRenderer* rig = node.GetComponentInChildren<RigRenderer>()) rig->SetBodyColor(_memberColor);
   InitHumans();
   PlayRecruitFeedback();
   return true;
@@ -286,6 +292,10 @@ bool PlayerGroup::_OnCollisionGem(Collider& volume) {
 
 void PlayerGroup::KnockOff(int a) {
   std::vector<Ref<Human>> lost(_humans.begin() + a, _humans.end());
+  if (ParticleSystem* burst = _hitEff.Get(); burst && !lost.empty() && lost.front()) {
+    burst->GetNode().SetPosition(lost.front()->GetNode().Position() + Vec3(0, 1, 0));
+    burst->Emit(HIT_BURST);
+  }
   // A new list object: whoever walks the old one (a loop over Humans()) is not disturbed.
   _humans = std::vector<Ref<Human>>(_humans.begin(), _humans.begin() + a);
   for (const Ref<Human>& h : lost) {

@@ -37,6 +37,8 @@ class PlayerGroup : public Component {
   /// The sway of the tower's top human turns back beyond these degrees.
   static constexpr float SWAY_LIMIT = 5.0f;
   static constexpr float START_ANGLE_SPEED = 10.0f;
+  /// Particles of the burst where a member is knocked off.
+  static constexpr int HIT_BURST = 14;
 
   static void Describe(TypeBuilder<PlayerGroup>& t);
 
@@ -115,6 +117,10 @@ class PlayerGroup : public Component {
   Ref<AudioSource> _seAddHuman;
   /// Played when an obstruction or an enemy knocks members off (optional).
   Ref<AudioSource> _seHit;
+  /// Burst where a member is knocked off (optional).
+  Ref<ParticleSystem> _hitEff;
+  /// The shirt colour a recruit takes on joining (alpha 0: it keeps its own).
+  Color _memberColor{0, 0, 0, 0};
   PlayerMode _mode = PlayerMode::Rail;
   std::vector<Ref<Human>> _deads;
   /// Relays that already report to this group (members, former members, the dead).

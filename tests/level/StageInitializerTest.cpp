@@ -161,7 +161,7 @@ TEST(DriverSeedTest, TheThrowOfAMissedPoleFollowsTheEngineSeed) {
     EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
     engine.SetConfig(config);
     InstallSceneLoader(engine);
-    EXPECT_TRUE(engine.scene.LoadNow("GameScene"));
+    EXPECT_TRUE(test::LoadConsentedGameScene(engine));
     auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
     StageCreateEvent stage;
     stage.Events = {Step("blocks/rails_straight"), Step("blocks/buildings_two", {0, -6, 0}),
