@@ -64,7 +64,15 @@ Routine RewardIntegrator::_DoOnEndInterstitial(std::function<void()> onEndInters
     onEndInterstitial();
     co_return;
   }
-  manager->ShowInterstitial(onEndInterstitial, onEndInterstitial);
+  // A callback run by the fallback ends the wait: a late event of an earlier ad must not run it
+  // a second time.
+  bool ran = false;
+  const std::function<void()> once = [&ran, &onEndInterstitial] {
+    ran = true;
+    onEndInterstitial();
+  };
+  manager->ShowInterstitial(once, once);
+  if (ran) co_return;
   for (;;) {
     if (_receivedInst || _failedInst) {
       onEndInterstitial();
@@ -79,7 +87,14 @@ Routine RewardIntegrator::_DoOnReceiveReward(std::function<void()> onReceivedRew
   _failedReward = false;
   IAdManager* manager = AdManager();
   if (!manager) co_return;
-  manager->ShowReward([] {}, onReceivedReward, 0);
+  bool ran = false;
+  manager->ShowReward([] {},
+                      [&ran, &onReceivedReward] {
+                        ran = true;
+                        onReceivedReward();
+                      },
+                      0);
+  if (ran) co_return;
   for (;;) {
     if (_received) {
       onReceivedReward();

@@ -4,7 +4,8 @@
 // clock, shows the banner and reports every closed interstitial and every granted reward to the
 // analytics. One per game; it survives scene loads, and a later copy destroys its own node.
 //
-// An ad that fails to display gets no dismissal; its wait ends as if it had closed (the
+// A callback that runs at once (no ad could be shown; hide mode) ends its wait, so it runs once
+// per request. An ad that fails to display gets no dismissal; its wait ends as if it had closed (the
 // interstitial's callback runs once, on a later frame step, and nothing is counted as a view),
 // and a rewarded wait ends without a reward.
 #include <functional>

@@ -83,6 +83,7 @@ TEST_F(AdFlowTest, ANewRequestStopsThePendingWait) {
   CloseWhenEnabled("Interstitial");
   Frames(3);
   EXPECT_EQ(first, 0) << "the first wait was stopped";
+  EXPECT_EQ(second, 1) << "the first ad's close does not run the fallen-back callback again";
 
   ASSERT_TRUE(RunUntil([&] { return manager->IsInterstitialReady(); }));
   flow->ShowInterstitial([&] { ++first; });
