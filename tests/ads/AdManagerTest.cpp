@@ -306,7 +306,10 @@ TEST_F(AdsTest, AKeyOfTheWrongShapeStopsTheSdkWithAnErrorAndNoInitialisedEvent) 
     e.scene.CreateNode("AdManager").AddComponent<MediationAdManager>();
     e.RunFrames(30);
     EXPECT_EQ(log.Count(LogLevel::Error, "it must be 86 ASCII letters, digits and underscores"), 1);
-    EXPECT_TRUE(e.trace.CapturedOfType("sdk").size() == 3u) << "subscribe, key, initialise; no event";
+    std::size_t ads = 0;
+    for (const std::string& line : e.trace.CapturedOfType("sdk"))
+      ads += line.find("\"sdk\":\"ads\"") != std::string::npos;
+    EXPECT_EQ(ads, 3u) << "subscribe, key, initialise; no event";
     EXPECT_FALSE(e.Get<AdNetwork>().IsInitialized());
     if (key.size() > 4) {
       for (const LogLine& line : log.Lines()) EXPECT_EQ(line.message.find(key), std::string::npos) << "never whole";

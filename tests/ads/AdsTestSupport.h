@@ -78,10 +78,13 @@ class AdsTest : public testing::Test {
     return done();
   }
 
-  /// The SDK's trace lines ({"type":"sdk"}), parsed.
+  /// The ad network's trace lines ({"type":"sdk","sdk":"ads"}), parsed.
   std::vector<nlohmann::json> Sdk() const {
     std::vector<nlohmann::json> out;
-    for (const std::string& line : engine.trace.CapturedOfType("sdk")) out.push_back(nlohmann::json::parse(line));
+    for (const std::string& line : engine.trace.CapturedOfType("sdk")) {
+      nlohmann::json j = nlohmann::json::parse(line);
+      if (j.value("sdk", "") == "ads") out.push_back(std::move(j));
+    }
     return out;
   }
   /// SDK calls (or events) named `name`, optionally for one ad-unit id.

@@ -45,7 +45,7 @@ struct BotRun {
     std::vector<double> out;
     for (const std::string& line : engine.trace.CapturedOfType("sdk")) {
       const nlohmann::json j = nlohmann::json::parse(line);
-      if (j.value("event", "") == name) out.push_back(j["t"].get<double>());
+      if (j.value("sdk", "") == "ads" && j.value("event", "") == name) out.push_back(j["t"].get<double>());
     }
     return out;
   }
