@@ -10,6 +10,7 @@
 #include "app/AutoPlayer.h"
 #include "app/GameRegistry.h"
 #include "app/LevelReport.h"
+#include "app/StagePreview.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
@@ -277,15 +278,24 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
 }
 
 // One still of a scene after `frames` frames, square (the desktop icons).
-int RunPreview(CommonOptions& common, const std::string& scene, int size, int frames, const std::string& out) {
+int RunPreview(CommonOptions& common, const std::string& scene, int size, int frames, int stage,
+               const std::string& out) {
   if (!ResolveDataDir(common)) return 2;
   DeploymentConfig config;
   if (!LoadConfig(common, config)) return 2;
   Engine engine;
   Configure(engine, common, config);
-  InstallSceneLoader(engine);
-  if (!LoadSimScene(engine, scene)) return 2;
-  engine.RunFrames(frames);
+  if (stage >= 0) {
+    std::string error;
+    if (!PrepareStagePreview(engine, stage, error)) {
+      std::cerr << "skychain: " << error << "\n";
+      return 2;
+    }
+  } else {
+    InstallSceneLoader(engine);
+    if (!LoadSimScene(engine, scene)) return 2;
+    engine.RunFrames(frames);
+  }
   std::string error;
   if (!WritePreview(engine, size, out, error)) {
     std::cerr << "skychain: " << error << "\n";
@@ -347,6 +357,9 @@ int RunCli(int argc, char** argv) {
   preview->add_option("--scene", previewScene, "scene to draw (default Icon)");
   preview->add_option("--size", previewSize, "width and height in pixels")->check(CLI::Range(1, 1024));
   preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(CLI::Range(0, 3600));
+  int previewStage = -1;
+  preview->add_option("--stage", previewStage, "draw this stage of the game scene from above instead")
+      ->check(CLI::NonNegativeNumber);
   preview->add_option("file", previewOut, "PNG file to write")->required();
 
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
@@ -381,7 +394,8 @@ int RunCli(int argc, char** argv) {
     return 0;
   }
   if (simCmd->parsed()) return RunSim(simCommon, sim);
-  if (preview->parsed()) return RunPreview(previewCommon, previewScene, previewSize, previewFrames, previewOut);
+  if (preview->parsed())
+    return RunPreview(previewCommon, previewScene, previewSize, previewFrames, previewStage, previewOut);
   if (reportCmd->parsed()) {
     CommonOptions reportCommon;
     reportCommon.dataDir = reportOptions.dataDir;
