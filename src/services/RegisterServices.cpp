@@ -1,5 +1,6 @@
 #include "services/RegisterServices.h"
 
+#include "platform/data/Validate.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "services/AttributionManager.h"
 #include "services/CoinRewardManager.h"
@@ -27,6 +28,7 @@ void RegisterServiceComponents() {
   RegisterComponent<SettingsManager>("SettingsManager");
   RegisterComponent<CoinRewardManager>("CoinRewardManager");
   RegisterComponent<RemoteConfigDataStore>("RemoteConfigDataStore");
+  AddDataValidator(ValidateShippedRemoteConfig);
   RegisterComponent<NetworkConnectionManager>("NetworkConnectionManager");
   RegisterComponent<GDPRManager>("GDPRManager");
   RegisterComponent<LoadSceneScript>("LoadSceneScript");

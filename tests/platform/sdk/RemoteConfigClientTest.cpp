@@ -57,5 +57,28 @@ TEST(RemoteConfigClient, ValuesReadAsTextIntegerAndBool) {
   EXPECT_EQ(error, "the answer is not a JSON object");
 }
 
+// `skychain validate` reads the shipped values as a fetch would.
+TEST(RemoteConfigClient, ValidateChecksTheShippedValues) {
+  std::vector<DataError> errors;
+  EXPECT_EQ(ValidateShippedRemoteConfig(SKY_SOURCE_DATA_DIR, errors), 1);
+  EXPECT_TRUE(errors.empty()) << errors.front().Format();
+  const std::pair<std::string, const char*> cases[] = {
+      {"[1]", "remote_config.json: the answer is not a JSON object"},
+      {"{\"a\":", "remote_config.json: the answer is not JSON"},
+      {"{\"a\":\"" + std::string(70000, 'x') + "\"}",
+       "remote_config.json: larger than 65536 bytes, which a fetch refuses"},
+  };
+  for (const auto& [text, line] : cases) {
+    test::TempDir dir;
+    std::ofstream(dir.File("remote_config.json")) << text;
+    errors.clear();
+    EXPECT_EQ(ValidateShippedRemoteConfig(dir.Path(), errors), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Format(), line);
+  }
+  test::TempDir none;
+  EXPECT_EQ(ValidateShippedRemoteConfig(none.Path(), errors), 0);
+}
+
 }  // namespace
 }  // namespace sky

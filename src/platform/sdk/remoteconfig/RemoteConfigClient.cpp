@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/sdk/http/HttpRequest.h"
 
@@ -185,6 +186,24 @@ bool ParseRemoteConfigBody(std::string_view body, ValueMap& out, std::string& er
   out.clear();
   for (const auto& [key, value] : j.items()) out[key] = FromJson(value);
   return true;
+}
+
+int ValidateShippedRemoteConfig(const std::string& dataDir, std::vector<DataError>& errors) {
+  static constexpr const char* kFile = "remote_config.json";
+  if (!DataFileExists(dataDir, kFile)) return 0;
+  std::string text, reason;
+  DataError readError;
+  ValueMap values;
+  if (!ReadDataFile(dataDir, kFile, text, readError)) {
+    errors.push_back(readError);
+  } else if (text.size() > RemoteConfigClient::kMaxBodyBytes) {
+    errors.push_back(
+        {kFile, "",
+         "larger than " + std::to_string(RemoteConfigClient::kMaxBodyBytes) + " bytes, which a fetch refuses"});
+  } else if (!ParseRemoteConfigBody(text, values, reason)) {
+    errors.push_back({kFile, "", reason});
+  }
+  return 1;
 }
 
 void RemoteConfigClient::MainThreadContext::Post(std::function<void()> fn) {

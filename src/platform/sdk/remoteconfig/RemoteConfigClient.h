@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/PendingCall.h"
+#include "platform/data/DataError.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -141,5 +142,9 @@ class RemoteConfigClient : public Service {
 /// reads; false with a one-line reason otherwise.
 bool ParseRemoteConfigBody(std::string_view body, std::map<std::string, ConfigValue, std::less<>>& out,
                            std::string& error);
+
+/// The values the game ships (`remote_config.json` of the data dir, when present) as a data check
+/// for `skychain validate`: appends "remote_config.json: reason" lines; returns the files read.
+int ValidateShippedRemoteConfig(const std::string& dataDir, std::vector<DataError>& errors);
 
 }  // namespace sky
