@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/Boot.h"
 #include "platform/core/Log.h"
 #include "platform/data/Spawn.h"
 #include "platform/data/TemplateLibrary.h"
@@ -87,7 +88,7 @@ BENCHMARK(BM_LoadTemplate200)->Unit(benchmark::kMicrosecond);
 
 void BM_SpawnTemplate200(benchmark::State& state) {
   Engine engine;
-  engine.dataDir = Data().dir;
+  BootEngine(engine, {.dataDir = Data().dir});
   if (!Spawn(engine, {"bench/block"})) state.SkipWithError("spawn failed");  // warms the cache
   engine.scene.Clear();
   for (auto _ : state) {
@@ -104,7 +105,7 @@ BENCHMARK(BM_SpawnTemplate200)->Unit(benchmark::kMicrosecond);
 
 void BM_CloneLive200(benchmark::State& state) {
   Engine engine;
-  engine.dataDir = Data().dir;
+  BootEngine(engine, {.dataDir = Data().dir});
   Node* original = Spawn(engine, {"bench/block"});
   if (!original) state.SkipWithError("spawn failed");
   for (auto _ : state) {

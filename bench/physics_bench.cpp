@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/core/DataLocation.h"
+#include "app/Boot.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -37,7 +37,7 @@ struct Track {
   }
 
   Track() {
-    engine.dataDir = sky::FindDataDir().dir;
+    BootEngine(engine, {});
     const LayerTable& layers = engine.Get<PhysicsLayers>().Table();
     const int obstruction = layers.FromName("Obstruction"), notMember = layers.FromName("NotMember");
     const int gem = layers.FromName("Gem"), member = layers.FromName("Member"), dead = layers.FromName("Dead");

@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "app/Boot.h"
 #include "app/GameRegistry.h"
 #include "platform/app/Window.h"
-#include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
@@ -47,8 +47,12 @@ bool LoadRenderTest(Engine& engine, benchmark::State& state) {
   }
   context->MakeCurrent();
   engine.screenSize = {540, 960};
+  if (!BootEngine(engine, {})) {
+    state.SkipWithError("the data dir does not boot");
+    return false;
+  }
   std::string error;
-  if (LoadScene(engine.scene, FindDataDir().dir, "RenderTest", &error)) return true;
+  if (LoadScene(engine.scene, engine.dataDir, "RenderTest", &error)) return true;
   state.SkipWithError(error.c_str());
   return false;
 }

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 
 #include "app/AutoPlayer.h"
+#include "app/Boot.h"
 #include "app/GameRegistry.h"
 #include "app/LevelReport.h"
 #include "app/StagePreview.h"
@@ -19,11 +21,8 @@
 #include "platform/app/Window.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
-#include "platform/data/DeploymentConfig.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Validate.h"
 #include "platform/scene/Engine.h"
-#include "platform/sdk/adnetwork/AdNetwork.h"
 #include "services/LoadSceneScript.h"
 
 namespace sky {
@@ -88,32 +87,22 @@ std::string VersionText(const std::string& explicitDir) {
   return text + "data: " + found.dir + " (" + found.source + ")";
 }
 
-// Prepares the user dir and the log file; false (with a line on stderr) if the dir is unusable.
-bool PrepareUserDir(CommonOptions& o) {
-  if (o.userDir.empty()) o.userDir = DefaultUserDir();
-  std::error_code ec;
-  std::filesystem::create_directories(o.userDir, ec);
-  if (ec) {
-    std::cerr << "skychain: cannot create user dir " << o.userDir << ": " << ec.message() << "\n";
-    return false;
-  }
-  if (!Log::OpenFile(o.userDir)) Log::Warning("cannot open the log file in " + o.userDir);
+// The boot of a command: its settings, and the log file in its user dir (none for a command that
+// keeps nothing). Refused settings are printed one line each; the caller exits with 2.
+bool PrepareBoot(const CommonOptions& o, bool headless, unsigned seed, bool keepsUserDir, std::optional<Boot>& boot) {
+  BootSettings settings;
+  settings.dataDir = o.dataDir;
+  settings.userDir = keepsUserDir && o.userDir.empty() ? DefaultUserDir() : o.userDir;
+  settings.configFile = o.configFile;
+  settings.headless = headless;
+  settings.seed = seed;
+  settings.offline = o.offline;
+  boot.emplace(std::move(settings));
+  for (const DataError& e : boot->Errors()) std::cerr << e.Format() << "\n";
+  if (!boot->Ok()) return false;
+  const std::string& userDir = boot->Settings().userDir;
+  if (keepsUserDir && !Log::OpenFile(userDir)) Log::Warning("cannot open the log file in " + userDir);
   return true;
-}
-
-// Reads the deployment configuration; false (with every error on stderr) if it is refused.
-bool LoadConfig(const CommonOptions& o, DeploymentConfig& config) {
-  std::vector<DataError> errors;
-  if (LoadDeploymentConfig(o.dataDir, o.configFile, config, errors)) return true;
-  for (const DataError& e : errors) std::cerr << e.Format() << "\n";
-  return false;
-}
-
-void Configure(Engine& engine, const CommonOptions& o, const DeploymentConfig& config) {
-  engine.dataDir = o.dataDir;
-  engine.userDir = o.userDir;
-  engine.online = !o.offline;
-  engine.SetConfig(config);
 }
 
 // Scenes built in code come first; any other name goes to the scene loader.
@@ -151,15 +140,9 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
       return 2;
     }
   }
-  DeploymentConfig config;
-  if (!LoadConfig(common, config)) return 2;
-  if (!PrepareUserDir(common)) return 2;
+  std::optional<Boot> boot;
+  if (!PrepareBoot(common, true, s.seed, true, boot)) return 2;
   Engine engine;
-  Configure(engine, common, config);
-  // The ad network's outcomes and the game's own random choices repeat with the run's seed.
-  engine.Get<AdNetwork>().SetSeed(s.seed);
-  engine.seed = s.seed;
-  InstallSceneLoader(engine);
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
   } else if (!s.trace.empty() && !engine.trace.OpenFile(s.trace)) {
@@ -167,6 +150,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     return 2;
   }
   if (s.trace == "-") Log::SetConsoleLevel(LogLevel::Error);  // keep stdout to JSON lines
+  boot->Build(engine);
   std::string scene = s.scene;
   // A data dir without a loading screen boots straight into its game scene.
   if (scene == "LoadingScene" && !std::filesystem::exists(common.dataDir + "/scenes/LoadingScene.json"))
@@ -196,7 +180,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
     if (!driver) return;
     attached = Ref<StageInitializer>(driver);
-    driver->SetSeed(s.seed);
+    driver->SetSeed(engine.seed);
     reports = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) {
       ++ended;
       if (!report) return;
@@ -215,7 +199,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     return 2;
   }
   if (s.levels > 0) options.stop = [&] { return ended >= s.levels; };
-  AutoPlayer bot(s.seed);
+  AutoPlayer bot(engine.seed);
   options.beforeFrame = [&](Engine& e) {
     attach();
     if (s.autoplay) bot.BeforeFrame(e);
@@ -244,24 +228,21 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
 
 int RunPlay(CommonOptions& common, const std::string& scene) {
   if (!ResolveDataDir(common)) return 2;
-  DeploymentConfig config;
-  if (!LoadConfig(common, config)) return 2;
+  std::optional<Boot> boot;
+  // A new game every start: the pushes of a failed group differ from one run to the next.
+  if (!PrepareBoot(common, false, std::random_device{}(), true, boot)) return 2;
   if (!HasDisplay()) {
     std::cerr << "skychain: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
                  "run `skychain sim` to play headless\n";
     return 1;
   }
-  if (!PrepareUserDir(common)) return 2;
   Engine engine;
-  Configure(engine, common, config);
-  // A new game every start: the pushes of a failed group differ from one run to the next.
-  engine.seed = std::random_device{}();
-  InstallSceneLoader(engine);
+  boot->Build(engine);
   PlayOptions po;
   po.width = common.width;
   po.height = common.height;
   po.offline = common.offline;
-  po.screenshotDir = common.userDir + "/screenshots";
+  po.screenshotDir = engine.userDir + "/screenshots";
   PlayDriver driver(engine);
   std::string error;
   if (!driver.Open(po, error)) {
@@ -281,10 +262,10 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
 int RunPreview(CommonOptions& common, const std::string& scene, int size, int frames, int stage,
                const std::string& out) {
   if (!ResolveDataDir(common)) return 2;
-  DeploymentConfig config;
-  if (!LoadConfig(common, config)) return 2;
+  std::optional<Boot> boot;
+  if (!PrepareBoot(common, true, 1, false, boot)) return 2;
   Engine engine;
-  Configure(engine, common, config);
+  boot->Build(engine);
   if (stage >= 0) {
     std::string error;
     if (!PrepareStagePreview(engine, stage, error)) {
@@ -292,7 +273,6 @@ int RunPreview(CommonOptions& common, const std::string& scene, int size, int fr
       return 2;
     }
   } else {
-    InstallSceneLoader(engine);
     if (!LoadSimScene(engine, scene)) return 2;
     engine.RunFrames(frames);
   }

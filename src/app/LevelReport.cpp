@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"
@@ -21,8 +22,6 @@
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
-#include "platform/data/DeploymentConfig.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "player/PlayerController.h"
@@ -37,9 +36,7 @@ constexpr float kDt = 1.0f / 60.0f;
 // Stage count of the game scene in `dataDir`; -1 when the scene does not load.
 int CountStages(const std::string& dataDir, std::string& error) {
   Engine engine;
-  engine.dataDir = dataDir;
-  InstallSceneLoader(engine);
-  if (!engine.scene.LoadNow("GameScene")) {
+  if (!BootEngine(engine, {.dataDir = dataDir}) || !engine.scene.LoadNow("GameScene")) {
     error = "cannot load scene GameScene from " + dataDir;
     return -1;
   }
@@ -176,16 +173,14 @@ LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double m
   run.stage = stage;
   run.seed = seed;
   LogCapture log;
-  Engine engine;  // no user dir: preferences in memory, nothing left behind
-  engine.dataDir = dataDir;
-  DeploymentConfig config;
-  std::vector<DataError> configErrors;
-  if (!LoadDeploymentConfig(dataDir, "", config, configErrors)) {
-    run.errors = static_cast<int>(configErrors.size());
+  // No user dir: preferences in memory, nothing left behind.
+  const Boot boot({.dataDir = dataDir, .seed = static_cast<unsigned>(seed)});
+  if (!boot.Ok()) {
+    run.errors = static_cast<int>(boot.Errors().size());
     return run;
   }
-  engine.SetConfig(config);
-  InstallSceneLoader(engine);
+  Engine engine;
+  boot.Build(engine);
   // A returning player: consent was given at an earlier launch.
   engine.Get<PrefsService>().Store().SetInt(GDPRManager::KEY, 0);
   if (!engine.scene.LoadNow("GameScene")) {
@@ -199,8 +194,8 @@ LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double m
   }
   // The progress picks the stage, as it does for a player who has cleared that many levels.
   ClearedLevel::SetValue(stage);
-  driver->SetSeed(static_cast<unsigned>(seed));
-  AutoPlayer bot(static_cast<unsigned>(seed));
+  driver->SetSeed(engine.seed);
+  AutoPlayer bot(engine.seed);
 
   std::int64_t start = -1, end = -1;
   SimOptions options;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ads/EventSender.h"
+#include "app/Boot.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
@@ -26,7 +27,7 @@ std::vector<json> ReadLog(const std::string& path) {
 // One game launch on a user dir, with the sender in the scene and started.
 struct Launch {
   explicit Launch(const std::string& userDir) {
-    engine.userDir = userDir;
+    EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = userDir}));
     engine.trace.Capture();
     sender = &engine.scene.CreateNode("EventSender").AddComponent<EventSender>();
     engine.RunFrames(1);

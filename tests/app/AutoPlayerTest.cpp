@@ -39,6 +39,8 @@ bool Same(const std::vector<LevelReport>& a, const std::vector<LevelReport>& b) 
 /// The shipped game scene with its level reports collected.
 struct Game {
   explicit Game(const std::string& userDir = {}) {
+    // Not through Boot: these runs assume no deployment configuration (no ads served), and with
+    // the shipped one the wallet ends above what the reports' rewards add up to.
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.userDir = userDir;
     InstallSceneLoader(engine);

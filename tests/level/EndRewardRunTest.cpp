@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/EndRewardTower.h"
 #include "level/RailsBlock.h"
@@ -12,7 +13,6 @@
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/Animator.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
@@ -32,9 +32,8 @@ struct RewardLevel {
   /// Builds a level of one bare rails block with `capacity` multiplier blocks, a group of
   /// `humans` and `gems` counted gems, and touches to start.
   void Start(int humans, int capacity, int gems) {
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.trace.Capture();
-    InstallSceneLoader(engine);
+    ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
     ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     StageCreateEvent stage;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Boot.h"
 #include "level/StageInitializer.h"
-#include "platform/data/SceneLoader.h"
 #include "support/GameScene.h"
 #include "support/OffscreenGl.h"
 
@@ -24,10 +24,9 @@ class GameSceneOnScreen : public testing::Test {
     ASSERT_TRUE(window) << error;
     window->MakeCurrent();
     engine.screenSize = {kW, kH};
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
+    ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
     renderer = Renderer::Create(engine, error);
     ASSERT_TRUE(renderer) << error;
-    InstallSceneLoader(engine);
     ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     ASSERT_NE(driver, nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/Boot.h"
 #include "level/BuildingsBlock.h"
 #include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"
@@ -18,8 +19,6 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
-#include "platform/data/DeploymentConfig.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
 #include "platform/scene/Engine.h"
@@ -145,11 +144,7 @@ TEST_F(LevelDataTest, EndRewardPiecesCarryTheirLabelColoursEffectsAndChest) {
 // Every stage definition of the game scene builds its level: all its blocks, the end-reward run,
 // the group on the first pole, and not one error line.
 TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
-  DeploymentConfig config;
-  std::vector<DataError> errors;
-  ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
-  engine.SetConfig(config);
-  InstallSceneLoader(engine);
+  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
   ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
   auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
   ASSERT_TRUE(driver && StageDataListM::Singleton);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AutoPlayer.h"
+#include "app/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"
@@ -12,8 +13,6 @@
 #include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
 #include "platform/core/Log.h"
-#include "platform/data/DeploymentConfig.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
@@ -46,8 +45,7 @@ class DriverTest : public testing::Test {
  protected:
   /// Loads the game scene; `setup` runs before the first frame (progress, debug flags, stages).
   void Boot(const std::function<void()>& setup = {}) {
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    InstallSceneLoader(engine);
+    ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
     ASSERT_TRUE(test::LoadConsentedGameScene(engine));
     driver = engine.scene.FindObjectOfType<StageInitializer>();
     ASSERT_NE(driver, nullptr);
@@ -96,8 +94,7 @@ TEST_F(DriverTest, ProgressPicksTheDefinitionAndTheLabel) {
                         {0, true, 46, "Level 1", 4}};
   for (const auto& c : cases) {
     Engine fresh;
-    fresh.dataDir = SKY_SOURCE_DATA_DIR;
-    InstallSceneLoader(fresh);
+    ASSERT_TRUE(BootEngine(fresh, {.dataDir = SKY_SOURCE_DATA_DIR}));
     ASSERT_TRUE(test::LoadConsentedGameScene(fresh));
     ASSERT_EQ(StageDataListM::Singleton->CreateDatas.size(), 42u);
     ClearedLevel::SetValue(c.cleared);
@@ -154,13 +151,7 @@ TEST_F(DriverTest, APoleAboveTheGroupAfterRooftopsFailsTheLevel) {
 TEST(DriverSeedTest, TheThrowOfAMissedPoleFollowsTheEngineSeed) {
   auto throwFor = [](unsigned seed) {
     Engine engine;
-    engine.seed = seed;
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    DeploymentConfig config;
-    std::vector<DataError> errors;
-    EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
-    engine.SetConfig(config);
-    InstallSceneLoader(engine);
+    EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .seed = seed}));
     EXPECT_TRUE(test::LoadConsentedGameScene(engine));
     auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
     StageCreateEvent stage;
@@ -275,8 +266,7 @@ TEST_F(DriverTest, ShotsWidenWithTheGroup) {
   };
   for (const Case c : {Case{1, 50, -1}, Case{5, 74, -5}}) {
     Engine fresh;
-    fresh.dataDir = SKY_SOURCE_DATA_DIR;
-    InstallSceneLoader(fresh);
+    ASSERT_TRUE(BootEngine(fresh, {.dataDir = SKY_SOURCE_DATA_DIR}));
     ASSERT_TRUE(test::LoadConsentedGameScene(fresh));
     auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
     fresh.Frame(1 / 60.f);

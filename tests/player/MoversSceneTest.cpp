@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "app/Boot.h"
 #include "level/RailsObject.h"
 #include "platform/app/SimDriver.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/Spawn.h"
 #include "player/GroundRunner.h"
 #include "player/PlayerGroup.h"
@@ -24,9 +24,8 @@ bool Has(const std::vector<std::string>& lines, std::initializer_list<const char
 
 TEST(MoversSceneTest, TheScriptedDragSteersTheGroupWhichSlidesJumpsAndRuns) {
   Engine engine;  // no user dir: preferences in memory
-  engine.dataDir = SKY_SOURCE_DATA_DIR;
   engine.trace.Capture();
-  InstallSceneLoader(engine);
+  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
   ASSERT_TRUE(engine.scene.LoadNow("MoversTest"));
   std::string error;
   auto script = InputScript::Load(SKY_FIXTURES_DIR "/movers/drag.txt", error);

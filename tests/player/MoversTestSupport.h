@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Boot.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"
@@ -25,7 +26,7 @@ struct Leg {
 class MoversTest : public testing::Test {
  protected:
   MoversTest() {
-    engine.dataDir = SKY_FIXTURES_DIR "/movers";
+    EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_FIXTURES_DIR "/movers"}));
     engine.trace.Capture();
   }
 

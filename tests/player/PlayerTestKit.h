@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Boot.h"
 #include "platform/anim/Animator.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
@@ -56,13 +57,11 @@ inline bool Near(const Vec3& a, const Vec3& b, float eps = 1e-4f) { return glm::
 class PlayerTest : public testing::Test {
  protected:
   PlayerTest() {
-    engine.dataDir = SKY_FIXTURES_DIR "/player";
-    engine.userDir = dir.Path();
+    EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_FIXTURES_DIR "/player", .userDir = dir.Path()}));
     DataError error;
     auto table = LoadLayerTable(SKY_SOURCE_DATA_DIR "/physics.json", error);
     EXPECT_TRUE(table) << error.Format();
     if (table) engine.Get<PhysicsLayers>().SetTable(*table);
-    engine.Get<PhysicsWorld>();
     engine.trace.Capture();
   }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Boot.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/Audio.h"
@@ -42,12 +43,7 @@ int WritesOf(const Engine& engine, const std::string& key) {
 // haptics gate.
 struct Launch {
   explicit Launch(const std::string& userDir = "") {
-    engine.dataDir = SKY_SOURCE_DATA_DIR;
-    engine.userDir = userDir;
-    DeploymentConfig config;
-    std::vector<DataError> errors;
-    EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
-    engine.SetConfig(config);
+    EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = userDir}));
     engine.trace.Capture();
     engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
     haptics = &engine.scene.CreateNode("Haptics").AddComponent<HapticActiveManager>();
