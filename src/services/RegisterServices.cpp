@@ -8,6 +8,7 @@
 #include "services/HapticActiveManager.h"
 #include "services/LoadSceneScript.h"
 #include "services/NetworkConnectionManager.h"
+#include "services/NotificationManager.h"
 #include "services/RemoteConfigDataStore.h"
 #include "services/SettingsManager.h"
 #include "services/SettingsPanel.h"
@@ -33,6 +34,7 @@ void RegisterServiceComponents() {
   RegisterComponent<GDPRManager>("GDPRManager");
   RegisterComponent<LoadSceneScript>("LoadSceneScript");
   RegisterComponent<AttributionManager>("AttributionManager");
+  RegisterComponent<NotificationManager>("NotificationManager");
 }
 
 }  // namespace sky

@@ -1,0 +1,264 @@
+// Reminders end to end: a private session bus (dbus-daemon) with a small notification service of
+// this test's own, which records what the scheduler shows and closes.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/sdk/notifications/NotificationScheduler.h"
+#include "support/TempDir.h"
+
+namespace sky {
+namespace {
+
+/// dbus-daemon on a bus of its own; Address() is "" when it could not start.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    _pid = fork();
+    if (_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[512] = {};
+    if (f && fgets(line, sizeof line, f)) _address = line;
+    if (f) fclose(f);
+    while (!_address.empty() && (_address.back() == '\n' || _address.back() == '\r')) _address.pop_back();
+  }
+  ~PrivateBus() {
+    if (_pid > 0) {
+      kill(_pid, SIGTERM);
+      waitpid(_pid, nullptr, 0);
+    }
+  }
+  const std::string& Address() const { return _address; }
+
+ private:
+  pid_t _pid = -1;
+  std::string _address;
+};
+
+constexpr const char* kIntrospection = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  </interface>
+</node>)";
+
+/// A notification service that owns org.freedesktop.Notifications on the given bus and records.
+class NotificationServer {
+ public:
+  struct Shown {
+    std::uint32_t id;
+    std::string app, icon, title, body, image;
+  };
+
+  explicit NotificationServer(const std::string& address) {
+    _thread = std::thread([this, address] { Run(address); });
+    std::unique_lock lock(_mutex);
+    _cv.wait_for(lock, std::chrono::seconds(10), [&] { return _ready || _failed; });
+  }
+  ~NotificationServer() {
+    if (_loop) g_main_loop_quit(_loop);
+    if (_thread.joinable()) _thread.join();
+  }
+  bool Ready() {
+    std::lock_guard lock(_mutex);
+    return _ready;
+  }
+  std::vector<Shown> ShownList() {
+    std::lock_guard lock(_mutex);
+    return _shown;
+  }
+  std::vector<std::uint32_t> Closed() {
+    std::lock_guard lock(_mutex);
+    return _closed;
+  }
+
+ private:
+  static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+                     GDBusMethodInvocation* invocation, gpointer self) {
+    auto* s = static_cast<NotificationServer*>(self);
+    if (g_strcmp0(method, "Notify") == 0) {
+      const gchar *app = nullptr, *icon = nullptr, *title = nullptr, *body = nullptr;
+      guint32 replaces = 0;
+      GVariant *actions = nullptr, *hints = nullptr;
+      gint32 timeout = 0;
+      g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &title, &body, &actions, &hints, &timeout);
+      const gchar* image = nullptr;
+      g_variant_lookup(hints, "image-path", "&s", &image);
+      Shown shown;
+      {
+        std::lock_guard lock(s->_mutex);
+        shown = {s->_nextId++, app, icon, title, body, image ? image : ""};
+        s->_shown.push_back(shown);
+      }
+      g_variant_unref(actions);
+      g_variant_unref(hints);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", shown.id));
+    } else {
+      guint32 id = 0;
+      g_variant_get(params, "(u)", &id);
+      {
+        std::lock_guard lock(s->_mutex);
+        s->_closed.push_back(id);
+      }
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+  }
+  static void OnAcquired(GDBusConnection*, const gchar*, gpointer self) {
+    auto* s = static_cast<NotificationServer*>(self);
+    std::lock_guard lock(s->_mutex);
+    s->_ready = true;
+    s->_cv.notify_all();
+  }
+  static void OnLost(GDBusConnection*, const gchar*, gpointer self) {
+    auto* s = static_cast<NotificationServer*>(self);
+    std::lock_guard lock(s->_mutex);
+    s->_failed = true;
+    s->_cv.notify_all();
+  }
+
+  void Run(const std::string& address) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    GDBusNodeInfo* info = bus ? g_dbus_node_info_new_for_xml(kIntrospection, &error) : nullptr;
+    if (!bus || !info) {
+      if (error) g_error_free(error);
+      OnLost(nullptr, nullptr, this);
+    } else {
+      static const GDBusInterfaceVTable vtable = {&NotificationServer::OnCall, nullptr, nullptr, {}};
+      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", info->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      const guint owner =
+          g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                       &NotificationServer::OnAcquired, &NotificationServer::OnLost, this, nullptr);
+      _loop = g_main_loop_new(context, FALSE);
+      g_main_loop_run(_loop);
+      g_bus_unown_name(owner);
+      g_main_loop_unref(_loop);
+      g_dbus_node_info_unref(info);
+      g_object_unref(bus);
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::thread _thread;
+  std::mutex _mutex;
+  std::condition_variable _cv;
+  bool _ready = false, _failed = false;
+  GMainLoop* _loop = nullptr;
+  std::uint32_t _nextId = 41;
+  std::vector<Shown> _shown;
+  std::vector<std::uint32_t> _closed;
+};
+
+TEST(DesktopNotifications, ADueReminderReachesTheDesktopWithItsIconsAndCancelClosesIt) {
+  PrivateBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+  NotificationServer server(bus.Address());
+  ASSERT_TRUE(server.Ready());
+
+  test::TempDir dir;
+  Engine engine;
+  engine.dataDir = SKY_SOURCE_DATA_DIR;
+  engine.userDir = dir.Path();
+  NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+  scheduler.UseBus(bus.Address());
+  scheduler.RegisterChannel({.id = "regularly", .name = "regularly push"});
+  ScheduledNotification n;
+  n.title = "Come back";
+  n.body = "The chain waits";
+  n.smallIcon = "icon_s";
+  n.largeIcon = "icon_l";
+  n.fireTime = scheduler.Now() + 3600;
+  ASSERT_GT(scheduler.SendNotification(n, "regularly"), 0);
+
+  engine.Frame(1 / 60.f);
+  scheduler.FlushDesktop();
+  EXPECT_TRUE(server.ShownList().empty()) << "not due yet";
+
+  scheduler.AdvanceClock(3600);
+  engine.Frame(1 / 60.f);
+  scheduler.FlushDesktop();
+  const auto shown = server.ShownList();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Come back");
+  EXPECT_EQ(shown[0].body, "The chain waits");
+  EXPECT_EQ(shown[0].app, "Sky Chain");
+  EXPECT_TRUE(shown[0].icon.ends_with("/icons/icon_s.png") && std::filesystem::exists(shown[0].icon)) << shown[0].icon;
+  EXPECT_TRUE(shown[0].image.ends_with("/icons/icon_l.png") && std::filesystem::exists(shown[0].image))
+      << shown[0].image;
+  ASSERT_EQ(scheduler.Displayed().size(), 1u);
+  EXPECT_EQ(scheduler.Displayed()[0].desktopId, shown[0].id);
+
+  scheduler.CancelAllDisplayedNotifications();
+  scheduler.FlushDesktop();
+  EXPECT_EQ(server.Closed(), (std::vector<std::uint32_t>{shown[0].id}));
+  EXPECT_TRUE(scheduler.Displayed().empty());
+}
+
+TEST(DesktopNotifications, NoBusIsAWarningAndTheScheduleIsStillKept) {
+  test::TempDir dir;
+  Engine engine;
+  engine.userDir = dir.Path();
+  LogCapture log;
+  {
+    NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+    scheduler.UseBus("unix:path=" + dir.Path() + "/no-bus");
+    scheduler.RegisterChannel({.id = "regularly"});
+    ScheduledNotification n;
+    n.title = "t";
+    n.fireTime = scheduler.Now() + 10;
+    scheduler.SendNotification(n, "regularly");
+    n.fireTime = scheduler.Now() + 7 * 24 * 3600;
+    scheduler.SendNotification(n, "regularly");
+    scheduler.AdvanceClock(11);
+    engine.Frame(1 / 60.f);
+    scheduler.FlushDesktop();
+    EXPECT_EQ(scheduler.Displayed().size(), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "notifications: no D-Bus session bus"), 1);
+  }
+  // A restart knows the reminder still scheduled and the one shown.
+  Engine next;
+  next.userDir = dir.Path();
+  NotificationScheduler& again = next.Get<NotificationScheduler>();
+  EXPECT_EQ(again.Scheduled().size(), 1u);
+  EXPECT_EQ(again.Displayed().size(), 1u);
+  ASSERT_EQ(again.Channels().size(), 1u);
+  EXPECT_EQ(again.Channels()[0].id, "regularly");
+}
+
+}  // namespace
+}  // namespace sky
