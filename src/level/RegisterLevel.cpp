@@ -16,6 +16,7 @@
 #include "level/StageGemCounter.h"
 #include "level/WaitingHuman.h"
 #include "level/WaitingTower.h"
+#include "platform/data/EnabledIf.h"
 
 namespace sky {
 
@@ -43,6 +44,17 @@ void RegisterLevelComponents() {
   RegisterComponent<StageGemCounter>("StageGemCounter");
   RegisterComponent<ClearPanel>("ClearPanel");
   RegisterComponent<FailurePanel>("FailurePanel");
+
+  // Scene-editor annotations, which validate checks: each kind of block uses one of its two
+  // references; a turn makes no block and a block step turns nowhere.
+  const int block = static_cast<int>(StageBlock::kDefaultType);
+  AnnotateComponentField(typeid(StageBlock), "_rails", EnabledIfAttribute("_Type", 0, HideMode::Invisible), block);
+  AnnotateComponentField(typeid(StageBlock), "_buildings", EnabledIfAttribute("_Type", 1, HideMode::Invisible), block);
+  const int step = static_cast<int>(StageBlockCreateEvent{}._Type);
+  AnnotateRecordField<StageBlockCreateEvent>("_Block", EnabledIfAttribute("_Type", 0, HideMode::Invisible), step);
+  AnnotateRecordField<StageBlockCreateEvent>("_CreateOffset", EnabledIfAttribute("_Type", 0, HideMode::Invisible),
+                                             step);
+  AnnotateRecordField<StageBlockCreateEvent>("_Direction", EnabledIfAttribute("_Type", 1, HideMode::Invisible), step);
   RegisterComponent<WaitingTower>("WaitingTower");
   RegisterComponent<LevelLook>("LevelLook");
 }

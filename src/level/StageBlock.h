@@ -12,6 +12,8 @@ class BuildingsBlock;
 class StageBlock : public Component {
  public:
   enum class Type { Rails = 0, Buildings = 1 };
+  /// The kind a block has when its data names none.
+  static constexpr Type kDefaultType = Type::Rails;
 
   static void Describe(TypeBuilder<StageBlock>& t);
 
@@ -25,7 +27,7 @@ class StageBlock : public Component {
   Node* EndTr() const;
 
   // Authored fields (scene data).
-  Type _Type = Type::Rails;
+  Type _Type = kDefaultType;
   Ref<RailsBlock> _rails;
   Ref<BuildingsBlock> _buildings;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/data/DataFiles.h"
 #include "platform/data/DeploymentConfig.h"
+#include "platform/data/EnabledIfCheck.h"
 #include "platform/data/TemplateLibrary.h"
 #include "platform/physics/PhysicsLayers.h"
 
@@ -31,6 +32,13 @@ struct Collector {
 }  // namespace
 
 void AddDataValidator(DataValidator validator) { Validators().push_back(std::move(validator)); }
+
+// The field annotations of a file that loaded far enough to be read.
+void CheckAnnotations(const std::string& dataDir, const std::string& file, std::vector<DataError>& warnings) {
+  std::string text;
+  DataError error;
+  if (ReadDataFile(dataDir, file, text, error)) CheckEnabledIf(file, text, warnings);
+}
 
 ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& overlayConfig) {
   ValidationReport report;
@@ -65,6 +73,7 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     std::vector<DataError> errors;
     lib.Template(name, &errors);
     out.Add(errors);
+    CheckAnnotations(dataDir, file, report.warnings);
   }
   for (const std::string& file : ListDataFiles(dataDir, "scenes", ".json")) {
     ++report.files;
@@ -76,6 +85,7 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     std::vector<DataError> errors;
     lib.CompileSceneFile(file, errors);
     out.Add(errors);
+    CheckAnnotations(dataDir, file, report.warnings);
   }
   for (const auto& validator : Validators()) {
     std::vector<DataError> errors;
@@ -87,6 +97,7 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
 
 int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err, const std::string& overlayConfig) {
   const ValidationReport report = ValidateDataDir(dataDir, overlayConfig);
+  for (const DataError& w : report.warnings) err << "warning: " << w.Format() << "\n";
   if (!report.errors.empty()) {
     for (const DataError& e : report.errors) err << e.Format() << "\n";
     err << "validate: " << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << " in "
@@ -94,7 +105,10 @@ int RunValidate(const std::string& dataDir, std::ostream& out, std::ostream& err
     return 2;
   }
   out << "validate: " << report.files << " data file" << (report.files == 1 ? "" : "s") << " in " << dataDir
-      << ", no errors\n";
+      << ", no errors";
+  if (!report.warnings.empty())
+    out << ", " << report.warnings.size() << " warning" << (report.warnings.size() == 1 ? "" : "s");
+  out << "\n";
   return 0;
 }
 

@@ -13,6 +13,8 @@ struct ValidationReport {
   int files = 0;
   /// Every error found, each reported once, in the order found.
   std::vector<DataError> errors;
+  /// Data that loads but does not do what it says: a field set where its switch disables it.
+  std::vector<DataError> warnings;
 };
 
 /// Templates, scenes, physics.json and the deployment configuration (with `overlayConfig` over
