@@ -8,6 +8,10 @@ endif()
 
 set(_inc "${SKY_WEB_DEPS}/include")
 
+# Worker threads (the asynchronous calls) share the wasm memory: everything is built for it.
+add_compile_options(-pthread)
+add_link_options(-pthread)
+
 add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${_inc})
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)

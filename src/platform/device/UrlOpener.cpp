@@ -1,7 +1,5 @@
 #include "platform/device/UrlOpener.h"
 
-#include <SDL.h>
-
 #include <string>
 
 #include "platform/core/Log.h"
@@ -57,9 +55,9 @@ bool UrlOpener::Open(std::string_view url) {
   }
   bool opened = true;
   if (!_engine.headless) {
-    const std::string copy(url);
-    if (SDL_OpenURL(copy.c_str()) != 0) {
-      Log::Warning("OpenUrl: the system could not open \"" + Printable(url) + "\": " + SDL_GetError());
+    std::string why;
+    if (!OpenWithSystem(std::string(url), why)) {
+      Log::Warning("OpenUrl: the system could not open \"" + Printable(url) + "\": " + why);
       opened = false;
     }
   }

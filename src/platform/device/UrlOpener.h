@@ -1,7 +1,8 @@
 #pragma once
-// Opening a web address in the system browser (SDL's open-URL, which starts the desktop's opener
-// directly, with no shell). Only http and https addresses are opened; anything else is refused
-// with a warning. The headless driver opens nothing and records the request in the trace.
+// Opening a web address in the system browser (on the desktop SDL's open-URL, which starts the
+// desktop's opener directly, with no shell; in the browser a new tab). Only http and https addresses are opened;
+// anything else is refused with a warning. The headless driver opens nothing and records the request in the trace.
+#include <string>
 #include <string_view>
 
 #include "platform/scene/Engine.h"
@@ -27,6 +28,10 @@ class UrlOpener : public Service {
   static bool IsWebUrl(std::string_view url);
 
  private:
+  /// The platform's half: hands an address already checked by IsWebUrl to the system; false
+  /// with a one-line reason in `why` if it refused.
+  static bool OpenWithSystem(const std::string& url, std::string& why);
+
   Engine& _engine;
   int _opened = 0;
 };

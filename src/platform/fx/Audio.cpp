@@ -1,7 +1,5 @@
 #include "platform/fx/Audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,9 +11,6 @@ namespace sky {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kChunk = 512;
-// About 60 ms queued ahead: enough to ride out a slow frame, little enough to feel immediate.
-constexpr std::uint32_t kQueueTarget = Audio::kSampleRate * 60 / 1000 * sizeof(float);
 
 void Normalize(std::vector<float>& s, float peak) {
   float m = 0;
@@ -87,74 +82,9 @@ Audio::Audio(Engine& engine) : _engine(engine) {
   _clips.push_back(SynthDing());
   _clips.push_back(SynthWhoosh());
   LoadSounds();
-  _mixBuffer.resize(kChunk);
+  _mixBuffer.resize(kMixChunk);
   if (!engine.headless) OpenDevice();
   engine.AddHook(FrameStage::EndOfFrame, [this] { Pump(); });
-}
-
-Audio::~Audio() {
-  if (_device) SDL_CloseAudioDevice(_device);
-  if (_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void Audio::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Info(std::string("audio: no sound (") + SDL_GetError() + "); playing silently");
-    return;
-  }
-  _subsystem = true;
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kChunk;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the hardware wants.
-  _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (_device == 0) {
-    Log::Info(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
-    return;
-  }
-  SDL_PauseAudioDevice(_device, 0);
-}
-
-void Audio::LoadSounds() {
-  if (_engine.dataDir.empty()) return;
-  for (const std::string& file : ListDataFiles(_engine.dataDir, "sounds", ".wav")) {
-    const std::string path = _engine.dataDir + "/" + file;
-    std::string name = file.substr(file.rfind('/') + 1);
-    name.resize(name.size() - 4);
-    SDL_AudioSpec spec{};
-    Uint8* data = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
-      Log::Error(path + ": cannot read the sound (" + SDL_GetError() + ")");
-      continue;
-    }
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kSampleRate) < 0) {
-      Log::Error(path + ": cannot convert the sound (" + SDL_GetError() + ")");
-      SDL_FreeWAV(data);
-      continue;
-    }
-    std::vector<Uint8> buffer(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-    std::copy(data, data + length, buffer.begin());
-    SDL_FreeWAV(data);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(length);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-      Log::Error(path + ": cannot convert the sound (" + SDL_GetError() + ")");
-      continue;
-    }
-    const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-    SoundClip clip{name, std::vector<float>(bytes / sizeof(float))};
-    std::memcpy(clip.samples.data(), buffer.data(), clip.samples.size() * sizeof(float));
-    auto same = std::find_if(_clips.begin(), _clips.end(), [&](const SoundClip& c) { return c.name == name; });
-    if (same != _clips.end())
-      *same = std::move(clip);
-    else
-      _clips.push_back(std::move(clip));
-  }
 }
 
 const SoundClip* Audio::Clip(std::string_view name) const {
@@ -210,16 +140,6 @@ void Audio::Mix(float* out, int frames) {
   }
   std::erase_if(_voices, [](const Voice& v) { return v.at > static_cast<double>(v.clip->samples.size()) - 1; });
   for (int i = 0; i < frames; ++i) out[i] = Limit(out[i]);
-}
-
-void Audio::Pump() {
-  if (!_device) return;
-  // Keep a small queue ahead of the device; mixing on the main thread needs no locks.
-  for (int guard = 0; guard < 64 && SDL_GetQueuedAudioSize(_device) < kQueueTarget; ++guard) {
-    if (_voices.empty()) break;  // silence: the device plays nothing when its queue runs dry
-    Mix(_mixBuffer.data(), kChunk);
-    if (SDL_QueueAudio(_device, _mixBuffer.data(), kChunk * sizeof(float)) != 0) break;
-  }
 }
 
 }  // namespace sky

@@ -23,6 +23,8 @@ struct SoundClip {
 class Audio : public Service {
  public:
   static constexpr int kSampleRate = 48000;
+  /// Samples mixed at a time for the device.
+  static constexpr int kMixChunk = 512;
 
   /// The mix never leaves -LIMIT..LIMIT: above KNEE the sum is bent softly toward LIMIT.
   static constexpr float KNEE = 0.8f;

@@ -1,6 +1,6 @@
 #pragma once
-// One blocking HTTP(S) request with libcurl, for the SDK stand-ins' worker threads (never the
-// main thread). TLS peers and host names are always verified; redirects are not followed.
+// One blocking HTTP(S) request (libcurl on the desktop, the browser's fetch in the page), for the SDK stand-ins' worker
+// threads (never the main thread). TLS peers and host names are always verified; redirects are not followed.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,5 +47,9 @@ std::string LoggableUrl(std::string_view url);
 
 /// True when `url` names a scheme the request accepts (http, https; file when allowed).
 bool HttpSchemeAllowed(std::string_view url, bool allowFile);
+/// Whether this platform's transport speaks `scheme` (lower case: "https", "file"...).
+bool HttpTransportSupports(std::string_view scheme);
+/// True for a file:// URL (any letter case).
+bool IsFileUrl(std::string_view url);
 
 }  // namespace sky

@@ -1,7 +1,5 @@
 #include "platform/sdk/remoteconfig/RemoteConfigClient.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -151,10 +149,7 @@ std::int64_t ToMillis(std::chrono::system_clock::time_point t) {
 DependencyStatus CheckDependencies(const std::string& url) {
   if (url.empty() || !HttpSchemeAllowed(url, true)) return DependencyStatus::UnavailableInvalid;
   const std::string scheme = Lower(url.substr(0, url.find("://")));
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  for (const char* const* p = info ? info->protocols : nullptr; p && *p; ++p)
-    if (scheme == *p) return DependencyStatus::Available;
-  return DependencyStatus::UnavailableMissing;
+  return HttpTransportSupports(scheme) ? DependencyStatus::Available : DependencyStatus::UnavailableMissing;
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The browser's window: the page's canvas "#canvas" with a WebGL 2 context. Its CSS size is
+// the window size; its backing store is that times the device pixel ratio, so the game draws
+// sharp on a phone.
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "platform/app/Window.h"
+#include "platform/render/Gl.h"
+
+namespace sky {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+Vec2 CssSize() {
+  double w = 0, h = 0;
+  emscripten_get_element_css_size(kCanvas, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// Keeps the backing store at CSS size times the pixel ratio (the page resizes the canvas).
+Vec2 FitBackingStore() {
+  const Vec2 css = CssSize();
+  const double ratio = emscripten_get_device_pixel_ratio();
+  const int w = std::max(1, static_cast<int>(std::lround(css.x * ratio)));
+  const int h = std::max(1, static_cast<int>(std::lround(css.y * ratio)));
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
+  if (cw != w || ch != h) emscripten_set_canvas_element_size(kCanvas, w, h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  FitBackingStore();
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.alpha = false;
+  attrs.depth = true;
+  attrs.antialias = options.samples > 0;
+  attrs.preserveDrawingBuffer = true;  // screenshots read the last frame
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
+  if (context <= 0) {
+    error = "cannot create a WebGL 2 context (error " + std::to_string(static_cast<long long>(context)) + ")";
+    return nullptr;
+  }
+  emscripten_webgl_make_context_current(context);
+  std::unique_ptr<Window> w(new Window());
+  w->_context = reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
+  auto str = [](GLenum e) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(e));
+    return std::string(s ? s : "?");
+  };
+  w->_description = str(GL_VERSION) + " on " + str(GL_RENDERER) + " (browser)";
+  return w;
+}
+
+Window::~Window() {
+  if (_context)
+    emscripten_webgl_destroy_context(
+        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(_context)));
+}
+
+Vec2 Window::Size() const { return CssSize(); }
+
+Vec2 Window::DrawableSize() const { return FitBackingStore(); }
+
+// The browser shows the frame when the frame callback returns.
+void Window::Swap() {}
+
+void Window::MakeCurrent() {
+  emscripten_webgl_make_context_current(
+      static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(_context)));
+}
+
+void Window::SetFullscreen(bool on) {
+  if (on) {
+    EmscriptenFullscreenStrategy s{};
+    s.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
+    s.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_HIDEF;
+    s.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
+    emscripten_request_fullscreen_strategy(kCanvas, true, &s);
+  } else {
+    emscripten_exit_fullscreen();
+  }
+}
+
+bool Window::IsFullscreen() const {
+  EmscriptenFullscreenChangeEvent e{};
+  return emscripten_get_fullscreen_status(&e) == EMSCRIPTEN_RESULT_SUCCESS && e.isFullscreen;
+}
+
+bool HasDisplay() { return true; }
+
+}  // namespace sky
