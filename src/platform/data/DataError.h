@@ -1,7 +1,7 @@
 #pragma once
 // A data error as a record: where it is and why, formatted only where it is shown.
-#include <compare>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sky {
@@ -18,7 +18,10 @@ struct DataError {
     if (!path.empty()) out += path + ": ";
     return out + reason;
   }
-  auto operator<=>(const DataError&) const = default;
+  // Spelled out: not every standard library's string has a three-way comparison yet.
+  bool operator<(const DataError& o) const {
+    return std::tie(file, path, reason) < std::tie(o.file, o.path, o.reason);
+  }
   bool operator==(const DataError&) const = default;
 };
 
