@@ -5,6 +5,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/TemplateLibrary.h"
 #include "platform/device/UrlOpener.h"
@@ -34,9 +35,9 @@ Boot::Boot(BootSettings settings) : _settings(std::move(settings)) {
   }
   LoadDeploymentConfig(_settings.dataDir, _settings.configFile, _config, _errors);
   if (!_errors.empty() || _settings.userDir.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(_settings.userDir, ec);
-  if (ec) _errors.push_back({_settings.userDir, "", "cannot create the user dir: " + ec.message()});
+  std::string error;
+  if (!CreateUserDir(_settings.userDir, error))
+    _errors.push_back({_settings.userDir, "", "cannot create the user dir: " + error});
 }
 
 void Boot::Build(Engine& engine) const {

@@ -1,6 +1,10 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,10 @@ struct CommonOptions {
   int height = 960;
 };
 
+// A billion frames is six months of game time at 60 frames a second: beyond any real run, and far
+// from the point where frame counts and their sums would overflow.
+constexpr long long kMaxFrames = 1000000000LL;
+
 struct SimCliOptions {
   long long frames = 0;
   double seconds = 0;
@@ -53,13 +61,51 @@ struct SimCliOptions {
   double displayJitter = 0;
 };
 
+// A number from `lo` to `hi`; nan, infinities and text that is not wholly a number are refused
+// (the stock range checks let nan through, since every comparison with it is false).
+CLI::Validator RealIn(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) return "not a number: \"" + text + "\"";
+        if (!std::isfinite(v) || errno == ERANGE) return "must be a finite number, got " + text;
+        if (v < lo || v > hi)
+          return "must be from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) + ", got " + text;
+        return "";
+      },
+      "NUMBER");
+}
+
+// A whole number from `lo` to `hi`, read without wrapping (a value past 2^63 is refused, not folded).
+CLI::Validator IntegerIn(long long lo, long long hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) -> std::string {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc::result_out_of_range)
+          return "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + text;
+        if (ec != std::errc() || end != text.data() + text.size()) return "not a whole number: \"" + text + "\"";
+        if (v < lo || v > hi)
+          return "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + text;
+        return "";
+      },
+      "INT");
+}
+
+// An option naming a folder must not be empty ("" would silently mean the default).
+CLI::Validator NonEmpty() {
+  return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "must not be empty" : ""; }, "");
+}
+
 void AddCommon(CLI::App& app, CommonOptions& o) {
-  app.add_option("--data", o.dataDir, "data directory")->check(CLI::ExistingDirectory);
-  app.add_option("--user-dir", o.userDir, "preferences, logs and event logs");
+  app.add_option("--data", o.dataDir, "data directory")->check(NonEmpty())->check(CLI::ExistingDirectory);
+  app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")->check(NonEmpty());
   app.add_option("--config", o.configFile, "deployment configuration file")->check(CLI::ExistingFile);
   app.add_flag("--offline", o.offline, "start with no internet reachability");
-  app.add_option("--width", o.width, "window width")->check(CLI::PositiveNumber);
-  app.add_option("--height", o.height, "window height")->check(CLI::PositiveNumber);
+  app.add_option("--width", o.width, "window width")->check(IntegerIn(1, 16384));
+  app.add_option("--height", o.height, "window height")->check(IntegerIn(1, 16384));
 }
 
 std::string DefaultUserDir() {
@@ -206,8 +252,18 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   };
   // A level limit with no way to end levels would never stop: cap the run.
   if (s.levels > 0 && options.frames == 0 && options.seconds <= 0) options.frames = 60LL * 60 * 10 * s.levels;
+  // A script with no other limit plays to its last event and one second more, and any frame a
+  // screenshot is asked for.
+  if (options.script && options.frames == 0 && options.seconds <= 0 && s.levels == 0) {
+    options.frames = options.script->LastFrame() + static_cast<std::int64_t>(std::ceil(1.0 / s.dt));
+    for (const ScreenshotRequest& shot : options.screenshots) options.frames = std::max(options.frames, shot.frame);
+  }
   SimDriver driver(engine);
   const auto frames = driver.Run(options);
+  if (options.script && options.script->LastFrame() > engine.time.FrameCount())
+    Log::Warning("input script " + s.input + ": the events after frame " + std::to_string(engine.time.FrameCount()) +
+                 " were not played (the run ended there; the last is at frame " +
+                 std::to_string(options.script->LastFrame()) + ")");
   engine.trace.Emit("sim_end", {{"frames", static_cast<std::int64_t>(frames)}});
   // What was asked for and not written (a full disk) fails the run.
   const bool traceWritten = engine.trace.Close();
@@ -306,28 +362,31 @@ int RunCli(int argc, char** argv) {
 
   CLI::App* simCmd = app.add_subcommand("sim", "run headless at a fixed frame time");
   AddCommon(*simCmd, simCommon);
-  auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(CLI::PositiveNumber);
-  simCmd->add_option("--seconds", sim.seconds, "game seconds to run")->check(CLI::PositiveNumber)->excludes(framesOpt);
-  simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(CLI::Range(0.0001, 1.0 / 3.0));
+  auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames));
+  simCmd->add_option("--seconds", sim.seconds, "game seconds to run")
+      ->check(RealIn(1e-6, kMaxFrames / 60.0))
+      ->excludes(framesOpt);
+  simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(RealIn(0.0001, 1.0 / 3.0));
   auto* hzOpt = simCmd
                     ->add_option("--display-hz", sim.displayHz,
                                  "run steps through the play loop's clock with display frames of 1/HZ s")
-                    ->check(CLI::Range(1.0, 1000.0));
+                    ->check(RealIn(1.0, 1000.0));
   simCmd
       ->add_option("--display-jitter", sim.displayJitter,
                    "with --display-hz: vary each display frame by up to this fraction")
-      ->check(CLI::Range(0.0, 0.95))
+      ->check(RealIn(0.0, 0.95))
       ->needs(hzOpt);
-  simCmd->add_option("--input", sim.input, "script of pointer and device events");
+  simCmd->add_option("--input", sim.input, "script of pointer and device events")->check(CLI::ExistingFile);
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
   simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
   simCmd->add_option("--scene", sim.scene,
                      "scene to run (default: the boot scene, LoadingScene; AnimTest: the animation test scene)");
   // Bounded so that the frame cap worked out from it (ten minutes a level) stays in range.
-  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(CLI::Range(1LL, 1000000000LL));
+  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(IntegerIn(1, 1000000000LL));
   simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");
   simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play");
-  simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices");
+  simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices")
+      ->check(IntegerIn(0, 4294967295LL));
 
   CLI::App* preview = app.add_subcommand("preview", "draw a square still of a scene to a PNG (the icons)");
   CommonOptions previewCommon;

@@ -13,6 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
+#include "platform/core/UserDir.h"
 
 namespace sky {
 namespace fs = std::filesystem;
@@ -180,8 +181,8 @@ std::unique_ptr<Prefs> Prefs::InMemory() {
 
 std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
   const std::string path = (fs::path(dir) / kFileName).string();
-  std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::string dirError;
+  if (!CreateUserDir(dir, dirError)) Log::Warning("Prefs: " + dirError);
   if (!Exists(path) && (Exists(path + "-wal") || Exists(path + "-shm"))) {
     std::string moveError;
     const std::string aside = MoveAside(path, moveError);
