@@ -4,7 +4,7 @@
 
 namespace sky {
 
-int ClearedLevel::Value() { return PrefsService::Current().GetInt(KEY, defaultValue); }
+int ClearedLevel::Value() { return PrefsService::Current().ReadInt(KEY, defaultValue); }
 
 void ClearedLevel::SetValue(int value) { PrefsService::Current().SetInt(KEY, value); }
 

@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
+#include "platform/prefs/PrefsService.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
@@ -379,6 +380,8 @@ void StageInitializer::PublishReport(bool cleared) {
   r.coins = TotalCoin::Value();
   r.frame = GetEngine().time.FrameCount();
   r.bonus = cleared && _clearPanel && _clearPanel->BonusGranted();
+  // Each ended level is a restore point: a store damaged later loses at most the level under way.
+  GetEngine().Get<PrefsService>().Store().Backup();
   _pendingReport = r;
   _reportPending = true;
 }

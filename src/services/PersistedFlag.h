@@ -17,7 +17,7 @@ class PersistedFlag {
 
   /// The stored state; `defaultValue` when nothing is stored, false for any number but 1.
   static bool Value() {
-    return isActive(PrefsService::Current().GetInt(Flag::KEY, ActiveStateNum(Flag::defaultValue)));
+    return isActive(PrefsService::Current().ReadInt(Flag::KEY, ActiveStateNum(Flag::defaultValue)));
   }
   static void SetValue(bool value) { PrefsService::Current().SetInt(Flag::KEY, ActiveStateNum(value)); }
 };

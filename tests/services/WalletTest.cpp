@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/data/Spawn.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
@@ -26,9 +28,43 @@ int WritesOf(const Engine& engine, const std::string& key) {
 TEST(TotalCoin, AbsentReadsZeroAndWritesReadBack) {
   Engine engine;
   EXPECT_EQ(TotalCoin::Value(), 0);
-  TotalCoin::SetValue(-7);
-  EXPECT_EQ(PrefsService::Current().GetInt("TotalCoin", 99), -7);
-  EXPECT_EQ(TotalCoin::Value(), -7);
+  TotalCoin::SetValue(7);
+  EXPECT_EQ(PrefsService::Current().GetInt("TotalCoin", 99), 7);
+  EXPECT_EQ(TotalCoin::Value(), 7);
+}
+TEST(TotalCoin, ANegativeTotalIsRefusedAndAStoredOneIsRepaired) {
+  test::TempDir dir;
+  Engine engine;
+  engine.userDir = dir.Path();
+  LogCapture logs;
+  ASSERT_TRUE(TotalCoin::SetValue(25));
+  EXPECT_FALSE(TotalCoin::SetValue(-7));
+  EXPECT_EQ(logs.Count(LogLevel::Error, "refused to store the negative total -7"), 1);
+  EXPECT_EQ(TotalCoin::Value(), 25);
+
+  // Negative in the store (another program, a bad build): reset to the backup's total, else 0.
+  Prefs& prefs = PrefsService::Current();
+  ASSERT_TRUE(prefs.Backup());
+  prefs.SetInt("TotalCoin", -3);
+  EXPECT_EQ(TotalCoin::Value(), 25);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "the stored total -3 is negative; reset it to 25 from the backup"), 1);
+  std::filesystem::remove(prefs.BackupPath());
+  prefs.SetInt("TotalCoin", -4);
+  EXPECT_EQ(TotalCoin::Value(), 0);
+  EXPECT_EQ(prefs.GetInt("TotalCoin", 99), 0);
+}
+
+TEST(TotalCoinObserver, ACreditThatWouldTakeTheTotalBelowZeroIsRefused) {
+  Engine engine;
+  auto& wallet = engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
+  wallet.Credit(10);
+  LogCapture logs;
+  wallet.Credit(-11);
+  EXPECT_EQ(wallet.Coin.Value(), 10);
+  EXPECT_EQ(TotalCoin::Value(), 10);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "refused to take the total below zero"), 1);
+  wallet.Credit(-10);
+  EXPECT_EQ(TotalCoin::Value(), 0) << "down to zero is fine";
 }
 
 TEST(TotalCoin, SaturatingAddHoldsAtTheEndsOfTheRange) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -98,6 +100,63 @@ std::string MoveAside(const std::string& path, std::string& error) {
 }
 
 bool DirWritable(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+
+// Copies every page of `from` into `to` with SQLite's online backup; "" or why it failed.
+std::string CopyDatabase(sqlite3* from, sqlite3* to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+  if (!backup) return sqlite3_errmsg(to);
+  const int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) return sqlite3_errstr(rc);
+  const int code = sqlite3_errcode(to);
+  return code == SQLITE_OK || code == SQLITE_DONE ? "" : sqlite3_errmsg(to);
+}
+
+std::string FileTime(const std::string& path) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(path, ec);
+  if (ec) return "of unknown time";
+  const std::time_t when = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
+  std::tm tm{};
+  gmtime_r(&when, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "of %Y-%m-%d %H:%M:%S UTC", &tm);
+  return buf;
+}
+
+// A whole number written as text or as a float ("120", " 7 ", 3.0), if the value is one.
+std::optional<int> WholeNumber(sqlite3_stmt* row) {
+  if (sqlite3_column_type(row, 0) == SQLITE_FLOAT) {
+    const double v = sqlite3_column_double(row, 0);
+    if (std::trunc(v) == v && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+    return std::nullopt;
+  }
+  if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+const char* TypeName(int sqliteType) {
+  switch (sqliteType) {
+    case SQLITE_FLOAT:
+      return "a float";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "a blob";
+    case SQLITE_NULL:
+      return "null";
+    default:
+      return "a value out of range";
+  }
+}
 
 }  // namespace
 
@@ -210,7 +269,14 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
                "); preferences are kept in memory and will not be saved");
     return InMemory();
   }
-  Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and started a fresh store");
+  std::string restored;
+  if (auto prefs = RestoreBackup(path, restored)) {
+    Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and restored the backup " +
+               restored);
+    return prefs;
+  }
+  Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and started a fresh store" +
+             restored);
   std::string freshError;
   if (auto prefs = Connect(path, true, freshError)) return prefs;
   Log::Error("Prefs: cannot create " + path + ": " + freshError +
@@ -329,6 +395,109 @@ bool Prefs::DeleteKey(std::string_view key) {
   if (!Commit(_stmt->del, key)) return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
   return true;
+}
+
+std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string& note) {
+  const std::string backup = path + kBackupSuffix;
+  if (!Exists(backup)) {
+    note = " (there was no backup)";
+    return nullptr;
+  }
+  std::error_code ec;
+  fs::copy_file(backup, path, fs::copy_options::overwrite_existing, ec);
+  std::string error;
+  std::unique_ptr<Prefs> prefs;
+  if (!ec) prefs = Connect(path, true, error);
+  if (prefs) {
+    note = FileTime(backup) + " (" + backup + ")";
+    return prefs;
+  }
+  // A damaged backup must not stand in for the store, nor be taken for one next time.
+  note = " (the backup " + backup + " was unusable too: " + (ec ? ec.message() : error) + ")";
+  fs::remove(path, ec);
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix, ec);
+  std::string moveError;
+  MoveAside(backup, moveError);
+  return nullptr;
+}
+
+bool Prefs::Backup() {
+  if (!_persistent) return false;
+  const std::string target = BackupPath();
+  const std::string temp = target + "-tmp";
+  std::error_code ec;
+  fs::remove(temp, ec);
+  sqlite3* dest = nullptr;
+  std::string error;
+  if (sqlite3_open_v2(temp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    error = dest ? sqlite3_errmsg(dest) : "out of memory";
+  else
+    error = CopyDatabase(_db, dest);
+  sqlite3_close_v2(dest);
+  if (error.empty()) {
+    fs::rename(temp, target, ec);
+    if (ec) error = ec.message();
+  }
+  if (error.empty()) return true;
+  fs::remove(temp, ec);
+  Log::Error("Prefs: cannot back up " + _path + " to " + target + ": " + error);
+  return false;
+}
+
+std::optional<int> Prefs::BackupInt(std::string_view key) const {
+  if (_path.empty() || !Exists(BackupPath())) return std::nullopt;
+  sqlite3* db = nullptr;
+  std::optional<int> value;
+  const std::string uri = "file:" + BackupPath() + "?mode=ro";
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &row, nullptr) == SQLITE_OK) {
+      BindKey(row, key);
+      if (sqlite3_step(row) == SQLITE_ROW && sqlite3_column_type(row, 0) == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(row, 0);
+        if (v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int>(v);
+      }
+    }
+    sqlite3_finalize(row);
+  }
+  sqlite3_close_v2(db);
+  return value;
+}
+
+int Prefs::ReadInt(std::string_view key, int defaultValue) {
+  std::optional<int> whole;
+  int type = SQLITE_NULL;
+  {
+    ResetOnExit reset{_stmt->get};
+    const Kind kind = Find(key);
+    if (kind == Kind::Absent) return defaultValue;
+    sqlite3_stmt* row = _stmt->get;
+    type = sqlite3_column_type(row, 0);
+    if (kind == Kind::Int) {
+      const sqlite3_int64 v = sqlite3_column_int64(row, 0);
+      if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+      type = -1;  // an integer past the int range
+    } else {
+      whole = WholeNumber(row);
+    }
+  }
+  const std::string name = "\"" + std::string(key) + "\"";
+  if (whole) {
+    Log::Warning("Prefs: " + name + " held " + TypeName(type) + ", not an integer; stored it as the integer " +
+                 std::to_string(*whole));
+    SetInt(key, *whole);
+    return *whole;
+  }
+  if (const std::optional<int> saved = BackupInt(key)) {
+    Log::Error("Prefs: " + name + " held " + TypeName(type) + ", not an integer; restored " + std::to_string(*saved) +
+               " from the backup");
+    SetInt(key, *saved);
+    return *saved;
+  }
+  Log::Error("Prefs: " + name + " held " + TypeName(type) + ", not an integer, and the backup has no value for it; " +
+             "removed it, so it reads as " + std::to_string(defaultValue));
+  DeleteKey(key);
+  return defaultValue;
 }
 
 }  // namespace sky

@@ -3,6 +3,7 @@
 // Every set is committed before it returns, so a process killed right after keeps the value.
 // Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,12 @@ class Prefs {
   /// The file name of the store inside the user dir.
   static constexpr const char* kFileName = "prefs.sqlite3";
 
+  /// The copy Backup() keeps beside the store.
+  static constexpr const char* kBackupSuffix = ".backup";
+
   /// Opens (or creates) `dir`/prefs.sqlite3. A file that cannot be opened or is corrupt is moved
-  /// aside (logged with both paths) and a fresh store is created in its place. If no store can be
+  /// aside and the last backup (Backup()) is restored in its place, or a fresh store is created
+  /// when there is none; one error line says which, with both paths. If no store can be
   /// kept in `dir` (a read-only dir, ...), the error is logged and an in-memory store is returned,
   /// holding a copy of what the old file held if it could be read, so the game goes on;
   /// Persistent() then reads false.
@@ -36,6 +41,21 @@ class Prefs {
   int GetInt(std::string_view key, int defaultValue = 0) const;
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+
+  /// The stored integer, for keys that only ever hold one. A value of another type is reported
+  /// and repaired, not read as the default: text or a float that holds a whole number is stored
+  /// back as that integer; anything else is replaced by the backup's integer for the key, or
+  /// removed (so `defaultValue` applies) when the backup has none. One log line per repair.
+  int ReadInt(std::string_view key, int defaultValue = 0);
+  /// The integer the backup holds for `key`, if the backup exists and holds one.
+  std::optional<int> BackupInt(std::string_view key) const;
+
+  /// Copies the whole store to `<store>.backup` with SQLite's online backup, through a
+  /// temporary file renamed over the old copy, so a kill mid-way leaves the previous backup
+  /// whole. False (logged) if it cannot be written; in-memory stores have none.
+  bool Backup();
+  /// The backup file, or "" in memory.
+  std::string BackupPath() const { return _path.empty() ? "" : _path + kBackupSuffix; }
 
   /// Stores the value under `key` (replacing any value of any type); true once it is committed.
   bool SetInt(std::string_view key, int value);
@@ -61,6 +81,9 @@ class Prefs {
   /// Steps the lookup of `key`; the statement stays on the row until the caller resets it.
   Kind Find(std::string_view key) const;
   bool Commit(sqlite3_stmt* stmt, std::string_view key);
+  /// Puts the backup of the store at `path` in its place and opens it; nullptr if there is none
+  /// or it is unusable. `note` says when it was made, or why it was not used.
+  static std::unique_ptr<Prefs> RestoreBackup(const std::string& path, std::string& note);
   /// Copies every value of the store at `path`, read without locks (a read-only dir).
   void CopyFrom(const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -189,6 +190,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefsBadStoreTest,
                                                     sqlite3_close(db);
                                                   }}),
                          [](const testing::TestParamInfo<BadStore>& info) { return std::string(info.param.name); });
+
+TEST_P(PrefsBadStoreTest, WithABackupTheBackupIsRestoredWithOneLine) {
+  test::TempDir dir;
+  const std::string path = dir.File("prefs.sqlite3");
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    prefs->SetInt("TotalCoin", 40);
+    prefs->SetInt("CLEARED_LEVEL", 3);
+    ASSERT_TRUE(prefs->Backup());
+    prefs->SetInt("TotalCoin", 45);  // the level under way when the store was damaged
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+  GetParam().make(path);
+
+  LogCapture logs;
+  auto prefs = Prefs::Open(dir.Path());
+  ASSERT_TRUE(prefs->Persistent());
+  EXPECT_EQ(prefs->GetInt("TotalCoin"), 40) << "at most the current level's coins are lost";
+  EXPECT_EQ(prefs->GetInt("CLEARED_LEVEL"), 3);
+  ASSERT_EQ(logs.Lines().size(), 1u);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "restored the backup of "), 1) << logs.Lines()[0].message;
+  EXPECT_EQ(logs.Count(LogLevel::Error, path + ".backup"), 1) << logs.Lines()[0].message;
+  EXPECT_TRUE(fs::exists(path + ".backup")) << "the backup stays for the next time";
+}
+
+TEST(PrefsTest, ADamagedBackupIsNotRestoredAndIsMovedAsideToo) {
+  test::TempDir dir;
+  const std::string path = dir.File("prefs.sqlite3");
+  std::ofstream(path) << std::string(5000, 'x');
+  std::ofstream(path + ".backup") << std::string(5000, 'y');
+  LogCapture logs;
+  auto prefs = Prefs::Open(dir.Path());
+  EXPECT_TRUE(prefs->Persistent());
+  EXPECT_FALSE(prefs->HasKey("TotalCoin"));
+  ASSERT_EQ(logs.Lines().size(), 1u);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "started a fresh store (the backup " + path + ".backup was unusable too"), 1)
+      << logs.Lines()[0].message;
+  EXPECT_FALSE(fs::exists(path + ".backup"));
+}
+
+TEST(PrefsTest, ABackupIsAWholeCopyAndInMemoryStoresHaveNone) {
+  test::TempDir dir;
+  auto prefs = Prefs::Open(dir.Path());
+  prefs->SetInt("TotalCoin", 7);
+  prefs->SetString("StageIdList", "2,1");
+  ASSERT_TRUE(prefs->Backup());
+  prefs->SetInt("TotalCoin", 8);
+  ASSERT_TRUE(prefs->Backup()) << "a second backup replaces the first";
+  EXPECT_EQ(prefs->BackupInt("TotalCoin"), 8);
+  EXPECT_EQ(prefs->BackupInt("StageIdList"), std::nullopt) << "text is not an integer";
+  EXPECT_FALSE(fs::exists(prefs->BackupPath() + "-tmp"));
+  EXPECT_FALSE(Prefs::InMemory()->Backup());
+}
+
+TEST(PrefsTest, ReadIntRepairsAValueOfTheWrongTypeAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void(Prefs&)> store;
+    std::optional<int> backup;  // what the backup holds for the key
+    int expected;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"text", [](Prefs& p) { p.SetString("TotalCoin", " 120 "); }, std::nullopt, 120, "stored it as the integer 120"},
+      {"whole float", [](Prefs& p) { p.SetFloat("TotalCoin", 64.0f); }, std::nullopt, 64, "held a float"},
+      {"words", [](Prefs& p) { p.SetString("TotalCoin", "many"); }, 30, 30, "restored 30 from the backup"},
+      {"fraction", [](Prefs& p) { p.SetFloat("TotalCoin", 2.5f); }, std::nullopt, 5, "removed it, so it reads as 5"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    auto prefs = Prefs::Open(dir.Path());
+    if (c.backup) {
+      prefs->SetInt("TotalCoin", *c.backup);
+      ASSERT_TRUE(prefs->Backup());
+    }
+    c.store(*prefs);
+    LogCapture logs;
+    EXPECT_EQ(prefs->ReadInt("TotalCoin", 5), c.expected) << c.name;
+    EXPECT_EQ(logs.Lines().size(), 1u) << c.name;
+    EXPECT_TRUE(logs.Contains(c.logged)) << c.name << ": " << (logs.Lines().empty() ? "" : logs.Lines()[0].message);
+    logs.Clear();
+    EXPECT_EQ(prefs->ReadInt("TotalCoin", 5), c.expected) << c.name << ": repaired in the store";
+    EXPECT_TRUE(logs.Lines().empty()) << c.name << ": reported once";
+  }
+  // A blob, written as a foreign program would.
+  test::TempDir dir;
+  auto prefs = Prefs::Open(dir.Path());
+  prefs->SetInt("TotalCoin", 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File("prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET value = x'00ff' WHERE key = 'TotalCoin'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  LogCapture logs;
+  EXPECT_EQ(prefs->ReadInt("TotalCoin", 0), 0);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "\"TotalCoin\" held a blob"), 1);
+  EXPECT_FALSE(prefs->HasKey("TotalCoin"));
+}
 
 TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
   test::TempDir dir;
