@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps configure build run test bench package clean
+.PHONY: all deps configure build run test bench package clean asan tsan fuzz-build fuzz-short fuzz soak ci
 
 all: build
 
@@ -47,3 +47,50 @@ package: deps $(REL)/build.ninja
 
 clean:
 	@rm -rf build
+
+# The sanitizer and fuzz stages of CI (.ci/run runs `make ci`: test, then these).
+ASAN := build/asan
+TSAN := build/tsan
+FUZZ := build/fuzz
+# Tests that run worker threads: asynchronous calls, reachability, remote configuration, uploads.
+TSAN_TESTS ?= PendingCall*:Device*:AnalyticsUpload*:AnalyticsLog*:RemoteConfigDataStore*:SimRemoteConfig*
+FUZZ_SECONDS ?= 300
+SAN_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+# Every test and 50 bot levels under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+	@cd $(ASAN) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -LE package
+	@rm -rf $(ASAN)/bot-user
+	@$(SAN_ENV) $(ASAN)/src/skychain sim --autoplay --levels 50 --user-dir $(ASAN)/bot-user --report $(ASAN)/bot-levels.jsonl
+	@echo "asan: $$(wc -l < $(ASAN)/bot-levels.jsonl) bot levels, no finding"
+
+# The tests that use worker threads, under ThreadSanitizer.
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target platform_tests services_tests app_tests
+	@for t in platform services app; do \
+	  $(SAN_ENV) SDL_AUDIODRIVER=dummy $(TSAN)/tests/$${t}_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1 || exit 1; \
+	done
+
+# The fuzz targets, built with clang 14 and libFuzzer; fuzz-short is what CI runs (10 s each).
+fuzz-build: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target $$(cd tests/fuzz && ls Fuzz*.cpp | sed 's/Fuzz\(.*\)\.cpp/fuzz_\1/' | tr A-Z a-z)
+
+fuzz-short: fuzz-build
+	@cd $(FUZZ) && ctest -j $(JOBS) --output-on-failure -L fuzz
+
+# Each target for FUZZ_SECONDS (300 by default); new inputs stay in build/fuzz/fuzz-corpus.
+fuzz: fuzz-build
+	@cd $(FUZZ) && cmake -DSKY_FUZZ_SECONDS=$(FUZZ_SECONDS) . >/dev/null && ctest -j $(JOBS) --output-on-failure -L fuzz; \
+	  rc=$$?; cmake -DSKY_FUZZ_SECONDS=10 . >/dev/null; exit $$rc
+
+# 200 SIGKILLs during bot play, then a 1,000-level run in one process whose memory must stay flat.
+soak: build
+	@rm -rf $(DEV)/soak-crash $(DEV)/soak-memory
+	@$(DEV)/tests/soak crash $(DEV)/src/skychain $(DEV)/soak-crash 200
+	@$(DEV)/tests/soak memory $(DEV)/src/skychain $(DEV)/soak-memory 1000
+
+ci: test asan tsan fuzz-short

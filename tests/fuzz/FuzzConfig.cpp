@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   sky::DeploymentConfig config;
   std::vector<sky::DataError> errors;
-  sky::ReadDeploymentConfig(std::string_view(reinterpret_cast<const char*>(data), size), "config.json", config,
-                            errors);
+  sky::ReadDeploymentConfig(std::string_view(reinterpret_cast<const char*>(data), size), "config.json", config, errors);
   return 0;
 }
