@@ -12,7 +12,7 @@ namespace sky {
 void ChestLid::Describe(TypeBuilder<ChestLid>& t) {
   t.Field("_chest", &ChestLid::_chest)
       .Field("_openEuler", &ChestLid::_openEuler)
-      .Field("_swingSpeed", &ChestLid::_swingSpeed);
+      .Field("_swingSpeed", &ChestLid::_swingSpeed, Range(-100000, 100000));
 }
 
 void ChestLid::Awake() { _shut = GetNode().LocalRotation(); }

@@ -1,17 +1,23 @@
 #pragma once
 // The panel shown when a level fails, with the retry button. It starts hidden in the scene data;
 // the level driver shows and hides it.
+#include <string>
+
 #include "platform/fx/AudioSource.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 
 namespace sky {
 
+class Text;
+
 class FailurePanel : public Component {
  public:
   static void Describe(TypeBuilder<FailurePanel>& t);
 
   Button* RetryButton() const { return RetryBtn.Get(); }
+  /// Shows the panel with `reason` in place of its message, until it is hidden again.
+  void ShowReason(const std::string& reason);
 
   /// Shows or hides the panel's node (recorded in the trace as a panel switch); showing it plays
   /// its sound.
@@ -22,6 +28,12 @@ class FailurePanel : public Component {
   Ref<Button> RetryBtn;
   /// The jingle of a failed level (optional).
   Ref<AudioSource> _se;
+  /// The message under the title (optional).
+  Ref<Text> _messageText;
+
+ private:
+  std::string _authoredMessage;
+  bool _messageReplaced = false;
 };
 
 }  // namespace sky

@@ -15,8 +15,9 @@ struct StageCreateEvent {
   std::vector<Color> EndRewardColors;
 
   static void Describe(RecordBuilder<StageCreateEvent>& r) {
-    r.Field("Events", &StageCreateEvent::Events)
-        .Field("EndRewardCapacityCount", &StageCreateEvent::EndRewardCapacityCount)
+    // Each multiplier block is spawned: the count is bounded so data cannot ask for millions.
+    r.Field("Events", &StageCreateEvent::Events, MinItems(1))
+        .Field("EndRewardCapacityCount", &StageCreateEvent::EndRewardCapacityCount, Range(1, 1000))
         .Field("EndRewardColors", &StageCreateEvent::EndRewardColors);
   }
 };

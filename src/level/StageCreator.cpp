@@ -24,8 +24,8 @@ float StepPitch(int step) {
 }  // namespace
 
 void StageCreator::Describe(TypeBuilder<StageCreator>& t) {
-  t.Field("_goal", &StageCreator::_goal)
-      .Field("_oneRail", &StageCreator::_oneRail)
+  t.Field("_goal", &StageCreator::_goal, Required())
+      .Field("_oneRail", &StageCreator::_oneRail, Required())
       .Field("_endRewardRailOffset", &StageCreator::_endRewardRailOffset)
       .Field("_endRewardEndTower", &StageCreator::_endRewardEndTower)
       .Field("_endRewardEndTowerOffset", &StageCreator::_endRewardEndTowerOffset)

@@ -2,7 +2,9 @@
 
 namespace sky {
 
-void StageDataListM::Describe(TypeBuilder<StageDataListM>& t) { t.Field("CreateDatas", &StageDataListM::CreateDatas); }
+void StageDataListM::Describe(TypeBuilder<StageDataListM>& t) {
+  t.Field("CreateDatas", &StageDataListM::CreateDatas, MinItems(1));
+}
 
 void StageDataListM::Awake() { ClaimSingleton(*this); }
 

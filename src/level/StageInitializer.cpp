@@ -49,46 +49,42 @@ std::string Format(const char* pattern, int value) {
 }  // namespace
 
 void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
-  t.Field("m_Camera", &StageInitializer::m_Camera)
-      .Field("_dragHandler", &StageInitializer::_dragHandler)
-      .Field("_playerGroup", &StageInitializer::_playerGroup)
-      .Field("_startHumanPref", &StageInitializer::_startHumanPref)
-      .Field("_pollMover", &StageInitializer::_pollMover)
-      .Field("_groundRunner", &StageInitializer::_groundRunner)
-      .Field("_pController", &StageInitializer::_pController)
-      .Field("_creator", &StageInitializer::_creator)
-      .Field("_vCamRail", &StageInitializer::_vCamRail)
-      .Field("_vCamGround", &StageInitializer::_vCamGround)
-      .Field("_vCamEndReward", &StageInitializer::_vCamEndReward)
-      .Field("_vCamEndRewardBreak", &StageInitializer::_vCamEndRewardBreak)
-      .Field("_vCamEndRewardEnd", &StageInitializer::_vCamEndRewardEnd)
-      .Field("_vCamGroundCameraOffset", &StageInitializer::_vCamGroundCameraOffset)
-      .Field("_clearPanel", &StageInitializer::_clearPanel)
-      .Field("_failurePanel", &StageInitializer::_failurePanel)
-      .Field("_titlePanel", &StageInitializer::_titlePanel)
-      .Field("_levelText", &StageInitializer::_levelText)
+  t.Field("m_Camera", &StageInitializer::m_Camera, Required())
+      .Field("_dragHandler", &StageInitializer::_dragHandler, Required())
+      .Field("_playerGroup", &StageInitializer::_playerGroup, Required())
+      .Field("_startHumanPref", &StageInitializer::_startHumanPref, Required())
+      .Field("_pollMover", &StageInitializer::_pollMover, Required())
+      .Field("_groundRunner", &StageInitializer::_groundRunner, Required())
+      .Field("_pController", &StageInitializer::_pController, Required())
+      .Field("_creator", &StageInitializer::_creator, Required())
+      .Field("_vCamRail", &StageInitializer::_vCamRail, Required())
+      .Field("_vCamGround", &StageInitializer::_vCamGround, Required())
+      .Field("_vCamEndReward", &StageInitializer::_vCamEndReward, Required())
+      .Field("_vCamEndRewardBreak", &StageInitializer::_vCamEndRewardBreak, Required())
+      .Field("_vCamEndRewardEnd", &StageInitializer::_vCamEndRewardEnd, Required())
+      .Field("_vCamGroundCameraOffset", &StageInitializer::_vCamGroundCameraOffset, Required())
+      .Field("_clearPanel", &StageInitializer::_clearPanel, Required())
+      .Field("_failurePanel", &StageInitializer::_failurePanel, Required())
+      .Field("_titlePanel", &StageInitializer::_titlePanel, Required())
+      .Field("_levelText", &StageInitializer::_levelText, Required())
       .Field("_seFall", &StageInitializer::_seFall)
       .Field("_look", &StageInitializer::_look)
       .Field("_isDebug", &StageInitializer::_isDebug)
-      .Field("_debugIndex", &StageInitializer::_debugIndex)
+      .Field("_debugIndex", &StageInitializer::_debugIndex, Range(0, 1000000))
       .Operation("Init", &StageInitializer::Init)
       .Operation("_OnFailure", &StageInitializer::_OnFailure);
 }
 
-void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) {
-  if (camera) camera->SetActive(on);
-}
+void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) { camera->SetActive(on); }
 
 void StageInitializer::Awake() { _random.seed(GetEngine().seed); }
 
 void StageInitializer::Start() {
-  if (_playerGroup) _playerGroup->OnFailure.Add(*this, [this] { _OnFailure(); });
+  _playerGroup->OnFailure.Add(*this, [this] { _OnFailure(); });
   Init();
-  if (_clearPanel)
-    if (Button* next = _clearPanel->NextButton()) next->AddListener(*this, [this] { OnNextButton(); });
-  if (_failurePanel)
-    if (Button* retry = _failurePanel->RetryButton()) retry->AddListener(*this, [this] { OnRetryButton(); });
-  if (_dragHandler) _dragHandler->OnTouchStart().Subscribe([this](const Vec3&) { OnTouchStart(); }).AddTo(*this);
+  if (Button* next = _clearPanel->NextButton()) next->AddListener(*this, [this] { OnNextButton(); });
+  if (Button* retry = _failurePanel->RetryButton()) retry->AddListener(*this, [this] { OnRetryButton(); });
+  _dragHandler->OnTouchStart().Subscribe([this](const Vec3&) { OnTouchStart(); }).AddTo(*this);
 }
 
 int StageInitializer::StageIndex() const {
@@ -102,66 +98,63 @@ void StageInitializer::Init() {
   _state = State::Title;
   _isFailed = false;
   _isSpinningCameraByTower = false;
+  _isUnplayable = false;
   _index = _isDebug ? _debugIndex : ClearedLevel::Value();
-  if (_levelText) _levelText->SetText(Format("Level {0}", ClearedLevel::Value() + 1));
+  _levelText->SetText(Format("Level {0}", ClearedLevel::Value() + 1));
 
   StageDataListM* list = StageDataListM::Singleton.Get();
-  if (!list || list->CreateDatas.empty()) {
-    Log::Error("StageInitializer.Init: no stage definitions (StageDataListM.CreateDatas is empty)");
-    return;
-  }
-  if (_playerGroup) {
-    Human* human = SpawnAs<Human>(GetEngine(), _startHumanPref);
-    if (!human) {
-      Log::Error("StageInitializer.Init: _startHumanPref \"" + _startHumanPref.name + "\" has no Human");
-      return;
-    }
-    _playerGroup->Init({Ref<Human>(human)});
-  }
+  if (!list || list->CreateDatas.empty()) return Unplayable("there are no stage definitions");
+  Human* human = SpawnAs<Human>(GetEngine(), _startHumanPref);
+  if (!human) return Unplayable("_startHumanPref \"" + _startHumanPref.name + "\" has no Human");
+  _playerGroup->Init({Ref<Human>(human)});
 
   const StageCreateEvent& definition = list->CreateDatas[StageIndex()];
   if (_look) _look->Apply(StageIndex());
-  if (_creator) {
-    _blocks = _creator->Create(definition);
-    if (_blocks.empty() || !_blocks.back() || !_blocks.back()->EndTr()) {
-      Log::Error("StageInitializer.Init: stage definition " + std::to_string(StageIndex()) + " made no block");
-      return;
-    }
-    _endRewardBlocks = _creator->CreateEndReward(definition, _blocks.back()->EndTr()->Position());
-  }
-  if (_pollMover) {
-    _pollMover->Stop();
-    _pollMover->ResetSpeed();
-  }
-  if (_groundRunner) _groundRunner->Stop();
+  const std::string stage = "stage definition " + std::to_string(StageIndex());
+  _blocks = _creator->Create(definition);
+  if (_blocks.empty() || !_blocks.back() || !_blocks.back()->EndTr()) return Unplayable(stage + " made no block");
+  _endRewardBlocks = _creator->CreateEndReward(definition, _blocks.back()->EndTr()->Position());
+  // Without its goal block the level could never end.
+  if (_endRewardBlocks.run.empty()) return Unplayable(stage + " has no end-reward run (no goal block)");
+  _pollMover->Stop();
+  _pollMover->ResetSpeed();
+  _groundRunner->Stop();
 
   Shot(_vCamRail, true);
   Shot(_vCamGround, false);
   Shot(_vCamEndReward, false);
   Shot(_vCamEndRewardBreak, false);
   Shot(_vCamEndRewardEnd, false);
-  if (_titlePanel) _titlePanel->SetActive(true);
+  _titlePanel->SetActive(true);
 
   // The first block must be a rails block: its pole receives the group.
   StageBlock* first = _blocks.empty() ? nullptr : _blocks.front().Get();
   RailsBlock* rails = first ? first->Rails() : nullptr;
   Poll* poll = rails ? rails->GetPoll() : nullptr;
-  if (_playerGroup && poll && poll->GetBody()) {
+  if (poll && poll->GetBody()) {
     Node& group = _playerGroup->Transform();
     group.SetParent(poll->GetBody(), true);
     group.SetLocalPosition({0, 0, 0});
   } else {
     Log::Error("StageInitializer.Init: the first block of a level must be a rails block with a pole");
   }
-  if (_playerGroup) _playerGroup->SetMode(PlayerMode::Rail);
-  if (_pController) _pController->Reset();
-  if (_creator)
-    if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->StopClearEff();
+  _playerGroup->SetMode(PlayerMode::Rail);
+  _pController->Reset();
+  if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->StopClearEff();
+}
+
+void StageInitializer::Unplayable(const std::string& reason) {
+  // Nothing to play, and nothing that would ever end the level: say why and let the player go on.
+  Log::Error("StageInitializer.Init: " + reason + "; the player can go on to the next level");
+  _isUnplayable = true;
+  _isFailed = true;
+  _titlePanel->SetActive(false);
+  _failurePanel->ShowReason("This level cannot be played (" + reason + ")");
 }
 
 void StageInitializer::OnTouchStart() {
-  if (_state != State::Title) return;
-  if (_titlePanel) _titlePanel->SetActive(false);
+  if (_state != State::Title || _isUnplayable) return;
+  _titlePanel->SetActive(false);
   RunStage();
 }
 
@@ -175,7 +168,6 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
                            bool isEndRwd) {
   // A failed level starts nothing more: its panel stays until the retry button.
   if (_isFailed) return;
-  if (!_playerGroup) return;
   PlayerGroup& group = *_playerGroup;
   if (isEndRwd && group.Count() <= 0) {
     if (onFinish) onFinish();
@@ -195,7 +187,7 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
 
   if (block->BlockType() == StageBlock::Type::Buildings) {
     BuildingsBlock* buildings = block->Buildings();
-    if (!buildings || !_groundRunner) return;
+    if (!buildings) return;
     group.Transform().SetParent(nullptr, true);
     group.SetMode(PlayerMode::Ground);
     _groundRunner->StartRunning(group, buildings->Objects(), continuation);
@@ -205,7 +197,7 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
   } else if (block->BlockType() == StageBlock::Type::Rails) {
     RailsBlock* rails = block->Rails();
     Poll* poll = rails ? rails->GetPoll() : nullptr;
-    if (!poll || !poll->GetBody() || !_pollMover) return;
+    if (!poll || !poll->GetBody()) return;
     Node& groupNode = group.Transform();
     // The group must hang at least as high as the next pole to catch it.
     if (index > 0 && groupNode.Position().y < poll->GetNode().Position().y) {
@@ -232,9 +224,8 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, Block
 }
 
 void StageInitializer::RunEndReward() {
-  if (!_playerGroup || !_pollMover) return;
   _pollMover->SetSpeed(15);
-  if (_vCamEndReward) _vCamEndReward->SetFollow(Ref<Node>(_playerGroup->Transform()));
+  _vCamEndReward->SetFollow(Ref<Node>(_playerGroup->Transform()));
   StageBlock* lastLevelBlock = _blocks.empty() ? nullptr : _blocks.back().Get();
   StageBlock* goal = _endRewardBlocks.run.empty() ? nullptr : _endRewardBlocks.run.front().Get();
   if (lastLevelBlock && goal && lastLevelBlock->BlockType() == StageBlock::Type::Rails &&
@@ -242,14 +233,14 @@ void StageInitializer::RunEndReward() {
     goal->Rails()->SetPoll(lastLevelBlock->Rails()->GetPoll());
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
   gemResult = _playerGroup->Count() * gems;
-  if (_clearPanel) _clearPanel->SetCount(gemResult);
-  if (_pController) _pController->Lock();
+  _clearPanel->SetCount(gemResult);
+  _pController->Lock();
   Run(
       0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
 }
 
 void StageInitializer::_OnRewardRailBlockEnd(int index) {
-  std::vector<Ref<Human>> pulled = _playerGroup ? _playerGroup->Pull(1) : std::vector<Ref<Human>>{};
+  std::vector<Ref<Human>> pulled = _playerGroup->Pull(1);
   if (HapticActiveManager::Singleton) HapticActiveManager::Singleton->Impact();
   EndRewardBlock* finished = index == 0 ? _endRewardBlocks.goal.Get()
                              : index - 1 < static_cast<int>(_endRewardBlocks.rails.size())
@@ -272,17 +263,14 @@ void StageInitializer::_OnRewardRailBlockEnd(int index) {
     _dancings = pulled;
     dancer.Flip();
     Shot(_vCamEndReward, false);
-    if (_vCamEndRewardEnd) {
-      _vCamEndRewardEnd->SetFollow(Ref<Node>(dancer.Transform()));
-      _vCamEndRewardEnd->SetLookAt(Ref<Node>(dancer.Transform()));
-    }
+    _vCamEndRewardEnd->SetFollow(Ref<Node>(dancer.Transform()));
+    _vCamEndRewardEnd->SetLookAt(Ref<Node>(dancer.Transform()));
     Shot(_vCamEndRewardEnd, true);
     Ref<Human> dancerRef(dancer);
     StartRoutine(DelayFunc(
         [this, dancerRef] {
           if (dancerRef) dancerRef->Dance();
-          if (_creator)
-            if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->PlayClearEff();
+          if (EndRewardTower* tower = _creator->GetEndRewardTower()) tower->PlayClearEff();
           Shot(_vCamEndRewardEnd, false);
           _isSpinningCameraByTower = true;
         },
@@ -290,7 +278,7 @@ void StageInitializer::_OnRewardRailBlockEnd(int index) {
     return;
   }
   _spinPolls.emplace_back(pole);
-  if (_playerGroup && _playerGroup->Count() <= 0) {
+  if (_playerGroup->Count() <= 0) {
     Shot(_vCamEndReward, false);
     Shot(_vCamEndRewardBreak, true);
     _OnClear();
@@ -305,17 +293,17 @@ Routine StageInitializer::DelayFunc(Callback func1, float delay1, Callback func2
 }
 
 void StageInitializer::_OnClear() {
-  if (_playerGroup) _playerGroup->Transform().SetParent(nullptr, true);
-  if (_clearPanel) _clearPanel->Show();
+  _playerGroup->Transform().SetParent(nullptr, true);
+  _clearPanel->Show();
 }
 
 void StageInitializer::_OnFailure() {
   _isFailed = true;
   // The level is over: the movers stop where they are so no later block can start.
-  if (_pollMover) _pollMover->Stop();
-  if (_groundRunner) _groundRunner->Stop();
-  if (_playerGroup) _playerGroup->Transform().SetParent(nullptr, true);
-  if (_failurePanel) _failurePanel->Show();
+  _pollMover->Stop();
+  _groundRunner->Stop();
+  _playerGroup->Transform().SetParent(nullptr, true);
+  _failurePanel->Show();
 }
 
 void StageInitializer::Clean() {
@@ -329,8 +317,8 @@ void StageInitializer::Clean() {
   for (const Ref<Human>& h : _dancings)
     if (h) GetScene().Destroy(h->GetNode());
   _dancings.clear();
-  if (_clearPanel) _clearPanel->Hide();
-  if (_failurePanel) _failurePanel->Hide();
+  _clearPanel->Hide();
+  _failurePanel->Hide();
   gemResult = 0;
   if (StageGemCounter::Singleton) StageGemCounter::Singleton->Clear();
 }
@@ -347,6 +335,8 @@ void StageInitializer::OnNextButton() {
 
 void StageInitializer::OnRetryButton() {
   PublishReport(false);
+  // A level that cannot be played would only be built broken again: the player goes on past it.
+  if (_isUnplayable && !_isDebug) ClearedLevel::SetValue(ClearedLevel::Value() + 1);
   Clean();
   ShowInterstitialIfNeed();
 }
@@ -379,7 +369,7 @@ void StageInitializer::PublishReport(bool cleared) {
   r.reward = cleared ? gemResult : 0;
   r.coins = TotalCoin::Value();
   r.frame = GetEngine().time.FrameCount();
-  r.bonus = cleared && _clearPanel && _clearPanel->BonusGranted();
+  r.bonus = cleared && _clearPanel->BonusGranted();
   // Each ended level is a restore point: a store damaged later loses at most the level under way.
   GetEngine().Get<PrefsService>().Store().Backup();
   _pendingReport = r;
@@ -395,18 +385,16 @@ void StageInitializer::FinishReport(bool interstitial) {
 
 void StageInitializer::Update() {
   const float dt = GetEngine().time.DeltaTime();
-  const int n = _playerGroup ? _playerGroup->Count() : 0;
+  const int n = _playerGroup->Count();
   const float fov = 6.0f * static_cast<float>(n) + 44.0f;
   for (const Ref<VirtualCamera>* cam : {&_vCamRail, &_vCamGround})
-    if (*cam) (*cam)->SetFieldOfView(Lerp((*cam)->FieldOfView(), fov, 3 * dt));
-  if (_vCamGroundCameraOffset) {
-    Vec3 offset = _vCamGroundCameraOffset->Offset();
-    offset.y = Lerp(offset.y, -static_cast<float>(n), 3 * dt);
-    _vCamGroundCameraOffset->SetOffset(offset);
-  }
+    (*cam)->SetFieldOfView(Lerp((*cam)->FieldOfView(), fov, 3 * dt));
+  Vec3 offset = _vCamGroundCameraOffset->Offset();
+  offset.y = Lerp(offset.y, -static_cast<float>(n), 3 * dt);
+  _vCamGroundCameraOffset->SetOffset(offset);
   for (const Ref<Node>& pole : _spinPolls)
     if (pole) pole->Rotate({-540.0f * dt, 0, 0});
-  if (_isSpinningCameraByTower && m_Camera && _creator)
+  if (_isSpinningCameraByTower)
     if (EndRewardTower* tower = _creator->GetEndRewardTower())
       m_Camera->RotateAround(tower->Transform().Position() + Vec3(0, 0, 1), {0, 1, 0}, -20.0f * dt);
 }

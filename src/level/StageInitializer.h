@@ -62,6 +62,8 @@ class StageInitializer : public Component {
 
   State GetState() const { return _state; }
   bool IsFailed() const { return _isFailed; }
+  /// The level could not be built so that it can end; the failure panel says why.
+  bool IsUnplayable() const { return _isUnplayable; }
   int Index() const { return _index; }
   /// Index of the stage definition in use (after the modulo).
   int StageIndex() const;
@@ -119,6 +121,8 @@ class StageInitializer : public Component {
   void _OnFailure();
   void OnNextButton();
   void OnRetryButton();
+  /// Logs why the level cannot be played and shows it on the failure panel, whose button goes on.
+  void Unplayable(const std::string& reason);
   void ShowInterstitialIfNeed();
   /// The callback of the ad flow once the interstitial is over (or could not show).
   void OnEndInterstitial();
@@ -134,6 +138,7 @@ class StageInitializer : public Component {
   std::vector<Ref<Node>> _spinPolls;
   int _index = 0;
   bool _isFailed = false;
+  bool _isUnplayable = false;
   std::vector<Ref<Human>> _dancings;
   bool _isSpinningCameraByTower = false;
   State _state = State::Title;

@@ -14,7 +14,7 @@ void WaitingHuman::Describe(TypeBuilder<WaitingHuman>& t) {
       .Field("_humanPrefs", &WaitingHuman::_humanPrefs)
       .Field("_left", &WaitingHuman::_left)
       .Field("_right", &WaitingHuman::_right)
-      .Field("_localPosX", &WaitingHuman::_localPosX);
+      .Field("_localPosX", &WaitingHuman::_localPosX, Range(-1000, 1000));
 }
 
 void WaitingHuman::Awake() {

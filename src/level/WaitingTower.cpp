@@ -12,7 +12,7 @@ void WaitingTower::Describe(TypeBuilder<WaitingTower>& t) {
   t.Field("_humanParent", &WaitingTower::_humanParent)
       .Field("_humanSumple", &WaitingTower::_humanSumple)
       .Field("_humanPrefs", &WaitingTower::_humanPrefs)
-      .Field("_localPosX", &WaitingTower::_localPosX);
+      .Field("_localPosX", &WaitingTower::_localPosX, Range(-1000, 1000));
 }
 
 void WaitingTower::Awake() {

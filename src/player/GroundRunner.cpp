@@ -10,9 +10,9 @@
 namespace sky {
 
 void GroundRunner::Describe(TypeBuilder<GroundRunner>& t) {
-  t.Field("_runSpeed", &GroundRunner::_runSpeed)
-      .Field("_jumpSpeed", &GroundRunner::_jumpSpeed)
-      .Field("_fallSpeed", &GroundRunner::_fallSpeed)
+  t.Field("_runSpeed", &GroundRunner::_runSpeed, Range(0, 1000))
+      .Field("_jumpSpeed", &GroundRunner::_jumpSpeed, Range(0, 1000))
+      .Field("_fallSpeed", &GroundRunner::_fallSpeed, Range(0, 1000))
       .Operation("Stop", &GroundRunner::Stop);
 }
 

@@ -12,9 +12,9 @@ namespace sky {
 void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
   t.Field("_dragHandler", &PlayerController::_dragHandler)
       .Field("_playerGroup", &PlayerController::_playerGroup)
-      .Field("_startX", &PlayerController::_startX)
-      .Field("_maxX", &PlayerController::_maxX)
-      .Field("_minX", &PlayerController::_minX)
+      .Field("_startX", &PlayerController::_startX, Range(-1000, 1000))
+      .Field("_maxX", &PlayerController::_maxX, Range(-1000, 1000))
+      .Field("_minX", &PlayerController::_minX, Range(-1000, 1000))
       .Field("_MoveState", &PlayerController::_MoveState)
       .Field("IsCanControl", &PlayerController::IsCanControl)
       .Operation("Reset", &PlayerController::Reset)

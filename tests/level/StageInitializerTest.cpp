@@ -280,14 +280,63 @@ TEST_F(DriverTest, ShotsWidenWithTheGroup) {
   }
 }
 
-TEST_F(DriverTest, ASceneWithoutAStageCreatorBuildsNoLevelAndSaysWhy) {
-  LogCapture log;
-  Boot([&] { driver->_creator = {}; });
-  EXPECT_TRUE(driver->Blocks().empty());
-  EXPECT_EQ(log.Count(LogLevel::Error, "the first block of a level must be a rails block"), 1);
-  Touch();
-  engine.RunFrames(10);
-  EXPECT_FALSE(driver->_pollMover->IsRunning());
+// A scene without a stage creator no longer loads (its StageInitializer lacks a required
+// reference: see DataRulesTest). What can still go wrong at run time is a level that cannot be
+// built so that it ends: the player is told why and goes on past it.
+TEST_F(DriverTest, ALevelThatCannotEndSaysWhyAndThePlayerGoesOnToTheNext) {
+  struct Case {
+    const char* name;
+    std::function<void(StageInitializer&)> breakIt;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a definition that makes no block",
+       [](StageInitializer&) {
+         StageBlockCreateEvent turn;
+         turn._Type = StageBlockCreateEvent::Type::Turn;
+         StageCreateEvent broken, good;
+         broken.Events = {turn};
+         good.Events = {Step("blocks/rails_straight")};
+         StageDataListM::Singleton->CreateDatas = {broken, good};
+       },
+       "stage definition 0 made no block"},
+      {"no goal block",
+       [](StageInitializer& d) {
+         d._creator->_goal = {};
+         StageCreateEvent good;
+         good.Events = {Step("blocks/rails_straight")};
+         StageDataListM::Singleton->CreateDatas = {good, good};
+       },
+       "stage definition 0 has no end-reward run (no goal block)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine fresh;
+    fresh.dataDir = SKY_SOURCE_DATA_DIR;
+    InstallSceneLoader(fresh);
+    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
+    c.breakIt(*d);
+    LogCapture log;
+    fresh.Frame(1 / 60.f);
+    EXPECT_TRUE(d->IsUnplayable());
+    EXPECT_EQ(log.Count(LogLevel::Error, c.why), 1);
+    ASSERT_TRUE(d->_failurePanel->IsShown()) << "the player is not left on a level that never ends";
+    EXPECT_NE(d->_failurePanel->_messageText->GetText().find(c.why), std::string::npos)
+        << d->_failurePanel->_messageText->GetText();
+    EXPECT_FALSE(d->_titlePanel->ActiveSelf());
+
+    ASSERT_TRUE(d->_failurePanel->RetryButton()->Click());
+    fresh.Frame(1 / 60.f);
+    EXPECT_EQ(ClearedLevel::Value(), 1) << "past the level that cannot be played";
+    EXPECT_EQ(d->StageIndex(), 1);
+    if (std::string(c.name) == "a definition that makes no block") {
+      EXPECT_FALSE(d->IsUnplayable());
+      EXPECT_FALSE(d->Blocks().empty());
+      EXPECT_FALSE(d->_failurePanel->IsShown());
+      EXPECT_EQ(d->_failurePanel->_messageText->GetText(), "So close! Try again") << "the authored message is back";
+    }
+  }
 }
 
 TEST_F(DriverTest, AClearedLevelPaysHumansTimesGemsAndCleanLeavesNothingBehind) {

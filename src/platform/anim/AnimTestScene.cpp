@@ -50,8 +50,8 @@ void AnimStateCycler::Describe(TypeBuilder<AnimStateCycler>& t) {
       .Field("_states", &AnimStateCycler::_states)
       .Field("_immediate", &AnimStateCycler::_immediate)
       .Field("_hanging", &AnimStateCycler::_hanging)
-      .Field("_interval", &AnimStateCycler::_interval)
-      .Field("_fade", &AnimStateCycler::_fade)
+      .Field("_interval", &AnimStateCycler::_interval, Range(0, 3600))
+      .Field("_fade", &AnimStateCycler::_fade, Range(0, 60))
       .Field("_burst", &AnimStateCycler::_burst)
       .Field("_sound", &AnimStateCycler::_sound)
       .Field("_tiltTarget", &AnimStateCycler::_tiltTarget);

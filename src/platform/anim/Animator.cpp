@@ -80,7 +80,7 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
   t.Field("_controller", &Animator::_controller)
       .Field("_defaultState", &Animator::_defaultState)
       .Field("_applyRootMotion", &Animator::_applyRootMotion)
-      .Field("_speed", &Animator::_speed);
+      .Field("_speed", &Animator::_speed, Range(0, 100));
 }
 
 void Animator::Awake() {

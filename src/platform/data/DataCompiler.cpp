@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/data/DataFiles.h"
@@ -41,6 +42,31 @@ void SetField(std::vector<ProtoField>& fields, const FieldInfo* field, ProtoValu
     return;
   }
   fields.push_back({field, std::move(value)});
+}
+
+// "2000000000 is out of range (1 to 1000)".
+std::string OutOfRange(double value, const FieldRules& rules) {
+  auto text = [](double d) {
+    char buf[40];
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+      std::snprintf(buf, sizeof buf, "%.0f", d);
+    else
+      std::snprintf(buf, sizeof buf, "%g", d);
+    return std::string(buf);
+  };
+  return text(value) + " is out of range (" + text(rules.min) + " to " + text(rules.max) + ")";
+}
+
+bool InRange(double value, const FieldRules& rules) { return value >= rules.min && value <= rules.max; }
+
+// A reference value that names nothing (written as null, or never set).
+bool IsNullReference(const ProtoValue& v) {
+  if (v.kind == FieldKind::TemplateRef) return v.s.empty();
+  return !v.pending && v.node < 0;
+}
+
+bool IsReference(FieldKind kind) {
+  return kind == FieldKind::NodeRef || kind == FieldKind::ComponentRef || kind == FieldKind::TemplateRef;
 }
 
 void OffsetValue(ProtoValue& v, int base) {
@@ -248,11 +274,13 @@ class DataCompiler {
         else
           _out.nodes[index].layer = static_cast<int>(n);
       } else if (v->is_string()) {
-        const int n = _context.Layers().FromName(v->get<std::string>());
-        if (n < 0)
-          Error(p, "unknown layer " + Quoted(v->get<std::string>()));
-        else
-          _out.nodes[index].layer = n;
+        if (const LayerTable* layers = _context.Layers()) {
+          const int n = layers->FromName(v->get<std::string>());
+          if (n < 0)
+            Error(p, "unknown layer " + Quoted(v->get<std::string>()));
+          else
+            _out.nodes[index].layer = n;
+        }
       } else {
         Expected(p, "a layer name or number", *v);
       }
@@ -305,6 +333,7 @@ class DataCompiler {
         _out.nodes[node].components.push_back({info, true, {}});
         target = static_cast<int>(_out.nodes[node].components.size()) - 1;
       }
+      const std::size_t errorsBefore = _errors.size();
       for (const auto& [key, value] : entry.items()) {
         if (key == "type") continue;
         const std::string fp = JsonPathJoin(p, key);
@@ -321,8 +350,46 @@ class DataCompiler {
           continue;
         }
         ProtoValue v;
-        if (CompileValue(*field->type, value, fp, v, 0))
+        if (CompileValue(*field->type, value, fp, v, field->rules, 0))
           SetField(_out.nodes[node].components[target].fields, field, std::move(v));
+      }
+      // With the entry applied (over what an instance inherits), every required reference must be
+      // there; a value already refused would only be reported again as missing.
+      if (_errors.size() == errorsBefore) CheckRequired(info->fields, _out.nodes[node].components[target].fields, p);
+    }
+  }
+
+  // Reports each required reference of `fields` that `values` leaves out or sets to null, and
+  // looks into records (and lists of them) the same way.
+  void CheckRequired(const std::vector<FieldInfo>& fields, const std::vector<ProtoField>& values,
+                     const std::string& path) {
+    for (const FieldInfo& f : fields) {
+      const ProtoValue* v = nullptr;
+      for (const ProtoField& pf : values)
+        if (pf.field == &f) v = &pf.value;
+      const std::string fp = JsonPathJoin(path, f.name);
+      if (f.rules.required && IsReference(f.type->kind)) {
+        if (!v)
+          Error(fp, "missing required reference " + Quoted(f.name));
+        else if (IsNullReference(*v))
+          Error(fp, "required reference " + Quoted(f.name) + " is null");
+      }
+      if (f.rules.minItems > 0 && f.type->kind == FieldKind::List) {
+        const std::size_t n = v ? v->items.size() : 0;
+        if (n < f.rules.minItems)
+          Error(fp, "needs at least " + std::to_string(f.rules.minItems) +
+                        (f.rules.minItems == 1 ? " item" : " items") + ", got " + std::to_string(n));
+      }
+      if (!v) continue;
+      if (f.type->kind == FieldKind::Record) CheckRequired(f.type->record->fields, v->fields, fp);
+      if (f.type->kind == FieldKind::List) {
+        for (std::size_t k = 0; k < v->items.size(); ++k) {
+          const ProtoValue& item = v->items[k];
+          if (f.type->element->kind == FieldKind::Record)
+            CheckRequired(f.type->element->record->fields, item.fields, JsonPathJoin(fp, k));
+          else if (f.rules.required && IsReference(item.kind) && IsNullReference(item))
+            Error(JsonPathJoin(fp, k), "required reference is null");
+        }
       }
     }
   }
@@ -344,7 +411,8 @@ class DataCompiler {
     return true;
   }
 
-  bool CompileValue(const FieldType& type, const Json& j, const std::string& path, ProtoValue& out, int depth) {
+  bool CompileValue(const FieldType& type, const Json& j, const std::string& path, ProtoValue& out,
+                    const FieldRules& rules, int depth) {
     out.kind = type.kind;
     if (depth > kMaxDepth) {
       Error(path, "values nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -361,12 +429,14 @@ class DataCompiler {
                                    : (j.get<std::int64_t>() < INT_MIN || j.get<std::int64_t>() > INT_MAX))
           return Error(path, "number out of range for a 32-bit int"), false;
         out.i = static_cast<int>(j.get<std::int64_t>());
+        if (!InRange(out.i, rules)) return Error(path, OutOfRange(out.i, rules)), false;
         return true;
       }
       case FieldKind::Float:
         if (!j.is_number()) return Expected(path, "float", j), false;
         out.f = static_cast<float>(j.get<double>());
         if (!std::isfinite(out.f)) return Error(path, "number out of range for float"), false;
+        if (!InRange(out.f, rules)) return Error(path, OutOfRange(out.f, rules)), false;
         return true;
       case FieldKind::String:
         if (!j.is_string()) return Expected(path, "string", j), false;
@@ -400,7 +470,7 @@ class DataCompiler {
         bool ok = true;
         out.items.resize(j.size());
         for (std::size_t k = 0; k < j.size(); ++k)
-          ok = CompileValue(*type.element, j[k], JsonPathJoin(path, k), out.items[k], depth + 1) && ok;
+          ok = CompileValue(*type.element, j[k], JsonPathJoin(path, k), out.items[k], rules, depth + 1) && ok;
         return ok;
       }
       case FieldKind::Record: {
@@ -416,7 +486,7 @@ class DataCompiler {
             continue;
           }
           ProtoValue v;
-          if (CompileValue(*field->type, value, JsonPathJoin(path, key), v, depth + 1))
+          if (CompileValue(*field->type, value, JsonPathJoin(path, key), v, field->rules, depth + 1))
             SetField(out.fields, field, std::move(v));
           else
             ok = false;
@@ -566,6 +636,16 @@ class DataCompiler {
 };
 
 }  // namespace
+
+namespace detail {
+bool RulesFit(const FieldType& type, const FieldRules& rules) {
+  const FieldType& t = type.kind == FieldKind::List ? *type.element : type;
+  if (rules.required && !IsReference(t.kind)) return false;
+  if (rules.HasRange() && t.kind != FieldKind::Int && t.kind != FieldKind::Float) return false;
+  if (rules.minItems > 0 && type.kind != FieldKind::List) return false;
+  return !(rules.min > rules.max);
+}
+}  // namespace detail
 
 void CompileTemplateJson(CompileContext& context, const std::string& file, const std::string& name, const Json& json,
                          Prototype& out, std::vector<DataError>& errors) {

@@ -27,8 +27,9 @@ class CompileContext {
   virtual const std::vector<std::string>& Compiling() const = 0;
   /// Template `name` compiled for nesting; nullptr if it has errors, which are added to `errors`.
   virtual const Prototype* CompileNested(const std::string& name, std::vector<DataError>& errors) = 0;
-  /// The layer table that layer names in the file refer to.
-  virtual const LayerTable& Layers() = 0;
+  /// The layer table that layer names in the file refer to; nullptr when the layer file itself
+  /// is broken (reported on its own), so that names are not judged against the wrong table.
+  virtual const LayerTable* Layers() = 0;
   /// A default-made instance of `type` for subtype checks of references (nullptr if none).
   virtual const Component* Sample(const TypeInfo& type) = 0;
 };

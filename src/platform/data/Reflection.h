@@ -3,8 +3,8 @@
 // and of which type. Components describe themselves once:
 //
 //   void PollMover::Describe(TypeBuilder<PollMover>& t) {
-//     t.Field("_speedDefault", &PollMover::_speedDefault)
-//      .Field("_fallSpeed", &PollMover::_fallSpeed)
+//     t.Field("_speedDefault", &PollMover::_speedDefault, Range(0, 100))
+//      .Field("_group", &PollMover::_group, Required())
 //      .Operation("Stop", &PollMover::Stop);
 //   }
 //   RegisterComponent<PollMover>("PollMover");   // at start-up (app/GameRegistry.cpp)
@@ -13,7 +13,14 @@
 // RegisterEnum, Ref<Node>, Ref<T> for a component type T, TemplateRef (or TemplateOf<T>, whose
 // template must carry a T on its root), std::vector of any of these, and records (structs with
 // `static void Describe(RecordBuilder<R>&)`).
+//
+// Rules say what a data file must meet beyond the type: Range(min, max) bounds a number (each
+// number of a list of them), Required() a reference that must be given and not null, MinItems(n)
+// a list that must hold at least n items. The loader
+// and `validate` refuse a file that breaks one, so the code can rely on them.
+#include <cassert>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,12 +93,53 @@ struct FieldType {
   const RecordInfo* record = nullptr;
 };
 
+/// What the data must meet for one field.
+struct FieldRules {
+  /// A node, component or template reference that the data must give, and not as null.
+  bool required = false;
+  /// Inclusive bounds of a number: an int or float field, or each number of a list of them.
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  /// Fewest items a list must hold (also when the data leaves it out).
+  std::size_t minItems = 0;
+
+  bool HasRange() const {
+    return min > -std::numeric_limits<double>::infinity() || max < std::numeric_limits<double>::infinity();
+  }
+};
+
+/// A reference the data must set.
+inline FieldRules Required() {
+  FieldRules r;
+  r.required = true;
+  return r;
+}
+/// A list of at least `n` items.
+inline FieldRules MinItems(std::size_t n) {
+  FieldRules r;
+  r.minItems = n;
+  return r;
+}
+/// A number from `min` to `max`, both included.
+inline FieldRules Range(double min, double max) {
+  FieldRules r;
+  r.min = min;
+  r.max = max;
+  return r;
+}
+
 struct FieldInfo {
   std::string name;
   const FieldType* type = nullptr;
   /// The member inside `object`, which is the exact owner type (see TypeInfo::self).
   std::function<void*(void* object)> member;
+  FieldRules rules;
 };
+
+namespace detail {
+/// Whether `rules` fit a field of `type` (a programmer error otherwise, caught at registration).
+bool RulesFit(const FieldType& type, const FieldRules& rules);
+}  // namespace detail
 
 struct RecordInfo {
   std::string name;
@@ -122,9 +170,10 @@ class RecordBuilder {
  public:
   explicit RecordBuilder(RecordInfo& info) : _info(info) {}
   template <class M>
-  RecordBuilder& Field(std::string name, M R::*member) {
-    _info.fields.push_back(
-        {std::move(name), &FieldTypeOf<M>(), [member](void* o) -> void* { return &(static_cast<R*>(o)->*member); }});
+  RecordBuilder& Field(std::string name, M R::*member, FieldRules rules = {}) {
+    assert(detail::RulesFit(FieldTypeOf<M>(), rules) && "Range() needs a number, Required() a reference");
+    _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
+                            [member](void* o) -> void* { return &(static_cast<R*>(o)->*member); }, rules});
     return *this;
   }
 

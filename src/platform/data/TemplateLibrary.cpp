@@ -47,21 +47,23 @@ void TemplateLibrary::Refresh() {
 void TemplateLibrary::Clear() {
   _entries.clear();
   _layers.reset();
+  _layersRead = false;
 }
 
 bool TemplateLibrary::HasTemplate(const std::string& name) const {
   return IsSafeDataName(name) && DataFileExists(_dataDir, TemplateFile(name));
 }
 
-const LayerTable& TemplateLibrary::Layers() {
-  if (_engine) return _engine->Get<PhysicsLayers>().Table();
-  if (!_layers) {
+const LayerTable* TemplateLibrary::Layers() {
+  if (_engine) return &_engine->Get<PhysicsLayers>().Table();
+  if (!_layersRead) {
+    _layersRead = true;
     DataError error;
-    std::optional<LayerTable> table;
+    std::optional<LayerTable> table = LayerTable();
     if (DataFileExists(_dataDir, "physics.json")) table = LoadLayerTable(_dataDir + "/physics.json", error);
-    _layers = std::make_unique<LayerTable>(table ? *table : LayerTable());
+    if (table) _layers = std::make_unique<LayerTable>(*table);
   }
-  return *_layers;
+  return _layers.get();
 }
 
 const Component* TemplateLibrary::Sample(const TypeInfo& type) {

@@ -64,7 +64,7 @@ class TemplateLibrary : public Service, private CompileContext {
   // What the compiler asks of the library.
   const std::vector<std::string>& Compiling() const override { return _compiling; }
   const Prototype* CompileNested(const std::string& name, std::vector<DataError>& errors) override;
-  const LayerTable& Layers() override;
+  const LayerTable* Layers() override;
   const Component* Sample(const TypeInfo& type) override;
 
   Engine* _engine = nullptr;
@@ -72,6 +72,7 @@ class TemplateLibrary : public Service, private CompileContext {
   std::map<std::string, std::unique_ptr<Entry>> _entries;
   std::vector<std::string> _compiling;  // the chain of nested templates being compiled
   std::unique_ptr<LayerTable> _layers;
+  bool _layersRead = false;
   std::map<const TypeInfo*, std::unique_ptr<Component>> _samples;
 };
 

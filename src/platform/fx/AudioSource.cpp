@@ -9,8 +9,8 @@ namespace sky {
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field("_clip", &AudioSource::_clip)
-      .Field("_volume", &AudioSource::_volume)
-      .Field("_pitch", &AudioSource::_pitch)
+      .Field("_volume", &AudioSource::_volume, Range(0, 1))
+      .Field("_pitch", &AudioSource::_pitch, Range(0.01, 100))
       .Field("_playOnAwake", &AudioSource::_playOnAwake)
       .Operation("Play", &AudioSource::Play);
 }

@@ -7,8 +7,8 @@ namespace sky {
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
   DescribeCollider(t);
-  t.Field("_radius", &CapsuleCollider::_radius)
-      .Field("_height", &CapsuleCollider::_height)
+  t.Field("_radius", &CapsuleCollider::_radius, Range(0, 10000))
+      .Field("_height", &CapsuleCollider::_height, Range(0, 10000))
       .Field("_direction", &CapsuleCollider::_direction);
 }
 

@@ -8,7 +8,7 @@
 namespace sky {
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
-  t.Field("_mass", &Rigidbody::_mass)
+  t.Field("_mass", &Rigidbody::_mass, Range(0, 1000000))
       .Field("_isKinematic", &Rigidbody::_isKinematic)
       .Field("_useGravity", &Rigidbody::_useGravity)
       .Field("_freezeRotation", &Rigidbody::_freezeRotation);

@@ -7,7 +7,7 @@ namespace sky {
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
   DescribeCollider(t);
-  t.Field("_radius", &SphereCollider::_radius);
+  t.Field("_radius", &SphereCollider::_radius, Range(0, 10000));
 }
 
 ColliderShape SphereCollider::ShapeFor(const Vec3& scale) const {

@@ -18,9 +18,9 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
-  t.Field("_fieldOfView", &Camera::_fieldOfView)
-      .Field("_nearClip", &Camera::_nearClip)
-      .Field("_farClip", &Camera::_farClip);
+  t.Field("_fieldOfView", &Camera::_fieldOfView, Range(1, 179))
+      .Field("_nearClip", &Camera::_nearClip, Range(0.0001, 1000000))
+      .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000));
 }
 
 Mat4 Camera::ViewMatrix(const Vec3& position, const Quat& rotation) {

@@ -7,7 +7,9 @@
 
 namespace sky {
 
-void CameraBrain::Describe(TypeBuilder<CameraBrain>& t) { t.Field("_defaultBlend", &CameraBrain::_defaultBlend); }
+void CameraBrain::Describe(TypeBuilder<CameraBrain>& t) {
+  t.Field("_defaultBlend", &CameraBrain::_defaultBlend, Range(0, 60));
+}
 
 CameraState CameraBrain::Current() const {
   CameraState s;

@@ -6,7 +6,7 @@ namespace sky {
 
 void Light::Describe(TypeBuilder<Light>& t) {
   t.Field("_color", &Light::_color)
-      .Field("_intensity", &Light::_intensity)
+      .Field("_intensity", &Light::_intensity, Range(0, 100))
       .Field("_ambientSky", &Light::_ambientSky)
       .Field("_ambientGround", &Light::_ambientGround);
 }

@@ -7,8 +7,8 @@ void RenderSettings::Describe(TypeBuilder<RenderSettings>& t) {
       .Field("_skyHorizon", &RenderSettings::_skyHorizon)
       .Field("_skyBottom", &RenderSettings::_skyBottom)
       .Field("_fogColor", &RenderSettings::_fogColor)
-      .Field("_fogStart", &RenderSettings::_fogStart)
-      .Field("_fogEnd", &RenderSettings::_fogEnd);
+      .Field("_fogStart", &RenderSettings::_fogStart, Range(0, 1000000))
+      .Field("_fogEnd", &RenderSettings::_fogEnd, Range(0, 1000000));
 }
 
 }  // namespace sky

@@ -8,11 +8,11 @@
 namespace sky {
 
 void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
-  t.Field("_priority", &VirtualCamera::_priority)
+  t.Field("_priority", &VirtualCamera::_priority, Range(-1000, 1000))
       .Field("_active", &VirtualCamera::_active)
       .Field("_follow", &VirtualCamera::_follow)
       .Field("_lookAt", &VirtualCamera::_lookAt)
-      .Field("_fieldOfView", &VirtualCamera::_fieldOfView)
+      .Field("_fieldOfView", &VirtualCamera::_fieldOfView, Range(1, 179))
       .Field("_followOffset", &VirtualCamera::_followOffset)
       .Field("_followSpace", &VirtualCamera::_followSpace);
 }

@@ -43,10 +43,12 @@ template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : _info(info) {}
+  /// A field the data files may set, with what they must meet (Range, Required).
   template <class M>
-  TypeBuilder& Field(std::string name, M T::*member) {
+  TypeBuilder& Field(std::string name, M T::*member, FieldRules rules = {}) {
+    assert(detail::RulesFit(FieldTypeOf<M>(), rules) && "Range() needs a number, Required() a reference");
     _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
-                            [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }});
+                            [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }, rules});
     return *this;
   }
   /// An operation callable by name (delayed calls, buttons bound in data).

@@ -9,10 +9,10 @@
 namespace sky {
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
-  t.Field("_sortOrder", &Canvas::_sortOrder)
-      .Field("_referenceWidth", &Canvas::_referenceWidth)
-      .Field("_referenceHeight", &Canvas::_referenceHeight)
-      .Field("_matchWidthOrHeight", &Canvas::_matchWidthOrHeight)
+  t.Field("_sortOrder", &Canvas::_sortOrder, Range(-32768, 32767))
+      .Field("_referenceWidth", &Canvas::_referenceWidth, Range(1, 16384))
+      .Field("_referenceHeight", &Canvas::_referenceHeight, Range(1, 16384))
+      .Field("_matchWidthOrHeight", &Canvas::_matchWidthOrHeight, Range(0, 1))
       .Field("_modal", &Canvas::_modal);
 }
 

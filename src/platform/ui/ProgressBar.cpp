@@ -5,7 +5,7 @@
 namespace sky {
 
 void ProgressBar::Describe(TypeBuilder<ProgressBar>& t) {
-  t.Field("_fill", &ProgressBar::_fill).Field("_value", &ProgressBar::_value);
+  t.Field("_fill", &ProgressBar::_fill).Field("_value", &ProgressBar::_value, Range(0, 1));
 }
 
 void ProgressBar::SetValue(float fraction) {

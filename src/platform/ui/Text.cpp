@@ -4,7 +4,7 @@ namespace sky {
 
 void Text::Describe(TypeBuilder<Text>& t) {
   t.Field("_text", &Text::_text)
-      .Field("_fontSize", &Text::_fontSize)
+      .Field("_fontSize", &Text::_fontSize, Range(1, 1000))
       .Field("_color", &Text::_color)
       .Field("_alignment", &Text::_alignment);
 }
