@@ -10,7 +10,7 @@ namespace sky {
 void LevelLook::Describe(TypeBuilder<LevelLook>& t) {
   t.Field("_renderSettings", &LevelLook::_renderSettings)
       .Field("_looks", &LevelLook::_looks)
-      .Field("_levelsPerLook", &LevelLook::_levelsPerLook);
+      .Field("_levelsPerLook", &LevelLook::_levelsPerLook, Range(1, 1000));
 }
 
 const LevelLookEntry* LevelLook::For(int stageIndex) const {

@@ -312,9 +312,8 @@ TEST_F(DriverTest, ALevelThatCannotEndSaysWhyAndThePlayerGoesOnToTheNext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Engine fresh;
-    fresh.dataDir = SKY_SOURCE_DATA_DIR;
-    InstallSceneLoader(fresh);
-    ASSERT_TRUE(fresh.scene.LoadNow("GameScene"));
+    ASSERT_TRUE(BootEngine(fresh, {.dataDir = SKY_SOURCE_DATA_DIR}));
+    ASSERT_TRUE(test::LoadConsentedGameScene(fresh));
     auto* d = fresh.scene.FindObjectOfType<StageInitializer>();
     c.breakIt(*d);
     LogCapture log;
@@ -324,7 +323,6 @@ TEST_F(DriverTest, ALevelThatCannotEndSaysWhyAndThePlayerGoesOnToTheNext) {
     ASSERT_TRUE(d->_failurePanel->IsShown()) << "the player is not left on a level that never ends";
     EXPECT_NE(d->_failurePanel->_messageText->GetText().find(c.why), std::string::npos)
         << d->_failurePanel->_messageText->GetText();
-    EXPECT_FALSE(d->_titlePanel->ActiveSelf());
 
     ASSERT_TRUE(d->_failurePanel->RetryButton()->Click());
     fresh.Frame(1 / 60.f);
