@@ -12,8 +12,7 @@ target_link_options(skychain_web PRIVATE
   -sFETCH=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -sMINIFY_HTML=0
-  --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
-  --preload-file ${SKY_DATA_DIR}@/data
-  --preload-file ${_font}@${_font}
-  --exclude-file "*.md")
+  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
+  "SHELL:--preload-file ${SKY_DATA_DIR}@/data"
+  "SHELL:--preload-file ${_font}@${_font}")
 set_property(TARGET skychain_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)

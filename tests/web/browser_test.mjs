@@ -79,6 +79,9 @@ try {
 
   const box = await page.locator('#canvas').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height * 0.6;
+  // A fresh browser profile is a first launch: the consent screen's Accept comes first.
+  await page.touchscreen.tap(cx, box.y + box.height * 0.703);
+  await page.waitForTimeout(1000);
   await page.touchscreen.tap(cx, cy);
   await waitFor('the pole starting after a tap', (e) => e.type === 'pole' && e.event === 'start', 30);
 

@@ -110,7 +110,12 @@ void Audio::LoadSounds() {
     std::string name = file.substr(file.rfind('/') + 1);
     name.resize(name.size() - 4);
     SoundClip clip{name, {}};
-    if (!ReadDataFile(_engine.dataDir, file, bytes, why) || !ReadWav(bytes, clip.samples, why)) {
+    DataError error;
+    if (!ReadDataFile(_engine.dataDir, file, bytes, error)) {
+      Log::Error(error.Format());
+      continue;
+    }
+    if (!ReadWav(bytes, clip.samples, why)) {
       Log::Error(file + ": cannot read the sound (" + why + ")");
       continue;
     }
