@@ -16,6 +16,7 @@
 #include "app/Boot.h"
 #include "app/GameRegistry.h"
 #include "app/LevelReport.h"
+#include "app/Replay.h"
 #include "app/StagePreview.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
@@ -26,6 +27,7 @@
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/Validate.h"
+#include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "services/LoadSceneScript.h"
 
@@ -59,6 +61,7 @@ struct SimCliOptions {
   std::vector<std::string> screenshots;
   double displayHz = 0;
   double displayJitter = 0;
+  std::string replay;
 };
 
 // A number from `lo` to `hi`; nan, infinities and text that is not wholly a number are refused
@@ -162,8 +165,62 @@ bool LoadSimScene(Engine& engine, const std::string& name) {
   return false;
 }
 
-int RunSim(CommonOptions& common, const SimCliOptions& s) {
+// The reports of a replay against those the recorded run wrote: a difference is a fault worth a
+// bug report of its own (the game is meant to repeat exactly).
+int CompareWithRecording(const ReplayInfo& replay, const std::vector<std::string>& reports, bool wholeRun) {
+  const std::size_t n = wholeRun ? std::max(reports.size(), replay.reports.size()) : reports.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string got = i < reports.size() ? reports[i] : "nothing";
+    const std::string want = i < replay.reports.size() ? replay.reports[i] : "nothing";
+    if (got != want) {
+      std::cerr << "skychain: replay differs from the recorded run at level report " << i + 1 << ": recorded " << want
+                << ", replayed " << got << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// A replay brings its own seed, scene, network state and input; its preferences go into a fresh
+// user dir (a temporary one unless --user-dir names an empty place), never over a player's own.
+int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info, TempUserDir& temp) {
+  std::string error;
+  if (!ReadReplayInfo(s.replay, info, error)) {
+    std::cerr << "skychain: " << error << "\n";
+    return 2;
+  }
+  const std::string ours = DataVersion(common.dataDir);
+  if (info.dataVersion != ours) {
+    std::cerr << "skychain: replay " << s.replay << " was recorded with data version " << info.dataVersion
+              << " (skychain " << info.version << "); " << common.dataDir << " is data version " << ours
+              << ": play it with the data it was recorded with\n";
+    return 2;
+  }
+  s.input = s.replay;
+  s.seed = info.seed;
+  if (!info.scene.empty()) s.scene = info.scene;
+  common.offline = info.offline;
+  if (common.userDir.empty()) {
+    if (!temp.Create(error)) {
+      std::cerr << "skychain: " << error << "\n";
+      return 1;
+    }
+    common.userDir = temp.Path();
+  } else if (std::filesystem::exists(std::filesystem::path(common.userDir) / Prefs::kFileName)) {
+    std::cerr << "skychain: --user-dir " << common.userDir
+              << " already holds preferences; a replay starts from its own, in an empty user dir\n";
+    return 2;
+  }
+  return 0;
+}
+
+int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
   if (!ResolveDataDir(common)) return 2;
+  SimCliOptions s = cliOptions;
+  ReplayInfo replay;
+  TempUserDir replayDir;
+  if (!s.replay.empty())
+    if (const int rc = PrepareReplay(common, s, replay, replayDir); rc != 0) return rc;
   SimOptions options;
   options.frames = s.frames;
   options.seconds = s.seconds;
@@ -189,6 +246,19 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   std::optional<Boot> boot;
   if (!PrepareBoot(common, true, s.seed, true, boot)) return 2;
   Engine engine;
+  if (!s.replay.empty()) {
+    // What the recorded run started from, in its own user dir before anything opens it.
+    if (auto prefs = Prefs::Open(boot->Settings().userDir)) {
+      for (const Prefs::Entry& e : replay.prefs) {
+        if (e.type == Prefs::Entry::Type::Int) prefs->SetInt(e.key, e.intValue);
+        if (e.type == Prefs::Entry::Type::Float) prefs->SetFloat(e.key, e.floatValue);
+        if (e.type == Prefs::Entry::Type::String) prefs->SetString(e.key, e.stringValue);
+      }
+    }
+    if (s.report.empty() && s.trace != "-") s.report = "-";
+    if (options.frames == 0 && options.seconds <= 0 && s.levels == 0)
+      options.frames = replay.steps > 0 ? replay.steps : std::max<std::int64_t>(1, options.script->LastFrame());
+  }
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
   } else if (!s.trace.empty() && !engine.trace.OpenFile(s.trace)) {
@@ -197,6 +267,8 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
   }
   if (s.trace == "-") Log::SetConsoleLevel(LogLevel::Error);  // keep stdout to JSON lines
   boot->Build(engine);
+  if (options.script)
+    if (const auto screen = options.script->ScreenAt(1)) engine.screenSize = *screen;  // a replay's screen
   std::string scene = s.scene;
   // A data dir without a loading screen boots straight into its game scene.
   if (scene == "LoadingScene" && !std::filesystem::exists(common.dataDir + "/scenes/LoadingScene.json"))
@@ -217,37 +289,26 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     report = &reportFile;
   }
   long long ended = 0;
-  Subscription reports;
+  std::vector<std::string> reportLines;
   // The level driver of the scene, or of the game scene once the loading screen has opened it:
   // seeded and listened to before its first frame.
-  Ref<StageInitializer> attached;
-  auto attach = [&] {
-    if (attached) return;
-    StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
-    if (!driver) return;
-    attached = Ref<StageInitializer>(driver);
-    driver->SetSeed(engine.seed);
-    reports = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) {
-      ++ended;
-      if (!report) return;
-      *report << "{\"level\":" << r.level << ",\"stage\":" << r.stage << ",\"result\":\""
-              << (r.cleared ? "clear" : "fail") << "\",\"gems\":" << r.gems << ",\"reward\":" << r.reward
-              << ",\"coins\":" << r.coins << ",\"frame\":" << r.frame
-              << ",\"interstitial\":" << (r.interstitial ? "true" : "false")
-              << ",\"bonus\":" << (r.bonus ? "true" : "false") << "}\n";
-      report->flush();
-    });
-  };
-  attach();
+  LevelWatch levels(engine.seed, [&](const LevelReport& r) {
+    ++ended;
+    reportLines.push_back(ReportLine(r));
+    if (!report) return;
+    *report << reportLines.back() << "\n";
+    report->flush();
+  });
+  levels.BeforeStep(engine);
   const bool opensGame = engine.scene.FindObjectOfType<LoadSceneScript>() != nullptr;
-  if (!attached && !opensGame && (s.levels > 0 || s.autoplay)) {
+  if (!engine.scene.FindObjectOfType<StageInitializer>() && !opensGame && (s.levels > 0 || s.autoplay)) {
     std::cerr << "skychain: scene " << scene << " has no level driver for --levels or --autoplay\n";
     return 2;
   }
   if (s.levels > 0) options.stop = [&] { return ended >= s.levels; };
   AutoPlayer bot(engine.seed);
   options.beforeFrame = [&](Engine& e) {
-    attach();
+    levels.BeforeStep(e);
     if (s.autoplay) bot.BeforeFrame(e);
   };
   // A level limit with no way to end levels would never stop: cap the run.
@@ -279,6 +340,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& s) {
     std::cerr << "skychain: cannot write report file " << s.report << "\n";
     return 1;
   }
+  if (!s.replay.empty()) return CompareWithRecording(replay, reportLines, options.frames == replay.steps);
   return 0;
 }
 
@@ -299,6 +361,9 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   po.height = common.height;
   po.offline = common.offline;
   po.screenshotDir = engine.userDir + "/screenshots";
+  // Every run is recorded, so that any run can be played again (and attached to a bug report).
+  PlayRecording recording;
+  po.beforeStep = [&](Engine& e) { recording.BeforeStep(e); };
   PlayDriver driver(engine);
   std::string error;
   if (!driver.Open(po, error)) {
@@ -309,8 +374,15 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   std::string name = scene;
   for (const char* candidate : {"LoadingScene", "GameScene", "RenderTest"})
     if (name.empty() && std::filesystem::exists(common.dataDir + "/scenes/" + candidate + ".json")) name = candidate;
-  if (name.empty() || !LoadSimScene(engine, name)) return 2;
+  if (name.empty()) return 2;
+  if (!recording.Start(engine, name, engine.seed, common.offline, error))
+    Log::Warning("play: this run is not recorded: " + error);
+  if (!LoadSimScene(engine, name)) return 2;
   driver.Run();
+  if (!recording.Finish(engine))
+    Log::Warning("play: the replay " + recording.Path() + " could not be written whole");
+  else if (!recording.Path().empty())
+    Log::Info("play: this run can be played again with skychain sim --replay " + recording.Path());
   return 0;
 }
 
@@ -376,17 +448,24 @@ int RunCli(int argc, char** argv) {
                    "with --display-hz: vary each display frame by up to this fraction")
       ->check(RealIn(0.0, 0.95))
       ->needs(hzOpt);
-  simCmd->add_option("--input", sim.input, "script of pointer and device events")->check(CLI::ExistingFile);
+  auto* replayOpt = simCmd->add_option("--replay", sim.replay, "play a run recorded by play (replays/ in the user dir)")
+                        ->check(CLI::ExistingFile);
+  simCmd->add_option("--input", sim.input, "script of pointer and device events")
+      ->check(CLI::ExistingFile)
+      ->excludes(replayOpt);
   simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
   simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
-  simCmd->add_option("--scene", sim.scene,
-                     "scene to run (default: the boot scene, LoadingScene; AnimTest: the animation test scene)");
+  simCmd
+      ->add_option("--scene", sim.scene,
+                   "scene to run (default: the boot scene, LoadingScene; AnimTest: the animation test scene)")
+      ->excludes(replayOpt);
   // Bounded so that the frame cap worked out from it (ten minutes a level) stays in range.
   simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(IntegerIn(1, 1000000000LL));
   simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");
-  simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play");
+  simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play")->excludes(replayOpt);
   simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices")
-      ->check(IntegerIn(0, 4294967295LL));
+      ->check(IntegerIn(0, 4294967295LL))
+      ->excludes(replayOpt);
 
   CLI::App* preview = app.add_subcommand("preview", "draw a square still of a scene to a PNG (the icons)");
   CommonOptions previewCommon;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "level/StageInitializer.h"
+#include "app/Boot.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/SimDriver.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "support/GameScene.h"
 
@@ -35,11 +35,10 @@ struct SimRun {
 
 SimRun Play(double hz, double jitter, std::vector<double> frames = {}) {
   Engine engine;
-  engine.dataDir = SKY_SOURCE_DATA_DIR;
-  InstallSceneLoader(engine);
   engine.trace.Capture();
+  EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .seed = 4}));
+  engine.Get<PrefsService>().Store().SetInt("GDPR_OK", 1);
   EXPECT_TRUE(test::LoadConsentedGameScene(engine));
-  engine.scene.FindObjectOfType<StageInitializer>()->SetSeed(4);
   std::string error;
   SimOptions o;
   o.script = InputScript::Parse(SwayScript(), "sway", error);

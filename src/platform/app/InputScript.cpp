@@ -38,13 +38,19 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     if (verb == "down" || verb == "drag" || verb == "up") {
       float x = 0, y = 0;
       if (!(words >> x >> y)) return fail("\"" + verb + "\" needs x and y");
+      int id = 0;
+      if (!(words >> std::ws).eof() && !(words >> id)) return fail("\"" + verb + "\": the pointer id is not a number");
       const PointerPhase phase =
           verb == "down" ? PointerPhase::Down : (verb == "drag" ? PointerPhase::Drag : PointerPhase::Up);
-      at.pointers.push_back({phase, {x, y}, 0});
+      at.pointers.push_back({phase, {x, y}, id});
     } else if (verb == "click") {
       std::string path;
       if (!(words >> path)) return fail("\"click\" needs a UI node path");
       at.clicks.push_back(path);
+    } else if (verb == "screen") {
+      float w = 0, h = 0;
+      if (!(words >> w >> h) || !(w >= 1 && h >= 1)) return fail("\"screen\" needs a width and a height of 1 or more");
+      script._screens[frame] = {w, h};
     } else if (verb == "background") {
       at.device.push_back({DeviceEventType::Background});
     } else if (verb == "foreground") {
@@ -60,6 +66,12 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     if (words >> extra) return fail("unexpected \"" + extra + "\"");
   }
   return script;
+}
+
+std::optional<Vec2> InputScript::ScreenAt(std::int64_t frame) const {
+  const auto it = _screens.find(frame);
+  if (it == _screens.end()) return std::nullopt;
+  return it->second;
 }
 
 void InputScript::Deliver(std::int64_t frame, FrameInput& input) const {

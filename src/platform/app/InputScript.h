@@ -1,8 +1,10 @@
 #pragma once
 // Scripts of pointer and device events for the headless driver, one event per line:
-//   <frame> down|drag|up <x> <y>     pointer in screen pixels, (0, 0) at the bottom left
+//   <frame> down|drag|up <x> <y> [<pointer id>]   pointer in screen pixels, (0, 0) at the bottom
+//                                                  left; the id is 0 when left out
 //   <frame> click <ui/node/path>     a click on a UI node
 //   <frame> background|foreground|offline|online
+//   <frame> screen <width> <height>  the screen is this many pixels from that frame on
 // Blank lines and lines starting with '#' are ignored.
 #include <cstdint>
 #include <map>
@@ -22,10 +24,13 @@ class InputScript {
 
   /// Appends the events of `frame` to `input`.
   void Deliver(std::int64_t frame, FrameInput& input) const;
+  /// The screen size set at `frame`, if the script sets one there.
+  std::optional<Vec2> ScreenAt(std::int64_t frame) const;
   std::int64_t LastFrame() const { return _events.empty() ? 0 : _events.rbegin()->first; }
 
  private:
   std::map<std::int64_t, FrameInput> _events;
+  std::map<std::int64_t, Vec2> _screens;
 };
 
 }  // namespace sky

@@ -30,6 +30,8 @@ bool ParseScreenshotRequest(std::string_view text, ScreenshotRequest& out, std::
 
 std::int64_t SimDriver::Run(const SimOptions& o) {
   _engine.screenSize = {1080, 1920};
+  if (o.script)
+    if (const auto screen = o.script->ScreenAt(_engine.time.FrameCount() + 1)) _engine.screenSize = *screen;
   _error.clear();
   // Scripted clicks are routed (and reported when they miss) even before any canvas exists.
   _engine.Get<UiSystem>();
@@ -73,7 +75,10 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
   // One game step; false once the run is over.
   const auto step = [&] {
     const std::int64_t frame = _engine.time.FrameCount() + 1;
-    if (o.script) o.script->Deliver(frame, _engine.input);
+    if (o.script) {
+      if (const auto screen = o.script->ScreenAt(frame)) _engine.screenSize = *screen;
+      o.script->Deliver(frame, _engine.input);
+    }
     if (o.beforeFrame) o.beforeFrame(_engine);
     const auto shot = shots.find(frame);
     const bool capture = renderer && shot != shots.end();

@@ -324,6 +324,41 @@ Prefs::Kind Prefs::Find(std::string_view key) const {
   }
 }
 
+std::vector<Prefs::Entry> Prefs::Entries() const {
+  std::vector<Entry> out;
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_prepare_v2(_db, "SELECT key, value FROM prefs ORDER BY key", -1, &rows, nullptr) != SQLITE_OK) {
+    Log::Error(std::string("Prefs: cannot list values: ") + sqlite3_errmsg(_db));
+    return out;
+  }
+  while (sqlite3_step(rows) == SQLITE_ROW) {
+    Entry e;
+    const unsigned char* key = sqlite3_column_text(rows, 0);
+    e.key = key ? reinterpret_cast<const char*>(key) : "";
+    switch (sqlite3_column_type(rows, 1)) {
+      case SQLITE_INTEGER:
+        e.type = Entry::Type::Int;
+        e.intValue = sqlite3_column_int(rows, 1);
+        break;
+      case SQLITE_FLOAT:
+        e.type = Entry::Type::Float;
+        e.floatValue = static_cast<float>(sqlite3_column_double(rows, 1));
+        break;
+      case SQLITE_TEXT: {
+        e.type = Entry::Type::String;
+        const unsigned char* text = sqlite3_column_text(rows, 1);
+        e.stringValue = text ? reinterpret_cast<const char*>(text) : "";
+        break;
+      }
+      default:
+        continue;
+    }
+    out.push_back(std::move(e));
+  }
+  sqlite3_finalize(rows);
+  return out;
+}
+
 bool Prefs::HasKey(std::string_view key) const {
   ResetOnExit reset{_stmt->get};
   return Find(key) != Kind::Absent;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -63,6 +64,17 @@ class Prefs {
   bool SetString(std::string_view key, std::string_view value);
   /// Removes the key; true if the store no longer holds it.
   bool DeleteKey(std::string_view key);
+
+  /// One stored value, as Entries() lists it.
+  struct Entry {
+    enum class Type { Int, Float, String } type = Type::Int;
+    std::string key;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+  };
+  /// Every integer, float and string value, by key in byte order (what a replay starts from).
+  std::vector<Entry> Entries() const;
 
   /// True when values reach a file (false for in-memory stores and fallbacks).
   bool Persistent() const { return _persistent; }

@@ -8,8 +8,8 @@ namespace {
 
 TEST(InputScript, DeliversEventsAtTheirFrames) {
   std::string error;
-  auto script = InputScript::Parse("# steer\n3 down 10 20\n3 drag 30 20\n5 up 30 20\n7 click Canvas/Play\n9 background\n",
-                                   "s.txt", error);
+  auto script = InputScript::Parse(
+      "# steer\n3 down 10 20\n3 drag 30 20\n5 up 30 20\n7 click Canvas/Play\n9 background\n", "s.txt", error);
   ASSERT_TRUE(script) << error;
   FrameInput in;
   script->Deliver(3, in);
@@ -31,7 +31,9 @@ TEST(InputScript, BadLinesNameFileAndLine) {
       {"x down 1 2\n", "s.txt:1: expected a frame number"},
       {"1 down 1\n", "s.txt:1: \"down\" needs x and y"},
       {"\n2 jump\n", "s.txt:2: unknown event \"jump\""},
-      {"1 up 1 2 3\n", "s.txt:1: unexpected \"3\""},
+      {"1 up 1 2 3 4\n", "s.txt:1: unexpected \"4\""},
+      {"1 up 1 2 x\n", "s.txt:1: \"up\": the pointer id is not a number"},
+      {"1 screen 540\n", "s.txt:1: \"screen\" needs a width and a height of 1 or more"},
       {"1 click\n", "s.txt:1: \"click\" needs a UI node path"},
   };
   for (const auto& c : cases) {
