@@ -14,6 +14,7 @@
 #include "app/Replay.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Window.h"
+#include "platform/prefs/PrefsService.h"
 #include "platform/ui/UiSystem.h"
 #include "support/TempDir.h"
 
@@ -71,6 +72,8 @@ TEST(ReplayWindow, MouseRunReplaysToTheSameLevelResult) {
   options.beforeStep = [&](Engine& e) { recording.BeforeStep(e); };
   PlayDriver driver(engine);
   ASSERT_TRUE(driver.Open(options, error)) << error;
+  // A returning player, past the consent screen; the replay starts from the same preferences.
+  engine.Get<PrefsService>().Store().SetInt("GDPR_OK", 1);
   ASSERT_TRUE(recording.Start(engine, "GameScene", seed, false, error)) << error;
   ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
 
