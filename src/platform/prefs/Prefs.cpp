@@ -1,6 +1,7 @@
 #include "platform/prefs/Prefs.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,10 +114,10 @@ std::string CopyDatabase(sqlite3* from, sqlite3* to) {
 }
 
 std::string FileTime(const std::string& path) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  if (ec) return "of unknown time";
-  const std::time_t when = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
+  // stat, not file_clock: not every standard library converts file times to system time yet.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "of unknown time";
+  const std::time_t when = st.st_mtime;
   std::tm tm{};
   gmtime_r(&when, &tm);
   char buf[40];
