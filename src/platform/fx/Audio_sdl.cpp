@@ -50,15 +50,15 @@ void Audio::LoadSounds() {
     const std::string path = _engine.dataDir + "/" + file;
     std::string name = file.substr(file.rfind('/') + 1);
     name.resize(name.size() - 4);
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav, &data, &length)) {
       Log::Error(path + ": cannot read the sound (" + SDL_GetError() + ")");
       continue;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kSampleRate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, kSampleRate) < 0) {
       Log::Error(path + ": cannot convert the sound (" + SDL_GetError() + ")");
       SDL_FreeWAV(data);
       continue;
