@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps configure build run test bench package clean asan tsan fuzz-build fuzz-short fuzz soak ci
+.PHONY: all deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci
 
 all: build
 
@@ -34,7 +34,21 @@ run: deps $(REL)/build.ninja
 test: build
 	@cd $(DEV) && ctest -j $(JOBS) --output-on-failure
 
+# The bench table: each program here appends its rows (figure, floor measured in the same run,
+# ratio) to one file given by --table; scripts/bench-table.py prints them and writes bench.json.
+BENCH_TABLE ?= level_sim chain_workload
+BENCH_ROUNDS ?= 5
 bench: deps $(REL)/build.ninja
+	@cmake --build $(REL) -j $(JOBS)
+	@rm -f $(REL)/bench-rows.jsonl
+	@for b in $(BENCH_TABLE); do \
+	  echo "bench: $$b"; $(REL)/bench/$$b --table $(REL)/bench-rows.jsonl --rounds $(BENCH_ROUNDS) || exit 1; \
+	done
+	@echo
+	@python3 scripts/bench-table.py $(REL)/bench-rows.jsonl --json $(REL)/bench.json
+
+# The micro-benchmarks (Google Benchmark) and the chain workload's stage breakdown, in full.
+bench-micro: deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
 	@for b in $(REL)/bench/*_bench; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
 	@$(REL)/bench/chain_workload --breakdown

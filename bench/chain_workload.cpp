@@ -15,6 +15,8 @@
 //   chain: n=30 m=300 frames=2400 ik=true enters=E usec=U per_frame_us=P
 // --breakdown adds a second line with the wall time of each stage; --check exits 1 unless the
 // enter count matches the one the workload's geometry gives (for the CTest).
+// --table FILE runs the rows of the `make bench` table instead (groups of 1 to 1000 figures, with
+// and without IK, --rounds times each, interleaved) and appends them to FILE.
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchTable.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider.h"
@@ -59,6 +62,8 @@ struct Options {
   bool ik = true;
   bool breakdown = false;
   bool check = false;
+  std::string table;  // --table: the bench table's rows instead of one run
+  int rounds = 5;
 };
 
 // Wall time of the stages of the frame, summed over the run (only with --breakdown).
@@ -252,7 +257,26 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       arg = arg.substr(0, eq);
       hasValue = true;
     }
-    int* target = arg == "--n" ? &o.n : arg == "--m" ? &o.m : arg == "--f" ? &o.f : nullptr;
+    if (arg == "--table") {
+      if (!hasValue) {
+        if (i + 1 == argc) {
+          std::fprintf(stderr, "chain_workload: --table needs a file\n");
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        std::fprintf(stderr, "chain_workload: --table needs a file\n");
+        return false;
+      }
+      o.table = std::string(value);
+      continue;
+    }
+    int* target = arg == "--n"        ? &o.n
+                  : arg == "--m"      ? &o.m
+                  : arg == "--f"      ? &o.f
+                  : arg == "--rounds" ? &o.rounds
+                                      : nullptr;
     if (target) {
       if (!hasValue) {
         if (i + 1 == argc) {
@@ -267,7 +291,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     bool* flag = arg == "--no-ik" ? &o.ik : arg == "--breakdown" ? &o.breakdown : arg == "--check" ? &o.check : nullptr;
     if (!flag || hasValue) {
       std::fprintf(stderr,
-                   "chain_workload: unknown flag \"%s\" (flags: --n N --m M --f F --no-ik --breakdown --check)\n",
+                   "chain_workload: unknown flag \"%s\" (flags: --n N --m M --f F --no-ik --breakdown --check "
+                   "--table FILE --rounds R)\n",
                    argv[i]);
       return false;
     }
@@ -276,11 +301,73 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-int Run(const Options& o) {
-  Workload w(o);
+// Wall time of a whole run of the frames, in microseconds.
+double TimeFrames(Workload& w, int frames) {
   const Clock::time_point start = Clock::now();
-  for (int k = 0; k < o.f; ++k) w.engine.Frame(kFrame);
-  const double usec = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  for (int k = 0; k < frames; ++k) w.engine.Frame(kFrame);
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The table's rows: CPU per frame of the game's engine work for groups of figures. A row with IK
+// stands beside the same group without it (what the IK pass costs); a row without IK beside one
+// figure without it (how the cost grows with the group). Rounds are interleaved, so that a busy
+// spell of the machine falls on every configuration alike.
+int RunTable(const Options& base) {
+  constexpr std::array<int, 5> groups{1, 10, 50, 200, 1000};
+  struct Config {
+    int n;
+    bool ik;
+    int f;
+    bench::Samples perFrame;
+  };
+  std::vector<Config> configs;
+  for (const int n : groups)
+    for (const bool ik : {false, true}) configs.push_back({n, ik, n >= 1000 ? base.f / 4 : base.f, {}});
+  for (int r = 0; r < base.rounds; ++r)
+    for (Config& c : configs) {
+      Options o = base;
+      o.n = c.n;
+      o.ik = c.ik;
+      o.f = std::max(c.f, 1);
+      o.breakdown = false;
+      Workload w(o);
+      c.perFrame.Add(TimeFrames(w, o.f) / o.f);
+    }
+  auto find = [&](int n, bool ik) -> const Config& {
+    for (const Config& c : configs)
+      if (c.n == n && c.ik == ik) return c;
+    return configs.front();
+  };
+  std::vector<bench::Row> rows;
+  for (const Config& c : configs) {
+    bench::Row row;
+    row.group = "chain workload (m=" + std::to_string(base.m) + " static volumes)";
+    row.name = std::to_string(c.n) + (c.n == 1 ? " human" : " humans") + (c.ik ? ", IK" : ", no IK");
+    row.unit = "us/frame";
+    row.figure = c.perFrame;
+    const Config& floor = c.ik ? find(c.n, false) : find(1, false);
+    row.floorName = c.ik ? "same group, no IK" : "1 human, no IK";
+    row.floor = floor.perFrame.Median();
+    const double median = c.perFrame.Median();
+    if (c.ik && c.n == 50) {
+      row.goal = "<= 200 us";
+      row.ok = median <= 200;
+    } else if (c.ik && c.n == 1000) {
+      row.goal = "<= 2000 us";
+      row.ok = median <= 2000;
+    }
+    rows.push_back(row);
+    std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
+                c.perFrame.Min(), median);
+  }
+  std::fflush(stdout);
+  return bench::AppendRows(base.table, rows) ? 0 : 1;
+}
+
+int Run(const Options& o) {
+  if (!o.table.empty()) return RunTable(o);
+  Workload w(o);
+  const double usec = TimeFrames(w, o.f);
   std::printf("chain: n=%d m=%d frames=%d ik=%s enters=%lld usec=%lld per_frame_us=%.2f\n", o.n, o.m, o.f,
               o.ik ? "true" : "false", static_cast<long long>(w.enters), static_cast<long long>(std::llround(usec)),
               usec / o.f);

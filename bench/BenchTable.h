@@ -1,0 +1,101 @@
+#pragma once
+// Rows of the `make bench` table: a bench program given `--table FILE` appends one JSON object
+// per line, a figure beside a floor measured in the same run, so that a noisy machine moves both.
+// scripts/bench-table.py reads the lines, prints the table and writes bench.json.
+//
+//   {"group":"...","name":"...","figure":F,"unit":"...","floor_name":"...","floor":X,
+//    "ratio":F/X,"goal":"text or empty","ok":true|false|null,"rounds":N,"min":..,"median":..}
+//
+// `min` and `median` are of the figure's rounds; `figure` is the median.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sky::bench {
+
+/// The samples of one measured quantity, one per round.
+struct Samples {
+  std::vector<double> values;
+  void Add(double v) { values.push_back(v); }
+  int Rounds() const { return static_cast<int>(values.size()); }
+  double Min() const { return values.empty() ? NAN : *std::min_element(values.begin(), values.end()); }
+  double Max() const { return values.empty() ? NAN : *std::max_element(values.begin(), values.end()); }
+  double Median() const {
+    if (values.empty()) return NAN;
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+};
+
+struct Row {
+  std::string group;
+  std::string name;
+  std::string unit;
+  Samples figure;
+  std::string floorName;
+  double floor = NAN;
+  std::string goal;         // "" for none
+  std::optional<bool> ok;   // nullopt: no goal
+};
+
+/// The text of `s` as a JSON string literal.
+inline std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+/// A number as JSON (null for what JSON cannot hold).
+inline std::string JsonNumber(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+inline std::string RowJson(const Row& r) {
+  const double figure = r.figure.Median();
+  const double ratio = r.floor != 0 ? figure / r.floor : NAN;
+  return "{\"group\":" + JsonString(r.group) + ",\"name\":" + JsonString(r.name) +
+         ",\"figure\":" + JsonNumber(figure) + ",\"unit\":" + JsonString(r.unit) +
+         ",\"floor_name\":" + JsonString(r.floorName) + ",\"floor\":" + JsonNumber(r.floor) +
+         ",\"ratio\":" + JsonNumber(ratio) + ",\"goal\":" + JsonString(r.goal) +
+         ",\"ok\":" + (r.ok ? (*r.ok ? "true" : "false") : "null") +
+         ",\"rounds\":" + std::to_string(r.figure.Rounds()) + ",\"min\":" + JsonNumber(r.figure.Min()) +
+         ",\"median\":" + JsonNumber(figure) + "}";
+}
+
+/// Appends the rows to `path`, one line each; false (with a line on stderr) if it cannot.
+inline bool AppendRows(const std::string& path, const std::vector<Row>& rows) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    std::fprintf(stderr, "bench: cannot append to table file %s\n", path.c_str());
+    return false;
+  }
+  for (const Row& r : rows) std::fprintf(f, "%s\n", RowJson(r).c_str());
+  const bool written = std::fclose(f) == 0;
+  if (!written) std::fprintf(stderr, "bench: cannot write table file %s\n", path.c_str());
+  return written;
+}
+
+}  // namespace sky::bench
