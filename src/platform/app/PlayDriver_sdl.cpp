@@ -123,7 +123,7 @@ std::int64_t PlayDriver::Run() {
     ++frames;
     if (_options.maxFrames > 0 && frames >= _options.maxFrames) break;
     // Nothing to show while minimised: do not spin.
-    if (_input.InBackground() && (SDL_GetWindowFlags(_window->Handle()) & SDL_WINDOW_MINIMIZED)) SDL_Delay(50);
+    if (_input.InBackground() && _window->IsMinimized()) SDL_Delay(50);
   }
   return frames;
 }

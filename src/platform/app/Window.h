@@ -1,12 +1,10 @@
 #pragma once
-// An SDL window with an OpenGL ES 3.0 context (desktop GL 3.3 core when ES is not offered),
-// current on the calling thread from Open until the window is destroyed.
+// A window with an OpenGL ES 3.0 context (desktop GL 3.3 core when ES is not offered; WebGL 2 in
+// the browser), current on the calling thread from Open until the window is destroyed.
 #include <memory>
 #include <string>
 
 #include "platform/core/Math.h"
-
-struct SDL_Window;
 
 namespace sky {
 
@@ -41,12 +39,14 @@ class Window {
   bool IsFullscreen() const;
   /// "OpenGL ES 3.2 Mesa ... on llvmpipe ..." for logs.
   const std::string& Description() const { return _description; }
-  SDL_Window* Handle() const { return _window; }
+  /// True while the window is minimised (nothing to draw then).
+  bool IsMinimized() const;
 
  private:
-  Window() = default;
-  SDL_Window* _window = nullptr;
-  void* _context = nullptr;
+  /// The platform's window and context, defined in the backend file.
+  struct Backend;
+  Window();
+  std::unique_ptr<Backend> _backend;
   std::string _description;
 };
 

@@ -9,6 +9,13 @@
 
 namespace sky {
 
+struct Window::Backend {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+};
+
+Window::Window() : _backend(std::make_unique<Backend>()) {}
+
 bool HasDisplay() {
   if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && *driver)
     return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -50,25 +57,25 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.offscreen) flags |= SDL_WINDOW_HIDDEN;
-    w->_window =
+    w->_backend->window =
         SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-    if (!w->_window) {
+    if (!w->_backend->window) {
       last = SDL_GetError();
       continue;
     }
-    w->_context = SDL_GL_CreateContext(w->_window);
-    if (w->_context) break;
+    w->_backend->context = SDL_GL_CreateContext(w->_backend->window);
+    if (w->_backend->context) break;
     last = SDL_GetError();
-    SDL_DestroyWindow(w->_window);
-    w->_window = nullptr;
+    SDL_DestroyWindow(w->_backend->window);
+    w->_backend->window = nullptr;
   }
-  if (!w->_context) {
+  if (!w->_backend->context) {
     error = "cannot open an OpenGL ES 3.0 or GL 3.3 window: " + last;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    w->_window = nullptr;
+    w->_backend->window = nullptr;
     return nullptr;
   }
-  SDL_GL_MakeCurrent(w->_window, w->_context);
+  SDL_GL_MakeCurrent(w->_backend->window, w->_backend->context);
   SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
   const auto str = [](GLenum e) {
     const auto* s = reinterpret_cast<const char*>(glGetString(e));
@@ -79,31 +86,33 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
 }
 
 Window::~Window() {
-  if (_context) SDL_GL_DeleteContext(_context);
-  if (_window) {
-    SDL_DestroyWindow(_window);
+  if (_backend->context) SDL_GL_DeleteContext(_backend->context);
+  if (_backend->window) {
+    SDL_DestroyWindow(_backend->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 }
 
 Vec2 Window::Size() const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(_window, &w, &h);
+  SDL_GetWindowSize(_backend->window, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
 Vec2 Window::DrawableSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(_window, &w, &h);
+  SDL_GL_GetDrawableSize(_backend->window, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(_window); }
+void Window::Swap() { SDL_GL_SwapWindow(_backend->window); }
 
-void Window::MakeCurrent() { SDL_GL_MakeCurrent(_window, _context); }
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(_backend->window, _backend->context); }
 
-void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_backend->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 
-bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+bool Window::IsMinimized() const { return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_MINIMIZED) != 0; }
 
 }  // namespace sky

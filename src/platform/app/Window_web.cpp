@@ -33,6 +33,12 @@ Vec2 FitBackingStore() {
 
 }  // namespace
 
+struct Window::Backend {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+};
+
+Window::Window() : _backend(std::make_unique<Backend>()) {}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
   FitBackingStore();
   EmscriptenWebGLContextAttributes attrs;
@@ -50,7 +56,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   }
   emscripten_webgl_make_context_current(context);
   std::unique_ptr<Window> w(new Window());
-  w->_context = reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
+  w->_backend->context = context;
   auto str = [](GLenum e) {
     const auto* s = reinterpret_cast<const char*>(glGetString(e));
     return std::string(s ? s : "?");
@@ -60,9 +66,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 }
 
 Window::~Window() {
-  if (_context)
-    emscripten_webgl_destroy_context(
-        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(_context)));
+  if (_backend->context > 0) emscripten_webgl_destroy_context(_backend->context);
 }
 
 Vec2 Window::Size() const { return CssSize(); }
@@ -72,10 +76,7 @@ Vec2 Window::DrawableSize() const { return FitBackingStore(); }
 // The browser shows the frame when the frame callback returns.
 void Window::Swap() {}
 
-void Window::MakeCurrent() {
-  emscripten_webgl_make_context_current(
-      static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(_context)));
-}
+void Window::MakeCurrent() { emscripten_webgl_make_context_current(_backend->context); }
 
 void Window::SetFullscreen(bool on) {
   if (on) {
@@ -93,6 +94,9 @@ bool Window::IsFullscreen() const {
   EmscriptenFullscreenChangeEvent e{};
   return emscripten_get_fullscreen_status(&e) == EMSCRIPTEN_RESULT_SUCCESS && e.isFullscreen;
 }
+
+// A hidden tab stops the frame callbacks itself; the page is never minimised as such.
+bool Window::IsMinimized() const { return false; }
 
 bool HasDisplay() { return true; }
 

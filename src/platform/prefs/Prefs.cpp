@@ -22,6 +22,7 @@ namespace sky {
 namespace fs = std::filesystem;
 
 struct Prefs::Statements {
+  sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* del = nullptr;
@@ -29,7 +30,10 @@ struct Prefs::Statements {
     sqlite3_finalize(get);
     sqlite3_finalize(set);
     sqlite3_finalize(del);
+    sqlite3_close_v2(db);
   }
+  /// Steps a prepared write; false (logged) if it did not complete.
+  bool Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const;
 };
 
 namespace {
@@ -161,13 +165,10 @@ const char* TypeName(int sqliteType) {
 
 }  // namespace
 
-Prefs::Prefs(sqlite3* db, std::string path, bool persistent)
-    : _db(db), _path(std::move(path)), _persistent(persistent), _stmt(std::make_unique<Statements>()) {}
+Prefs::Prefs(std::string path, bool persistent)
+    : _path(std::move(path)), _persistent(persistent), _stmt(std::make_unique<Statements>()) {}
 
-Prefs::~Prefs() {
-  _stmt.reset();
-  sqlite3_close_v2(_db);
-}
+Prefs::~Prefs() = default;
 
 std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, std::string& error) {
   sqlite3* db = nullptr;
@@ -178,7 +179,8 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
     return nullptr;
   }
   // Owned from here, so every early return closes the connection.
-  std::unique_ptr<Prefs> prefs(new Prefs(db, persistent ? path : "", persistent));
+  std::unique_ptr<Prefs> prefs(new Prefs(persistent ? path : "", persistent));
+  prefs->_stmt->db = db;
   sqlite3_busy_timeout(db, 2000);
   sqlite3_extended_result_codes(db, 1);
   if (persistent && sqlite3_db_readonly(db, "main") == 1) {
@@ -310,7 +312,7 @@ Prefs::Kind Prefs::Find(std::string_view key) const {
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_DONE) return Kind::Absent;
   if (rc != SQLITE_ROW) {
-    Log::Error("Prefs: cannot read \"" + std::string(key) + "\": " + sqlite3_errmsg(_db));
+    Log::Error("Prefs: cannot read \"" + std::string(key) + "\": " + sqlite3_errmsg(_stmt->db));
     return Kind::Absent;
   }
   switch (sqlite3_column_type(stmt, 0)) {
@@ -328,8 +330,8 @@ Prefs::Kind Prefs::Find(std::string_view key) const {
 std::vector<Prefs::Entry> Prefs::Entries() const {
   std::vector<Entry> out;
   sqlite3_stmt* rows = nullptr;
-  if (sqlite3_prepare_v2(_db, "SELECT key, value FROM prefs ORDER BY key", -1, &rows, nullptr) != SQLITE_OK) {
-    Log::Error(std::string("Prefs: cannot list values: ") + sqlite3_errmsg(_db));
+  if (sqlite3_prepare_v2(_stmt->db, "SELECT key, value FROM prefs ORDER BY key", -1, &rows, nullptr) != SQLITE_OK) {
+    Log::Error(std::string("Prefs: cannot list values: ") + sqlite3_errmsg(_stmt->db));
     return out;
   }
   while (sqlite3_step(rows) == SQLITE_ROW) {
@@ -386,11 +388,11 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
   return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(_stmt->get, 0)));
 }
 
-bool Prefs::Commit(sqlite3_stmt* stmt, std::string_view key) {
+bool Prefs::Statements::Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const {
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_DONE) return true;
-  Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " + (_path.empty() ? "memory" : _path) + ": " +
-             sqlite3_errmsg(_db));
+  Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " + (path.empty() ? "memory" : path) + ": " +
+             sqlite3_errmsg(db));
   return false;
 }
 
@@ -398,7 +400,7 @@ bool Prefs::SetInt(std::string_view key, int value) {
   ResetOnExit reset{_stmt->set};
   BindKey(_stmt->set, key);
   sqlite3_bind_int64(_stmt->set, 2, value);
-  if (!Commit(_stmt->set, key)) return false;
+  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
@@ -411,7 +413,7 @@ bool Prefs::SetFloat(std::string_view key, float value) {
   ResetOnExit reset{_stmt->set};
   BindKey(_stmt->set, key);
   sqlite3_bind_double(_stmt->set, 2, static_cast<double>(value));
-  if (!Commit(_stmt->set, key)) return false;
+  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
@@ -420,7 +422,7 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
   ResetOnExit reset{_stmt->set};
   BindKey(_stmt->set, key);
   sqlite3_bind_text(_stmt->set, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (!Commit(_stmt->set, key)) return false;
+  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
@@ -428,7 +430,7 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
 bool Prefs::DeleteKey(std::string_view key) {
   ResetOnExit reset{_stmt->del};
   BindKey(_stmt->del, key);
-  if (!Commit(_stmt->del, key)) return false;
+  if (!_stmt->Commit(_stmt->del, key, _path)) return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
   return true;
 }
@@ -468,7 +470,7 @@ bool Prefs::Backup() {
   if (sqlite3_open_v2(temp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     error = dest ? sqlite3_errmsg(dest) : "out of memory";
   else
-    error = CopyDatabase(_db, dest);
+    error = CopyDatabase(_stmt->db, dest);
   sqlite3_close_v2(dest);
   if (error.empty()) {
     fs::rename(temp, target, ec);

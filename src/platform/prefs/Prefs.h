@@ -8,9 +8,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace sky {
 
 class Trace;
@@ -85,21 +82,20 @@ class Prefs {
   void SetTrace(Trace* trace) { _trace = trace; }
 
  private:
+  /// The SQLite connection and its prepared statements, defined beside the code that uses them.
   struct Statements;
   enum class Kind { Absent, Int, Float, String, Other };
-  Prefs(sqlite3* db, std::string path, bool persistent);
+  Prefs(std::string path, bool persistent);
   /// Opens the database at `path` (":memory:" for none) and prepares it; nullptr with `error` set.
   static std::unique_ptr<Prefs> Connect(const std::string& path, bool persistent, std::string& error);
   /// Steps the lookup of `key`; the statement stays on the row until the caller resets it.
   Kind Find(std::string_view key) const;
-  bool Commit(sqlite3_stmt* stmt, std::string_view key);
   /// Puts the backup of the store at `path` in its place and opens it; nullptr if there is none
   /// or it is unusable. `note` says when it was made, or why it was not used.
   static std::unique_ptr<Prefs> RestoreBackup(const std::string& path, std::string& note);
   /// Copies every value of the store at `path`, read without locks (a read-only dir).
   void CopyFrom(const std::string& path);
 
-  sqlite3* _db;
   std::string _path;
   bool _persistent;
   std::unique_ptr<Statements> _stmt;

@@ -1,10 +1,10 @@
 #pragma once
 // The haptic-feedback stand-in: a light tap is a short rumble of the first connected game
-// controller (through SDL), and a "haptic" trace event whether or not a controller felt it.
-// Main thread only.
-#include "platform/scene/Engine.h"
+// controller on the desktop, a vibration in a phone's browser, nothing headless; and a "haptic"
+// trace event whether or not anything felt it. Main thread only.
+#include <memory>
 
-struct _SDL_GameController;
+#include "platform/scene/Engine.h"
 
 namespace sky {
 
@@ -15,24 +15,31 @@ class Haptics : public Service {
   static constexpr unsigned short kLightHigh = 0x3000;
   static constexpr unsigned kLightMs = 25;
 
+  /// What makes a tap felt: one per platform (Haptics_sdl, Haptics_web) and one for headless
+  /// runs (Haptics_null), which feels nothing so a run never depends on the devices attached.
+  class Backend {
+   public:
+    virtual ~Backend() = default;
+    /// One tap of the given motor strengths and length; true if a device felt it.
+    virtual bool Tap(unsigned short low, unsigned short high, unsigned ms) = 0;
+  };
+  static std::unique_ptr<Backend> PlatformBackend();
+  static std::unique_ptr<Backend> NullBackend();
+
   explicit Haptics(Engine& engine);
   ~Haptics() override;
   Haptics(const Haptics&) = delete;
   Haptics& operator=(const Haptics&) = delete;
 
-  /// One light impact. Looks for a controller on every call, so one plugged in later is used.
+  /// One light impact. The backend is chosen at the first one, by whether the engine is
+  /// headless then (a play driver makes it windowed after the services are built).
   void LightImpact();
   /// Light impacts requested from this engine so far.
   int ImpactCount() const { return _impacts; }
 
  private:
-  /// The open controller that can rumble, opening the first one found; nullptr if none.
-  _SDL_GameController* Controller();
-
   Engine& _engine;
-  bool _sdlTried = false;
-  bool _sdlReady = false;
-  _SDL_GameController* _controller = nullptr;
+  std::unique_ptr<Backend> _backend;
   int _impacts = 0;
 };
 

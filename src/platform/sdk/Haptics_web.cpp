@@ -1,22 +1,21 @@
 // Haptics in the browser: a short vibration where the phone's browser offers one
-// (navigator.vibrate), and the "haptic" trace event either way.
+// (navigator.vibrate).
 #include <emscripten.h>
 
 #include "platform/sdk/Haptics.h"
 
 namespace sky {
+namespace {
 
-Haptics::Haptics(Engine& engine) : _engine(engine) {}
+class WebHaptics final : public Haptics::Backend {
+ public:
+  bool Tap(unsigned short, unsigned short, unsigned ms) override {
+    return EM_ASM_INT({ return navigator.vibrate && navigator.vibrate($0) ? 1 : 0; }, static_cast<int>(ms)) != 0;
+  }
+};
 
-Haptics::~Haptics() = default;
+}  // namespace
 
-void Haptics::LightImpact() {
-  ++_impacts;
-  const bool felt = !_engine.headless && EM_ASM_INT({ return navigator.vibrate && navigator.vibrate($0) ? 1 : 0; },
-                                                    static_cast<int>(kLightMs)) != 0;
-  _engine.trace.Emit("haptic", {{"style", "light"}, {"rumble", felt}});
-}
-
-_SDL_GameController* Haptics::Controller() { return nullptr; }
+std::unique_ptr<Haptics::Backend> Haptics::PlatformBackend() { return std::make_unique<WebHaptics>(); }
 
 }  // namespace sky

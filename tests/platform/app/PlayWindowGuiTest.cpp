@@ -115,7 +115,10 @@ TEST(PlayWindow, OpensPortraitAndTurnsWindowEventsIntoGameInput) {
   Push(SDL_KEYDOWN, SDLK_F11);
   ASSERT_TRUE(driver.Step(1 / 60.f));
   EXPECT_FALSE(driver.GetWindow()->IsFullscreen());
-  SDL_SetWindowSize(driver.GetWindow()->Handle(), 600, 1000);
+  // The driver's window holds the current context, as the player's desktop would resize it.
+  SDL_Window* shown = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(shown, nullptr);
+  SDL_SetWindowSize(shown, 600, 1000);
   for (int i = 0; i < 20 && engine.screenSize != Vec2(600, 1000); ++i) {
     SDL_Delay(10);
     ASSERT_TRUE(driver.Step(1 / 60.f));

@@ -26,15 +26,7 @@ int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high) {
 
 bool Rumbled(const std::string& line) { return line.find("\"rumble\":true") != std::string::npos; }
 
-// The stand-in looks for a controller on every tap: none, then one plugged in, then unplugged.
-TEST(Haptics, TapsRumbleTheControllerThatIsConnectedAndAreTracedAlways) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-  Engine engine;
-  engine.trace.Capture();
-  auto& haptics = engine.Get<Haptics>();
-  haptics.LightImpact();
-
-  RumbleLog log;
+int AttachPad(RumbleLog& log) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -43,7 +35,20 @@ TEST(Haptics, TapsRumbleTheControllerThatIsConnectedAndAreTracedAlways) {
   desc.name = "test pad";
   desc.userdata = &log;
   desc.Rumble = RecordRumble;
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The stand-in looks for a controller on every tap: none, then one plugged in, then unplugged.
+TEST(Haptics, TapsRumbleTheControllerThatIsConnectedAndAreTracedAlways) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Engine engine;
+  engine.headless = false;
+  engine.trace.Capture();
+  auto& haptics = engine.Get<Haptics>();
+  haptics.LightImpact();
+
+  RumbleLog log;
+  const int index = AttachPad(log);
   ASSERT_GE(index, 0) << SDL_GetError();
   haptics.LightImpact();
   EXPECT_EQ(log.calls, 1);
@@ -60,6 +65,27 @@ TEST(Haptics, TapsRumbleTheControllerThatIsConnectedAndAreTracedAlways) {
   EXPECT_TRUE(Rumbled(lines[1])) << lines[1];
   EXPECT_FALSE(Rumbled(lines[2])) << lines[2];
   EXPECT_EQ(haptics.ImpactCount(), 3);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// A headless run feels nothing even with a controller attached, so its trace never depends on
+// the machine; taps are still counted and traced.
+TEST(Haptics, HeadlessTapsRumbleNothing) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  RumbleLog log;
+  const int index = AttachPad(log);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  Engine engine;
+  engine.trace.Capture();
+  auto& haptics = engine.Get<Haptics>();
+  haptics.LightImpact();
+  haptics.LightImpact();
+  EXPECT_EQ(log.calls, 0);
+  const auto lines = engine.trace.CapturedOfType("haptic");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(Rumbled(lines[0])) << lines[0];
+  EXPECT_EQ(haptics.ImpactCount(), 2);
+  SDL_JoystickDetachVirtual(index);
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
