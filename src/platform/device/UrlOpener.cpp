@@ -47,6 +47,16 @@ bool UrlOpener::IsWebUrl(std::string_view url) {
   return !host.empty() && host[0] != ':';
 }
 
+UrlOpener::UrlOpener(Engine& engine) : _engine(engine) {}
+
+UrlOpener::~UrlOpener() = default;
+
+UrlOpener::Backend& UrlOpener::Current() {
+  std::unique_ptr<Backend>& backend = _engine.headless ? _null : _platform;
+  if (!backend) backend = _engine.headless ? NullBackend() : PlatformBackend();
+  return *backend;
+}
+
 bool UrlOpener::Open(std::string_view url) {
   if (!IsWebUrl(url)) {
     Log::Warning("OpenUrl: refused \"" + Printable(url) + "\": only http and https addresses are opened");
@@ -54,12 +64,10 @@ bool UrlOpener::Open(std::string_view url) {
     return false;
   }
   bool opened = true;
-  if (!_engine.headless) {
-    std::string why;
-    if (!OpenWithSystem(std::string(url), why)) {
-      Log::Warning("OpenUrl: the system could not open \"" + Printable(url) + "\": " + why);
-      opened = false;
-    }
+  std::string why;
+  if (!Current().Open(std::string(url), why)) {
+    Log::Warning("OpenUrl: the system could not open \"" + Printable(url) + "\": " + why);
+    opened = false;
   }
   if (opened) ++_opened;
   _engine.trace.Emit("open_url", {{"url", std::string(url)}, {"opened", opened}});

@@ -2,6 +2,7 @@
 // Opening a web address in the system browser (on the desktop SDL's open-URL, which starts the
 // desktop's opener directly, with no shell; in the browser a new tab). Only http and https addresses are opened;
 // anything else is refused with a warning. The headless driver opens nothing and records the request in the trace.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,19 @@ class UrlOpener : public Service {
   /// The longest address accepted.
   static constexpr std::size_t kMaxLength = 2048;
 
-  explicit UrlOpener(Engine& engine) : _engine(engine) {}
+  /// Hands an address already checked by IsWebUrl on: one per platform (UrlOpener_sdl,
+  /// UrlOpener_web) and one for headless runs (UrlOpener_null), which opens nothing.
+  class Backend {
+   public:
+    virtual ~Backend() = default;
+    /// True if the address was handed to the system; false with a one-line reason in `why`.
+    virtual bool Open(const std::string& url, std::string& why) = 0;
+  };
+  static std::unique_ptr<Backend> PlatformBackend();
+  static std::unique_ptr<Backend> NullBackend();
+
+  explicit UrlOpener(Engine& engine);
+  ~UrlOpener() override;
 
   /// Opens `url` if it is a web address (see IsWebUrl); returns whether it was handed to the
   /// system (headless: whether it would have been). Refusals and failures are logged.
@@ -28,11 +41,13 @@ class UrlOpener : public Service {
   static bool IsWebUrl(std::string_view url);
 
  private:
-  /// The platform's half: hands an address already checked by IsWebUrl to the system; false
-  /// with a one-line reason in `why` if it refused.
-  static bool OpenWithSystem(const std::string& url, std::string& why);
+  /// The backend for the engine as it is now (a play driver makes it windowed after the
+  /// services are built).
+  Backend& Current();
 
   Engine& _engine;
+  std::unique_ptr<Backend> _platform;
+  std::unique_ptr<Backend> _null;
   int _opened = 0;
 };
 

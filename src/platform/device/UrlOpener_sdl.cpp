@@ -4,11 +4,19 @@
 #include "platform/device/UrlOpener.h"
 
 namespace sky {
+namespace {
 
-bool UrlOpener::OpenWithSystem(const std::string& url, std::string& why) {
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  why = SDL_GetError();
-  return false;
-}
+class SdlUrlOpener final : public UrlOpener::Backend {
+ public:
+  bool Open(const std::string& url, std::string& why) override {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    why = SDL_GetError();
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<UrlOpener::Backend> UrlOpener::PlatformBackend() { return std::make_unique<SdlUrlOpener>(); }
 
 }  // namespace sky

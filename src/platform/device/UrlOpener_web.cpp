@@ -4,14 +4,21 @@
 #include "platform/device/UrlOpener.h"
 
 namespace sky {
+namespace {
 
-bool UrlOpener::OpenWithSystem(const std::string& url, std::string& why) {
-  const int opened =
-      EM_ASM_INT({ return window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer') ? 1 : 0; }, url.c_str());
-  // With noopener the browser returns null even when the tab opened; a blocked pop-up shows no tab.
-  (void)opened;
-  (void)why;
-  return true;
-}
+class WebUrlOpener final : public UrlOpener::Backend {
+ public:
+  bool Open(const std::string& url, std::string&) override {
+    const int opened =
+        EM_ASM_INT({ return window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer') ? 1 : 0; }, url.c_str());
+    // With noopener the browser returns null even when the tab opened; a blocked pop-up shows no tab.
+    (void)opened;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<UrlOpener::Backend> UrlOpener::PlatformBackend() { return std::make_unique<WebUrlOpener>(); }
 
 }  // namespace sky

@@ -8,8 +8,9 @@ Haptics::~Haptics() = default;
 
 void Haptics::LightImpact() {
   ++_impacts;
-  if (!_backend) _backend = _engine.headless ? NullBackend() : PlatformBackend();
-  const bool felt = _backend->Tap(kLightLow, kLightHigh, kLightMs);
+  std::unique_ptr<Backend>& backend = _engine.headless ? _null : _platform;
+  if (!backend) backend = _engine.headless ? NullBackend() : PlatformBackend();
+  const bool felt = backend->Tap(kLightLow, kLightHigh, kLightMs);
   _engine.trace.Emit("haptic", {{"style", "light"}, {"rumble", felt}});
 }
 

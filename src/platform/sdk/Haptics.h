@@ -31,15 +31,16 @@ class Haptics : public Service {
   Haptics(const Haptics&) = delete;
   Haptics& operator=(const Haptics&) = delete;
 
-  /// One light impact. The backend is chosen at the first one, by whether the engine is
-  /// headless then (a play driver makes it windowed after the services are built).
+  /// One light impact, through the backend for whether the engine is headless now (a play
+  /// driver makes it windowed after the services are built).
   void LightImpact();
   /// Light impacts requested from this engine so far.
   int ImpactCount() const { return _impacts; }
 
  private:
   Engine& _engine;
-  std::unique_ptr<Backend> _backend;
+  std::unique_ptr<Backend> _platform;
+  std::unique_ptr<Backend> _null;
   int _impacts = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -227,6 +228,40 @@ TEST(DesktopNotifications, ADueReminderReachesTheDesktopWithItsIconsAndCancelClo
   scheduler.FlushDesktop();
   EXPECT_EQ(server.Closed(), (std::vector<std::uint32_t>{shown[0].id}));
   EXPECT_TRUE(scheduler.Displayed().empty());
+}
+
+// With no bus named, a windowed game shows reminders on the session bus and a headless run on
+// none, so a sim never puts them on the desktop it happens to run on.
+TEST(DesktopNotifications, OnlyAWindowedGameShowsRemindersOnTheSessionBus) {
+  PrivateBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+  NotificationServer server(bus.Address());
+  ASSERT_TRUE(server.Ready());
+  const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = before ? before : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+  for (const bool headless : {true, false}) {
+    test::TempDir dir;
+    Engine engine;
+    engine.headless = headless;
+    engine.userDir = dir.Path();
+    NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+    scheduler.RegisterChannel({.id = "regularly"});
+    ScheduledNotification n;
+    n.title = headless ? "headless" : "windowed";
+    n.fireTime = scheduler.Now() - 1;
+    ASSERT_GT(scheduler.SendNotification(n, "regularly"), 0);
+    engine.Frame(1 / 60.f);
+    scheduler.FlushDesktop();
+    EXPECT_EQ(scheduler.Displayed().size(), 1u) << n.title;
+  }
+  if (before)
+    setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const auto shown = server.ShownList();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "windowed");
 }
 
 TEST(DesktopNotifications, NoBusIsAWarningAndTheScheduleIsStillKept) {

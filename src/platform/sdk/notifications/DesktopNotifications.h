@@ -2,6 +2,7 @@
 // Shows notifications through the desktop's notification service: freedesktop notifications
 // over the D-Bus session bus. Calls run in order on a worker thread of their own, so no frame
 // waits on the bus; a missing bus or service costs one warning line, never a failure.
+// In the browser the page's notifications; headless nothing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,27 +22,26 @@ struct DesktopNotification {
 
 class DesktopNotifications {
  public:
-  /// Talks to the bus at `busAddress`, or to the session bus when it is "".
-  explicit DesktopNotifications(std::string busAddress = {});
+  /// The platform's (DesktopNotifications_gio: the bus at `busAddress`, or the session bus when
+  /// it is ""; DesktopNotifications_web: the page's Notification API).
+  static std::unique_ptr<DesktopNotifications> Platform(std::string busAddress = {});
+  /// Shows nothing (DesktopNotifications_null): headless runs, which must not put reminders on
+  /// the desktop they happen to run on.
+  static std::unique_ptr<DesktopNotifications> Null();
+
   /// Finishes the calls queued so far (each bounded by a short timeout), then stops.
-  ~DesktopNotifications();
-  DesktopNotifications(const DesktopNotifications&) = delete;
-  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+  virtual ~DesktopNotifications() = default;
 
   /// Shows notification `localId`; the service's id is remembered for Close.
-  void Show(std::int64_t localId, const DesktopNotification& n);
+  virtual void Show(std::int64_t localId, const DesktopNotification& n) = 0;
   /// Closes notification `localId` if it was shown in this run, else the service's id `knownId`
   /// kept from an earlier run (0: none).
-  void Close(std::int64_t localId, std::uint32_t knownId);
+  virtual void Close(std::int64_t localId, std::uint32_t knownId) = 0;
   /// Calls `fn(localId, serviceId)` on the worker after each successful Show (post to the main
   /// thread from it). Set before the first Show.
-  void OnShown(std::function<void(std::int64_t, std::uint32_t)> fn);
+  virtual void OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) = 0;
   /// Blocks until every call queued so far has run (tests).
-  void Flush();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> _impl;
+  virtual void Flush() = 0;
 };
 
 }  // namespace sky

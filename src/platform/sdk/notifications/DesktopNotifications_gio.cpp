@@ -18,9 +18,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kCallTimeoutMs = 2000;
 constexpr const char* kAppName = "Sky Chain";
 
-}  // namespace
-
-struct DesktopNotifications::Impl {
+struct Impl {
   struct Op {
     enum class Kind { Show, Close, Flush } kind;
     std::int64_t localId = 0;
@@ -145,12 +143,29 @@ struct DesktopNotifications::Impl {
   }
 };
 
-DesktopNotifications::DesktopNotifications(std::string busAddress) : _impl(std::make_unique<Impl>()) {
+class GioNotifications final : public DesktopNotifications {
+ public:
+  explicit GioNotifications(std::string busAddress);
+  ~GioNotifications() override;
+  GioNotifications(const GioNotifications&) = delete;
+  GioNotifications& operator=(const GioNotifications&) = delete;
+  void Show(std::int64_t localId, const DesktopNotification& n) override;
+  void Close(std::int64_t localId, std::uint32_t knownId) override;
+  void OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) override;
+  void Flush() override;
+
+ private:
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace
+
+GioNotifications::GioNotifications(std::string busAddress) : _impl(std::make_unique<Impl>()) {
   _impl->address = std::move(busAddress);
   _impl->worker = std::thread([impl = _impl.get()] { impl->Run(); });
 }
 
-DesktopNotifications::~DesktopNotifications() {
+GioNotifications::~GioNotifications() {
   {
     std::lock_guard lock(_impl->mutex);
     _impl->stopping = true;
@@ -159,21 +174,21 @@ DesktopNotifications::~DesktopNotifications() {
   if (_impl->worker.joinable()) _impl->worker.join();
 }
 
-void DesktopNotifications::OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) {
+void GioNotifications::OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) {
   std::lock_guard lock(_impl->mutex);
   _impl->onShown = std::move(fn);
 }
 
-void DesktopNotifications::Show(std::int64_t localId, const DesktopNotification& n) {
+void GioNotifications::Show(std::int64_t localId, const DesktopNotification& n) {
   Impl::Op op{Impl::Op::Kind::Show, localId, 0, n, {}};
   _impl->Push(std::move(op));
 }
 
-void DesktopNotifications::Close(std::int64_t localId, std::uint32_t knownId) {
+void GioNotifications::Close(std::int64_t localId, std::uint32_t knownId) {
   _impl->Push({Impl::Op::Kind::Close, localId, knownId, {}, {}});
 }
 
-void DesktopNotifications::Flush() {
+void GioNotifications::Flush() {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
@@ -184,6 +199,10 @@ void DesktopNotifications::Flush() {
                }});
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return done; });
+}
+
+std::unique_ptr<DesktopNotifications> DesktopNotifications::Platform(std::string busAddress) {
+  return std::make_unique<GioNotifications>(std::move(busAddress));
 }
 
 }  // namespace sky

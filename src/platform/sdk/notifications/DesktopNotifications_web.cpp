@@ -21,27 +21,24 @@ EM_JS(void, SkyUnnotify, (int localId), {
 });
 // clang-format on
 
-}  // namespace
+class WebNotifications final : public DesktopNotifications {
+ public:
+  void OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) override { _onShown = std::move(fn); }
+  void Show(std::int64_t localId, const DesktopNotification& n) override {
+    if (SkyNotify(static_cast<int>(localId), n.title.c_str(), n.body.c_str()) && _onShown)
+      _onShown(localId, static_cast<std::uint32_t>(localId));
+  }
+  void Close(std::int64_t localId, std::uint32_t) override { SkyUnnotify(static_cast<int>(localId)); }
+  void Flush() override {}
 
-struct DesktopNotifications::Impl {
-  std::function<void(std::int64_t, std::uint32_t)> onShown;
+ private:
+  std::function<void(std::int64_t, std::uint32_t)> _onShown;
 };
 
-DesktopNotifications::DesktopNotifications(std::string) : _impl(std::make_unique<Impl>()) {}
+}  // namespace
 
-DesktopNotifications::~DesktopNotifications() = default;
-
-void DesktopNotifications::OnShown(std::function<void(std::int64_t, std::uint32_t)> fn) {
-  _impl->onShown = std::move(fn);
+std::unique_ptr<DesktopNotifications> DesktopNotifications::Platform(std::string) {
+  return std::make_unique<WebNotifications>();
 }
-
-void DesktopNotifications::Show(std::int64_t localId, const DesktopNotification& n) {
-  if (SkyNotify(static_cast<int>(localId), n.title.c_str(), n.body.c_str()) && _impl->onShown)
-    _impl->onShown(localId, static_cast<std::uint32_t>(localId));
-}
-
-void DesktopNotifications::Close(std::int64_t localId, std::uint32_t) { SkyUnnotify(static_cast<int>(localId)); }
-
-void DesktopNotifications::Flush() {}
 
 }  // namespace sky

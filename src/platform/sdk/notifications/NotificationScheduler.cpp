@@ -59,7 +59,12 @@ NotificationScheduler::NotificationScheduler(Engine& engine)
 
 NotificationScheduler::~NotificationScheduler() = default;
 
-void NotificationScheduler::UseBus(const std::string& address) { _desktop = std::make_unique<DesktopNotifications>(address); }
+void NotificationScheduler::UseBus(const std::string& address) { _desktop = DesktopNotifications::Platform(address); }
+
+DesktopNotifications& NotificationScheduler::Desktop() {
+  if (!_desktop) _desktop = _engine.headless ? DesktopNotifications::Null() : DesktopNotifications::Platform();
+  return *_desktop;
+}
 
 double NotificationScheduler::Now() const {
   if (!_engine.headless) return WallNow();
@@ -100,8 +105,7 @@ std::int64_t NotificationScheduler::SendNotification(const ScheduledNotification
 
 void NotificationScheduler::CancelAllDisplayedNotifications() {
   if (_displayed.empty()) return;
-  if (!_desktop) _desktop = std::make_unique<DesktopNotifications>();
-  for (const Entry& e : _displayed) _desktop->Close(e.id, e.desktopId);
+  for (const Entry& e : _displayed) Desktop().Close(e.id, e.desktopId);
   _engine.trace.Emit("notification",
                      {{"call", "cancel_displayed"}, {"count", static_cast<std::int64_t>(_displayed.size())}});
   _displayed.clear();
@@ -129,9 +133,8 @@ std::string NotificationScheduler::IconPath(const std::string& name) const {
 }
 
 void NotificationScheduler::Show(Entry& e) {
-  if (!_desktop) _desktop = std::make_unique<DesktopNotifications>();
   // The desktop's id comes back on the worker; it is kept so a later run can still close it.
-  _desktop->OnShown([queue = &_engine.dispatch, alive = std::weak_ptr<int>(_alive), this](std::int64_t id,
+  Desktop().OnShown([queue = &_engine.dispatch, alive = std::weak_ptr<int>(_alive), this](std::int64_t id,
                                                                                           std::uint32_t desktopId) {
     queue->Post([alive, this, id, desktopId] {
       if (alive.expired()) return;
@@ -149,7 +152,7 @@ void NotificationScheduler::Show(Entry& e) {
   n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::High ? 2
               : channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0
                                                                                                  : 1;
-  _desktop->Show(e.id, n);
+  Desktop().Show(e.id, n);
   _engine.trace.Emit("notification", {{"call", "show"}, {"id", e.id}, {"title", e.n.title}});
 }
 

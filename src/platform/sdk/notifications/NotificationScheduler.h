@@ -3,7 +3,8 @@
 // `<user dir>/notifications.json`, so a restart still knows them. A reminder that falls due
 // while the game runs is shown through the desktop's notification service at the next frame; one
 // that fell due while the game was closed is shown at the next start. Cancelling removes shown
-// ones from the desktop and forgets scheduled ones.
+// ones from the desktop and forgets scheduled ones. Headless, reminders are kept, traced and
+// shown on no desktop, unless UseBus names a bus.
 //
 // Time: the wall clock when windowed; headless (sim, tests) a virtual clock that starts at the
 // wall time of the engine's start, runs with the frames' real time and can be moved on by hand,
@@ -82,6 +83,8 @@ class NotificationScheduler : public Service {
  private:
   void ShowDue();
   void Show(Entry& e);
+  /// The bus UseBus chose, else the platform's when windowed and none headless (first use decides).
+  DesktopNotifications& Desktop();
   void Load();
   void Save();
   std::string IconPath(const std::string& name) const;
