@@ -157,6 +157,9 @@ TEST(RemoteConfigDataStore, FailedFetchesLeaveTheDefaults) {
   struct Case {
     const char* name;
     std::function<void(const httplib::Request&, httplib::Response&)> handler;
+    LoopbackServer::Scheme scheme = LoopbackServer::Scheme::Http;
+    // Requests the handler sees: none when TLS verification stops the fetch first.
+    int requests = 1;
   };
   const std::vector<Case> cases = {
       {"500", [](const httplib::Request&, httplib::Response& res) { res.status = 500; }},
@@ -172,11 +175,16 @@ TEST(RemoteConfigDataStore, FailedFetchesLeaveTheDefaults) {
          std::unique_lock lock(mutex);
          cv.wait(lock, [&] { return release; });
        }},
+      {"an untrusted certificate",
+       [](const httplib::Request&, httplib::Response& res) {
+         res.set_content(R"({"InterstitalSpan":5})", "application/json");
+       },
+       LoopbackServer::Scheme::HttpsSelfSigned, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    LoopbackServer server(c.handler);
+    LoopbackServer server(c.handler, c.scheme);
     {
       Launch launch(dir.Path(), server.Url(), 0.3);
       launch.RunLaunch();
@@ -184,7 +192,7 @@ TEST(RemoteConfigDataStore, FailedFetchesLeaveTheDefaults) {
       EXPECT_EQ(launch.Stored(), "<absent>");
       EXPECT_EQ(launch.logs.Count(LogLevel::Info, "Fetch encountered an error."), 1);
       EXPECT_EQ(launch.logs.Count(LogLevel::Info, "Fetch failed for unknown reason"), 1);
-      EXPECT_EQ(server.Requests(), 1);
+      EXPECT_EQ(server.Requests(), c.requests);
       EXPECT_EQ(launch.engine.time.FrameCount(), 60);
     }
     {

@@ -48,6 +48,7 @@ TEST(HttpRequest, AnswersOverTheLimitAndRetryAfterAreReported) {
   const HttpResponse big = PerformHttp(request);
   EXPECT_FALSE(big.completed);
   EXPECT_TRUE(big.tooLarge);
+  EXPECT_EQ(big.status, 200);  // cut off after the status line
   EXPECT_TRUE(big.body.empty());
 
   request.url = server.Url("/slow-down");
@@ -55,6 +56,32 @@ TEST(HttpRequest, AnswersOverTheLimitAndRetryAfterAreReported) {
   EXPECT_TRUE(throttled.completed);
   EXPECT_EQ(throttled.status, 429);
   EXPECT_EQ(throttled.retryAfterSeconds, 7);
+}
+
+// Verification stays on: a server whose certificate nobody vouches for gets no request, while
+// the same server does answer a client that skips the check.
+TEST(HttpRequest, AnUntrustedCertificateFailsTheRequestBeforeAnythingIsSent) {
+  ASSERT_TRUE(HttpTransportSupports("https"));
+  test::LoopbackServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/plain"); },
+                              test::LoopbackServer::Scheme::HttpsSelfSigned);
+  ASSERT_TRUE(server.Listening());
+  for (const char* method : {"GET", "POST"}) {
+    HttpRequest request;
+    request.url = server.Url("/collect");
+    request.method = method;
+    request.body = "[]";
+    const HttpResponse response = PerformHttp(request);
+    EXPECT_FALSE(response.completed) << method;
+    EXPECT_NE(response.error.find("certificate"), std::string::npos) << response.error;
+  }
+  EXPECT_EQ(server.Requests(), 0);
+
+  httplib::SSLClient careless("127.0.0.1", server.Port());
+  careless.enable_server_certificate_verification(false);
+  const auto answer = careless.Get("/");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(server.Requests(), 1);
 }
 
 }  // namespace

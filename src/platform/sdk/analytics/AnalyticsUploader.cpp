@@ -96,7 +96,10 @@ UploadOutcome UploadNextBatch(const AnalyticsUploadSettings& settings, const std
   request.maxBodyBytes = 64 * 1024;
   request.stopRequested = stopRequested;
   const HttpResponse response = PerformHttp(request);
-  if (!response.completed) {
+  // The status is the acknowledgement and the body is never read: a 2xx with a long body took the
+  // batch, and treating it as a failure would send the same batch for ever.
+  const bool acknowledgedLong = response.tooLarge && response.status >= 200 && response.status <= 299;
+  if (!response.completed && !acknowledgedLong) {
     out.error = response.error;
     return out;
   }

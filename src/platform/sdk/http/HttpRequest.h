@@ -26,7 +26,8 @@ struct HttpRequest {
 struct HttpResponse {
   /// The request reached a server and got a whole answer (any status), or a file was read.
   bool completed = false;
-  /// HTTP status; 200 for a file read.
+  /// HTTP status; 200 for a file read. Also set when an answer was cut off after its status
+  /// line (`tooLarge`), 0 when none arrived.
   long status = 0;
   std::string body;
   /// The Retry-After header in seconds, or -1 when absent or not understood.

@@ -128,6 +128,8 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     if (isFile) response.status = 200;
   } else {
+    // The status line may have arrived before the body was cut off.
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.body.clear();
     response.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
     response.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
