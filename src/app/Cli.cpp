@@ -172,7 +172,7 @@ int CompareWithRecording(const ReplayInfo& replay, const std::vector<std::string
   for (std::size_t i = 0; i < n; ++i) {
     const std::string got = i < reports.size() ? reports[i] : "nothing";
     const std::string want = i < replay.reports.size() ? replay.reports[i] : "nothing";
-    if (got != want) {
+    if (!SameReport(want, got)) {
       std::cerr << "skychain: replay differs from the recorded run at level report " << i + 1 << ": recorded " << want
                 << ", replayed " << got << "\n";
       return 1;

@@ -76,7 +76,17 @@ std::string ReportLine(const LevelReport& r) {
          (r.cleared ? "clear" : "fail") + "\",\"gems\":" + std::to_string(r.gems) +
          ",\"reward\":" + std::to_string(r.reward) + ",\"coins\":" + std::to_string(r.coins) +
          ",\"frame\":" + std::to_string(r.frame) + ",\"interstitial\":" + (r.interstitial ? "true" : "false") +
-         ",\"bonus\":" + (r.bonus ? "true" : "false") + "}";
+         ",\"bonus\":" + (r.bonus ? "true" : "false") + ",\"bonus_coins\":" + std::to_string(r.bonusCoins) + "}";
+}
+
+bool SameReport(const std::string& recorded, const std::string& replayed) {
+  if (recorded == replayed) return true;
+  const nlohmann::json want = nlohmann::json::parse(recorded, nullptr, false);
+  const nlohmann::json got = nlohmann::json::parse(replayed, nullptr, false);
+  if (!want.is_object() || !got.is_object()) return false;
+  for (const auto& [key, value] : want.items())
+    if (!got.contains(key) || got[key] != value) return false;
+  return true;
 }
 
 bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error) {

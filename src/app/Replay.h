@@ -22,6 +22,9 @@ std::string DataVersion(const std::string& dataDir);
 
 /// A level report as one JSON line (no newline), as `sim --report` writes it.
 std::string ReportLine(const LevelReport& r);
+/// Whether a replayed report line says what the recorded one said. Fields that a recording made
+/// by an older program lacks are not held against the replay; anything else must be equal.
+bool SameReport(const std::string& recorded, const std::string& replayed);
 
 /// What a replay file holds besides its input events.
 struct ReplayInfo {

@@ -46,6 +46,7 @@ void ClearPanel::Awake() {
 void ClearPanel::Show() {
   const bool wasShown = IsShown();
   _bonusGranted = false;
+  _bonusCoins = 0;
   SwitchPanel(*this, "ClearPanel", true);
   RefreshBonus();
   if (!wasShown)
@@ -74,6 +75,7 @@ void ClearPanel::OnBonusButton() {
 void ClearPanel::OnBonusGranted() {
   if (_bonusGranted) return;
   _bonusGranted = true;
+  _bonusCoins = _gemCount;
   TotalCoinObserver::CreditCurrent(_gemCount);
   RefreshBonus();
 }

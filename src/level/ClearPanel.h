@@ -21,6 +21,8 @@ class ClearPanel : public Component {
   Button* BonusButton() const { return BonusBtn.Get(); }
   /// Whether the offer has paid since the panel was last shown.
   bool BonusGranted() const { return _bonusGranted; }
+  /// The coins the offer's grant paid since the panel was last shown (0 without a grant).
+  int BonusCoins() const { return _bonusCoins; }
 
   /// Wires the offer the first time the panel shows.
   void Awake() override;
@@ -46,6 +48,7 @@ class ClearPanel : public Component {
   Ref<Text> _gemCountText;
   int _gemCount = 0;
   bool _bonusGranted = false;
+  int _bonusCoins = 0;
 };
 
 }  // namespace sky

@@ -370,6 +370,7 @@ void StageInitializer::PublishReport(bool cleared) {
   r.coins = TotalCoin::Value();
   r.frame = GetEngine().time.FrameCount();
   r.bonus = cleared && _clearPanel->BonusGranted();
+  r.bonusCoins = r.bonus ? _clearPanel->BonusCoins() : 0;
   // Each ended level is a restore point: a store damaged later loses at most the level under way.
   GetEngine().Get<PrefsService>().Store().Backup();
   _pendingReport = r;

@@ -38,11 +38,12 @@ struct LevelReport {
   int stage = 0;  // index of the stage definition used
   bool cleared = false;
   int gems = 0;
-  int reward = 0;  // humans at the end-reward start times gems
+  int reward = 0;  // humans at the end-reward start times gems, paid by the next button
   int coins = 0;   // the stored total after the level's credits
   std::int64_t frame = 0;
   bool interstitial = false;  // an interstitial was shown before the level that follows
   bool bonus = false;         // the clear panel's rewarded offer paid the reward again
+  int bonusCoins = 0;         // what that offer paid, on top of `reward`
 };
 
 class StageInitializer : public Component {

@@ -15,6 +15,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
 #include "services/RemoteConfigDataStore.h"
+#include "services/TotalCoin.h"
 #include "support/TempDir.h"
 
 namespace sky {
@@ -81,6 +82,21 @@ TEST(AdFlowRun, InterstitialsComeFromTheFourthClearedLevelOnPacedAndCounted) {
   const std::string progression = run.Progression();
   EXPECT_NE(progression.find("Inst_001"), std::string::npos);
   EXPECT_NE(progression.find("Inst_00" + std::to_string(shown)), std::string::npos);
+}
+
+TEST(AdFlowRun, TheReportsAccountForEveryCoinTheBonusPaid) {
+  BotRun run;
+  ASSERT_EQ(run.reports.size(), 10u);
+  int coins = 0, bonuses = 0;
+  for (const LevelReport& r : run.reports) {
+    SCOPED_TRACE("level " + std::to_string(r.level));
+    coins += r.cleared ? r.reward + r.bonusCoins : r.gems;
+    EXPECT_EQ(r.coins, coins) << "the stored total after the level";
+    EXPECT_EQ(r.bonusCoins, r.bonus ? r.reward : 0) << "the bonus pays the reward once more, once";
+    bonuses += r.bonus;
+  }
+  EXPECT_GT(bonuses, 0) << "the bot takes some offers";
+  EXPECT_EQ(TotalCoin::Value(), coins);
 }
 
 TEST(AdFlowRun, WithEveryDisplayFailingTenLevelsStillFollowOneAnother) {

@@ -39,8 +39,8 @@ bool Same(const std::vector<LevelReport>& a, const std::vector<LevelReport>& b) 
 /// The shipped game scene with its level reports collected.
 struct Game {
   explicit Game(const std::string& userDir = {}) {
-    // Not through Boot: these runs assume no deployment configuration (no ads served), and with
-    // the shipped one the wallet ends above what the reports' rewards add up to.
+    // Not through Boot: these runs assume no deployment configuration, so no ads are served and
+    // no rewarded bonus adds to the rewards (AdFlowRunTest counts those).
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.userDir = userDir;
     InstallSceneLoader(engine);

@@ -134,5 +134,24 @@ TEST(Replay, RefusesOtherDataAPlayersPreferencesAndNonReplays) {
   EXPECT_EQ(ours.exit, 0) << ours.err;
 }
 
+TEST(Replay, ReportsOfOlderRecordingsMatchWithoutTheFieldsAddedSince) {
+  const std::string now = R"({"level":1,"reward":30,"bonus":true,"bonus_coins":30})";
+  struct Case {
+    std::string recorded;
+    bool same;
+  };
+  for (const Case& c : {
+           Case{now, true},
+           Case{R"({"level":1,"reward":30,"bonus":true})", true},
+           Case{R"({"level":1,"reward":31,"bonus":true})", false},
+           Case{R"({"level":1,"reward":30,"bonus":true,"bonus_coins":0})", false},
+           Case{R"({"level":1,"reward":30,"bonus":true,"gone":1})", false},
+           Case{"nothing", false},
+       }) {
+    SCOPED_TRACE(c.recorded);
+    EXPECT_EQ(SameReport(c.recorded, now), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace sky

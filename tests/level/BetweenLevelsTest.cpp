@@ -184,6 +184,8 @@ TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAd
   auto sub = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) { report = r; });
   Press(driver->_clearPanel->NextButton());
   EXPECT_TRUE(report.bonus);
+  EXPECT_EQ(report.bonusCoins, 30);
+  EXPECT_EQ(report.reward, 30) << "the next button's share, the bonus apart";
   EXPECT_EQ(TotalCoin::Value(), coins + 60) << "the next button pays as before";
 
   // An ad closed before it grants pays nothing.
