@@ -52,8 +52,6 @@ bool PrepareStagePreview(Engine& engine, int stage, std::string& error) {
   for (const Ref<StageBlock>& b : driver->Blocks()) extend(b);
   for (const Ref<StageBlock>& b : driver->EndRewardBlocks().run) extend(b);
 
-  for (const char* overlay : {"Canvas", "AdNetwork"})
-    if (Node* node = engine.scene.Find(overlay)) node->SetActive(false);
   const float fov = 50;
   const float half = 0.5f * (z1 - z0) + 4;
   const float height = half / std::tan(glm::radians(fov * 0.5f));
@@ -70,6 +68,9 @@ bool PrepareStagePreview(Engine& engine, int stage, std::string& error) {
   camera.SetFieldOfView(fov);
   // Let the brain cut and blend to it.
   engine.RunFrames(60);
+  // The interface goes last: the ad network builds its banner some frames into the scene.
+  for (const char* overlay : {"Canvas", "AdNetwork"})
+    if (Node* node = engine.scene.Find(overlay)) node->SetActive(false);
   return true;
 }
 
