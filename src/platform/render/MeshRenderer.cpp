@@ -3,7 +3,9 @@
 namespace sky {
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
-  t.Field("_primitive", &MeshRenderer::_primitive).Field("_color", &MeshRenderer::_color);
+  t.Field("_primitive", &MeshRenderer::_primitive)
+      .Field("_color", &MeshRenderer::_color)
+      .Field("_castShadow", &MeshRenderer::_castShadow);
 }
 
 }  // namespace sky

@@ -1,7 +1,7 @@
 #pragma once
-// The look of the world around the objects: a vertical sky gradient behind everything and linear
-// distance fog that fades far objects into the fog colour. One per scene; without one the
-// defaults below apply.
+// The look of the world around the objects: a vertical sky gradient behind everything, linear
+// distance fog that fades far objects into the fog colour, and soft contact shadows under
+// figures and shadow-casting meshes. One per scene; without one the defaults below apply.
 #include "platform/core/Math.h"
 #include "platform/scene/ComponentRegistry.h"
 
@@ -23,6 +23,14 @@ class RenderSettings : public Component {
     _fogStart = start;
     _fogEnd = end;
   }
+  /// Opacity of a contact shadow where its caster touches the surface (0 turns shadows off); it
+  /// fades out as the caster rises to ShadowReach() world units above the surface.
+  float ShadowStrength() const { return _shadowStrength; }
+  float ShadowReach() const { return _shadowReach; }
+  void SetShadows(float strength, float reach) {
+    _shadowStrength = strength;
+    _shadowReach = reach;
+  }
   void SetSky(const Color& top, const Color& horizon, const Color& bottom) {
     _skyTop = top;
     _skyHorizon = horizon;
@@ -36,6 +44,8 @@ class RenderSettings : public Component {
   Color _fogColor{0.8f, 0.91f, 1.0f, 1};
   float _fogStart = 40;
   float _fogEnd = 160;
+  float _shadowStrength = 0.45f;
+  float _shadowReach = 3.5f;
 };
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #include "platform/render/Renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -149,7 +150,11 @@ void main() {
   if (vShape.w > 0.5) {
     vec2 q = abs(vLocal) - vShape.xy + vShape.z;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-    alpha = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    // Above 1.5 the box is a shadow whose edge fades over w - 2 world units inside it.
+    if (vShape.w > 1.5)
+      alpha = 1.0 - smoothstep(2.0 - vShape.w, 0.0, d);
+    else
+      alpha = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
   } else {
     alpha = texture(uAtlas, vUv).r;
   }
@@ -168,7 +173,7 @@ struct SpriteVertex {
   Vec2 uv;
   Color color;
   Vec2 local;
-  Vec4 shape;  // half width, half height, corner radius, 1 for a box (0 for an atlas glyph)
+  Vec4 shape;  // half width, half height, corner radius, 1 for a box (0 for an atlas glyph, 2 + edge for a shadow)
 };
 static_assert(sizeof(SpriteVertex) == 60);
 
@@ -240,6 +245,18 @@ struct Renderer::Gl {
   std::vector<SpriteVertex> world, ui;
   std::vector<GlyphQuad> glyphs;
   std::array<RigRenderer::Part, kBoneCount> parts;
+  // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
+  struct ShadowReceiver {
+    Vec2 min, max;  // in world x and z
+    float top;
+  };
+  struct ShadowCaster {
+    Vec2 centre, half;  // in world x and z
+    float bottom, corner;
+  };
+  std::vector<ShadowReceiver> receivers;
+  std::vector<ShadowCaster> casters;
+  std::vector<SpriteVertex> shadows;
   RenderSettings defaultSettings;
   Light defaultLight;
 
@@ -331,6 +348,74 @@ struct Renderer::Gl {
                    const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (int i : kOrder) out.push_back({corner[i], uv[i], color, local[i], shape});
+  }
+
+  // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
+  // steps, ledges; not rails, bars or gems).
+  void AddReceiver(const Mat4& world) {
+    const Vec3 x(world[0]), up(world[1]), z(world[2]);
+    const float height = glm::length(up);
+    if (height <= 0 || std::abs(up.y) < 0.98f * height) return;
+    const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
+    if (half.x < 0.5f || half.y < 0.5f) return;
+    const Vec2 centre(world[3].x, world[3].z);
+    receivers.push_back({centre - half, centre + half, world[3].y + 0.5f * height});
+  }
+
+  // The footprint of a primitive mesh: its world bounding box seen from above.
+  void AddMeshCaster(const Mat4& world, Primitive primitive) {
+    const float hy = primitive == Primitive::Cylinder || primitive == Primitive::Capsule ? 1.0f : 0.5f;
+    const Vec3 x(world[0]), y(world[1]), z(world[2]);
+    const Vec3 extent = 0.5f * glm::abs(x) + hy * glm::abs(y) + 0.5f * glm::abs(z);
+    const Vec2 half(extent.x, extent.z);
+    const bool round = primitive != Primitive::Box;
+    casters.push_back({Vec2(world[3].x, world[3].z), half, world[3].y - extent.y,
+                       round ? std::min(half.x, half.y) : 0.08f});
+  }
+
+  // A figure's shadow is a disc under the middle of its parts, from its lowest part.
+  void AddFigureCaster() {
+    Vec2 centre(0);
+    float bottom = 1e30f;
+    for (const RigRenderer::Part& p : parts) {
+      centre += Vec2(p.world[3].x, p.world[3].z);
+      bottom = std::min(bottom, p.world[3].y);
+    }
+    constexpr float kRadius = 0.42f, kSole = 0.08f;
+    casters.push_back({centre / static_cast<float>(parts.size()), Vec2(kRadius), bottom - kSole, kRadius});
+  }
+
+  // Each caster darkens the highest receiving top at or just below its lowest point, softer and
+  // fainter the higher it is above it, clipped to that top so no shadow hangs over an edge.
+  void BuildShadows(const RenderSettings& look, const Vec3& eye) {
+    shadows.clear();
+    const float strength = look.ShadowStrength(), reach = look.ShadowReach();
+    const float fogSpan = std::max(look.FogEnd() - look.FogStart(), 0.001f);
+    for (const ShadowCaster& c : casters) {
+      const ShadowReceiver* under = nullptr;
+      for (const ShadowReceiver& r : receivers)
+        if (c.centre.x >= r.min.x && c.centre.x <= r.max.x && c.centre.y >= r.min.y && c.centre.y <= r.max.y &&
+            r.top <= c.bottom + 0.1f && (!under || r.top > under->top))
+          under = &r;
+      if (!under) continue;
+      const float height = std::max(0.0f, c.bottom - under->top);
+      if (height >= reach) continue;
+      const Vec3 at(c.centre.x, under->top + 0.01f, c.centre.y);
+      const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
+      const float fade = 1 - height / reach;
+      const float alpha = strength * fade * fade * (1 - fog);
+      if (alpha < 0.01f) continue;
+      const float edge = 0.2f + 0.3f * height;
+      const Vec2 half = c.half + Vec2(0.5f * edge + 0.1f * height);
+      const float corner = c.corner > 0 ? std::min(c.corner + 0.5f * edge, std::min(half.x, half.y)) : 0;
+      const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
+      if (lo.x >= hi.x || lo.y >= hi.y) continue;
+      const auto corner3 = [&](float x, float z) { return Vec3(x, at.y, z); };
+      Quad(shadows, {corner3(lo.x, lo.y), corner3(hi.x, lo.y), corner3(hi.x, hi.y), corner3(lo.x, hi.y)}, {},
+           Color{0, 0, 0, alpha},
+           {lo - c.centre, Vec2(hi.x, lo.y) - c.centre, hi - c.centre, Vec2(lo.x, hi.y) - c.centre},
+           Vec4(half, corner, 2 + edge));
+    }
   }
 
   void Glyphs(std::vector<SpriteVertex>& out, const Mat4& transform, const Color& color) {
@@ -432,6 +517,9 @@ void Renderer::Render() {
   for (auto& m : gl.meshes) m.pending.clear();
   gl.world.clear();
   gl.ui.clear();
+  gl.receivers.clear();
+  gl.casters.clear();
+  const bool shadows = look.ShadowStrength() > 0;
   const Vec3 camRight = eyeRotation * Vec3(1, 0, 0), camUp = eyeRotation * Vec3(0, 1, 0);
   struct Walker {
     Gl& gl;
@@ -439,6 +527,7 @@ void Renderer::Render() {
     Vec3 right, up;
     RenderStats& stats;
     float alpha;
+    bool shadows;
     void Visit(const Node& node, const Mat4& parent) {
       const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
       for (const auto& c : node.Components()) {
@@ -447,6 +536,8 @@ void Renderer::Render() {
         if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
         if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
           gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
+          if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world);
+          if (shadows && mesh->CastsShadow()) gl.AddMeshCaster(world, mesh->GetPrimitive());
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
           rig->Parts(gl.parts);
           // The bones are posed at the last step; the figure moves with its node's drawn pose.
@@ -457,9 +548,11 @@ void Renderer::Render() {
                              : &body == &node
                                  ? world * glm::inverse(node.LocalToWorld())
                                  : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
-          for (const auto& part : gl.parts)
-            gl.meshes[static_cast<int>(part.primitive)].pending.push_back(
-                {shifted ? shift * part.world : part.world, part.color});
+          for (auto& part : gl.parts) {
+            if (shifted) part.world = shift * part.world;
+            gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
+          }
+          if (shadows) gl.AddFigureCaster();
         } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
           if (!font || text->Text().empty()) continue;
           gl.glyphs.clear();
@@ -483,9 +576,11 @@ void Renderer::Render() {
                      const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
       Gl::Quad(out, corner, uv, color, local, shape);
     }
-  } walker{gl, font, camRight, camUp, _stats, alpha};
+  } walker{gl, font, camRight, camUp, _stats, alpha, shadows};
   for (const auto& root : scene.Roots())
     if (root->ActiveSelf() && root->IsAlive()) walker.Visit(*root, Mat4(1));
+  gl.shadows.clear();
+  if (shadows) gl.BuildShadows(look, eye);
 
   // The canvases, bottom of the stack first, in pixels.
   if (UiSystem* ui = _engine.Find<UiSystem>()) {
@@ -597,6 +692,12 @@ void Renderer::Render() {
     ++_stats.drawCalls;
   };
   glDepthMask(GL_FALSE);  // labels and particles are seen through each other, hidden by solids
+  // Shadows lie on the tops they darken: pulled towards the eye so the top does not hide them.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1, -4);
+  drawSprites(gl.shadows, viewProj);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  _stats.shadows = static_cast<int>(gl.shadows.size() / 6);
   drawSprites(gl.world, viewProj);
   glDisable(GL_DEPTH_TEST);
   drawSprites(gl.ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));

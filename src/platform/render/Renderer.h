@@ -1,7 +1,8 @@
 #pragma once
 // The forward renderer: sky gradient, lit primitive meshes and humanoid figures batched by mesh
-// (one instanced draw per primitive in use), world text, particles, then every canvas from the
-// bottom of the stack to the top. It needs a current GL context (OpenGL ES 3.0, or desktop GL
+// (one instanced draw per primitive in use), soft contact shadows under figures and casting
+// meshes (one draw), world text, particles, then every canvas from the bottom of the stack to the
+// top. It needs a current GL context (OpenGL ES 3.0, or desktop GL
 // 3.3 core) for its whole life, and draws at the render stage of each frame of its engine.
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct RenderStats {
   int glyphs = 0;
   int particles = 0;
   int uiQuads = 0;
+  int shadows = 0;  // contact shadows drawn
 };
 
 class Renderer {

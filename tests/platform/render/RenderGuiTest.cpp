@@ -174,6 +174,40 @@ TEST_F(RenderGuiTest, ParticlesFaceTheCameraAsRoundSprites) {
   EXPECT_LT(At(static_cast<int>(c.x + 0.8f * r), static_cast<int>(c.y + 0.8f * r)).r, 250) << "the corner is outside";
 }
 
+TEST_F(RenderGuiTest, ContactShadowsDarkenTheTopUnderAFigureAndACastingMesh) {
+  LoadTestScene();
+  // A roof just under the lower hanging figure's feet, and a bar standing on it that casts.
+  Node& roof = engine.scene.CreateNode("Roof");
+  roof.SetPosition({0, 1.4f, 1});
+  roof.SetLocalScale({4, 0.2f, 4});
+  roof.AddComponent<MeshRenderer>().SetColor({0.5f, 0.5f, 0.5f, 1});
+  Node& bar = engine.scene.CreateNode("Bar");
+  bar.SetPosition({-1.2f, 1.75f, 2.2f});
+  bar.SetLocalScale({0.8f, 0.2f, 0.2f});
+  MeshRenderer& barMesh = bar.AddComponent<MeshRenderer>();
+  barMesh.SetCastShadow(true);
+  const auto onRoof = [&](float x, float z) {
+    const Vec2 p = Project("Roof", {x / 4, 0.5f, (z - 1) / 4});
+    return At(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const float feetX = engine.scene.Find("Chain/Second")->Position().x;
+  struct Spot {
+    const char* what;
+    float x, z;
+  };
+  // Beside the feet and beside the bar (so neither hides the spot), then bare roof.
+  const Spot spots[] = {{"beside the feet", feetX + 0.3f, 0}, {"in front of the bar", -1.2f, 2.06f}};
+  Frames(3);
+  const Rgb bare = onRoof(1.6f, -0.6f);
+  EXPECT_GE(renderer->Stats().shadows, 2);
+  for (const Spot& s : spots) EXPECT_LT(onRoof(s.x, s.z).g + 15, bare.g) << s.what << " is darker than bare roof";
+
+  engine.scene.FindObjectOfType<RenderSettings>()->SetShadows(0, 3.5f);
+  Frames(1);
+  EXPECT_EQ(renderer->Stats().shadows, 0);
+  for (const Spot& s : spots) EXPECT_TRUE(Near(onRoof(s.x, s.z), bare, 3)) << s.what << ", shadows off";
+}
+
 TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
   test::TempDir dir;
   LoadTestScene();
