@@ -18,6 +18,15 @@ Color Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+// A turn of the colour about the grey axis: the hue changes, brightness and saturation stay.
+Color TurnHue(const Color& c, float angle) {
+  const float k = 1.0f / 3.0f, cosA = std::cos(angle), sinA = std::sin(angle) * std::sqrt(k);
+  const float a = cosA + (1 - cosA) * k, b = k * (1 - cosA) - sinA, d = k * (1 - cosA) + sinA;
+  const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+  return {unit(c.r * a + c.g * b + c.b * d), unit(c.r * d + c.g * a + c.b * b), unit(c.r * b + c.g * d + c.b * a),
+          c.a};
+}
+
 }  // namespace
 
 void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
@@ -32,6 +41,7 @@ void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
       .Field("_endSize", &ParticleSystem::_endSize, Range(0, 1000))
       .Field("_startColor", &ParticleSystem::_startColor)
       .Field("_endColor", &ParticleSystem::_endColor)
+      .Field("_hueJitter", &ParticleSystem::_hueJitter, Range(0, 1))
       .Field("_gravity", &ParticleSystem::_gravity, Range(-1000, 1000))
       .Field("_spread", &ParticleSystem::_spread, Range(0, 360))
       .Field("_radius", &ParticleSystem::_radius, Range(0, 1000))
@@ -102,7 +112,9 @@ void ParticleSystem::EmitOne() {
     p.position += SafeNormalize(offset) * (_radius * std::cbrt(Random01()));
   }
   p.velocity = rotation * local * _startSpeed;
-  p.color = _startColor;
+  // Drawn only when asked for, so effects without it keep their sequence of numbers.
+  if (_hueJitter > 0) p.hue = (Random01() * 2 - 1) * _hueJitter * glm::pi<float>();
+  p.color = p.hue != 0 ? TurnHue(_startColor, p.hue) : _startColor;
   p.size = _startSize;
   p.lifetime = std::max(_startLifetime, 1e-3f);
   _particles.push_back(p);
@@ -120,6 +132,7 @@ void ParticleSystem::Simulate(float dt) {
     p.position += p.velocity * dt;
     const float t = p.age / p.lifetime;
     p.color = Lerp(_startColor, _endColor, t);
+    if (p.hue != 0) p.color = TurnHue(p.color, p.hue);
     p.size = _startSize + (_endSize - _startSize) * t;
     _particles[live++] = p;
   }

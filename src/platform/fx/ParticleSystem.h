@@ -18,6 +18,7 @@ struct Particle {
   float size = 0;
   float age = 0;
   float lifetime = 1;
+  float hue = 0;  // radians this particle's colours are turned round the colour wheel
 };
 
 class ParticleSystem : public Component {
@@ -68,6 +69,9 @@ class ParticleSystem : public Component {
   float _endSize = 0;
   Color _startColor{1, 1, 1, 1};
   Color _endColor{1, 1, 1, 0};
+  /// Each particle's colours turn round the colour wheel by a random part of this many half turns
+  /// either way (1: any hue), so one effect can throw confetti of many colours.
+  float _hueJitter = 0;
   /// Multiplies the standard gravity of 9.81 m/s^2, downwards.
   float _gravity = 1;
   /// Half-angle in degrees of the emission cone around the node's up axis (180: all around).
