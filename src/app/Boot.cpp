@@ -34,6 +34,10 @@ Boot::Boot(BootSettings settings) : _settings(std::move(settings)) {
     }
   }
   LoadDeploymentConfig(_settings.dataDir, _settings.configFile, _config, _errors);
+  // A broken layer table would leave every layer meeting every other: refused, not played on.
+  const std::string physics = _settings.dataDir + "/physics.json";
+  DataError layers;
+  if (std::filesystem::exists(physics) && !LoadLayerTable(physics, layers)) _errors.push_back(layers);
   if (!_errors.empty() || _settings.userDir.empty()) return;
   std::string error;
   if (!CreateUserDir(_settings.userDir, error))

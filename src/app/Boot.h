@@ -30,12 +30,12 @@ struct BootSettings {
 
 class Boot {
  public:
-  /// Reads the deployment configuration and makes the user dir. Nothing is built yet, so a caller
-  /// can refuse bad settings before it opens anything.
+  /// Reads the deployment configuration and the physics layers and makes the user dir. Nothing
+  /// is built yet, so a caller can refuse bad settings before it opens anything.
   explicit Boot(BootSettings settings);
 
-  /// Every reason the game cannot start (a refused configuration, an unusable user dir); the
-  /// command line prints them and exits with 2.
+  /// Every reason the game cannot start (a refused configuration or physics layer table, an
+  /// unusable user dir); the command line prints them and exits with 2.
   const std::vector<DataError>& Errors() const { return _errors; }
   bool Ok() const { return _errors.empty(); }
   const BootSettings& Settings() const { return _settings; }

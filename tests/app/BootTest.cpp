@@ -49,6 +49,8 @@ TEST(Boot, RefusesSettingsItCannotStartFromAndSaysWhere) {
   test::TempDir dir;
   WriteFile(dir.File("bad.json"), R"({"ads": {"sdk_key": "short"}})");
   WriteFile(dir.File("a-file"), "");
+  std::filesystem::create_directories(dir.File("data"));
+  WriteFile(dir.File("data/physics.json"), R"({"layers": {"12": 1e999}})");
   struct Case {
     BootSettings settings;
     std::string expected;
@@ -58,6 +60,7 @@ TEST(Boot, RefusesSettingsItCannotStartFromAndSaysWhere) {
        dir.File("bad.json") + ": /ads/sdk_key: expected an SDK key"},
       {{.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("a-file/user")},
        dir.File("a-file/user") + ": cannot create the user dir"},
+      {{.dataDir = dir.File("data")}, dir.File("data/physics.json") + ": line 1, column 23: invalid JSON: number overflow"},
   };
   for (const Case& c : cases) {
     const Boot boot(c.settings);
