@@ -18,6 +18,7 @@
 #include "app/LevelReport.h"
 #include "app/Replay.h"
 #include "app/StagePreview.h"
+#include "app/StartCheck.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
@@ -524,6 +525,8 @@ int RunCli(int argc, char** argv) {
   if (validate->parsed()) {
     if (!validateDir.empty()) topCommon.dataDir = validateDir;
     if (!ResolveDataDir(topCommon)) return 2;
+    // Beside each file on its own, what starting the game from this data dir needs.
+    AddDataValidator(ValidateGameStart);
     return RunValidate(topCommon.dataDir, std::cout, std::cerr, validateConfig);
   }
   return RunPlay(play->parsed() ? playCommon : topCommon, playScene);

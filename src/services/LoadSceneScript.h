@@ -18,6 +18,9 @@ class LoadSceneScript : public Component {
   static constexpr float speed2 = 0.3f;
   static constexpr float speed3 = 0.5f;
 
+  /// The scene opened when no other is named in the data.
+  static constexpr const char* kDefaultFirstGameScene = "GameScene";
+
   static void Describe(TypeBuilder<LoadSceneScript>& t);
   void Update() override;
 
@@ -26,7 +29,7 @@ class LoadSceneScript : public Component {
 
  private:
   Ref<ProgressBar> _progressBar;
-  std::string _firstGameSceneName = "GameScene";
+  std::string _firstGameSceneName = kDefaultFirstGameScene;
   float _amount = 0;
 };
 
