@@ -12,7 +12,7 @@ sheet=$out/README.md
 {
   echo "# The $count stages, from above"
   echo
-  echo "Drawn by \`scripts/contact-sheet.sh\` with \`skychain preview --stage N\`; the track runs from left to right and ends on the staircase."
+  echo "Drawn by \`scripts/contact-sheet.sh\` with \`skychain preview --stage N\`; each level is cut into four strips, one above the other, that run from left to right, from the start at the top to the staircase at the bottom."
   echo
   echo "| | | | | | |"
   echo "|---|---|---|---|---|---|"

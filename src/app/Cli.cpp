@@ -395,9 +395,10 @@ int RunPreview(CommonOptions& common, const std::string& scene, int size, int fr
   if (!PrepareBoot(common, true, 1, false, boot)) return 2;
   Engine engine;
   boot->Build(engine);
+  StagePreviewPlan plan;
   if (stage >= 0) {
     std::string error;
-    if (!PrepareStagePreview(engine, stage, error)) {
+    if (!PrepareStagePreview(engine, stage, plan, error)) {
       std::cerr << "skychain: " << error << "\n";
       return 2;
     }
@@ -406,7 +407,10 @@ int RunPreview(CommonOptions& common, const std::string& scene, int size, int fr
     engine.RunFrames(frames);
   }
   std::string error;
-  if (!WritePreview(engine, size, out, error)) {
+  const bool written = stage >= 0 ? WritePreview(engine, size, out, error, StagePreviewPlan::kBands,
+                                                 [&](int band) { AimStagePreview(engine, plan, band); })
+                                  : WritePreview(engine, size, out, error);
+  if (!written) {
     std::cerr << "skychain: " << error << "\n";
     return 1;
   }
@@ -477,7 +481,7 @@ int RunCli(int argc, char** argv) {
   preview->add_option("--size", previewSize, "width and height in pixels")->check(CLI::Range(1, 1024));
   preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(CLI::Range(0, 3600));
   int previewStage = -1;
-  preview->add_option("--stage", previewStage, "draw this stage of the game scene from above instead")
+  preview->add_option("--stage", previewStage, "draw this stage of the game scene from above, in strips, instead")
       ->check(CLI::NonNegativeNumber);
   preview->add_option("file", previewOut, "PNG file to write")->required();
 

@@ -1,5 +1,7 @@
 #include "platform/app/Preview.h"
 
+#include <algorithm>
+
 #include "platform/app/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -11,8 +13,17 @@ constexpr int kSupersample = 4;
 }
 
 bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error) {
+  return WritePreview(engine, size, path, error, 1, {});
+}
+
+bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error, int bands,
+                  const std::function<void(int band)>& aim) {
   if (size < 1 || size > 1024) {
     error = "preview size " + std::to_string(size) + " is outside 1 to 1024";
+    return false;
+  }
+  if (bands < 1 || bands > size) {
+    error = "preview of " + std::to_string(bands) + " strips cannot fit " + std::to_string(size) + " pixels";
     return false;
   }
   const int big = size * kSupersample;
@@ -26,15 +37,24 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
   if (!window) return false;
   const Vec2 screen = engine.screenSize;
   engine.screenSize = {static_cast<float>(big), static_cast<float>(big)};
-  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(big) * big * 4);
   {
     std::unique_ptr<Renderer> renderer = Renderer::Create(engine, error);
     if (!renderer) {
       engine.screenSize = screen;
       return false;
     }
-    renderer->Render();
-    pixels = renderer->ReadPixels();
+    for (int band = 0; band < bands; ++band) {
+      // Whole output rows per strip, so the averaging below never mixes two strips.
+      const int top = band * size / bands * kSupersample, bottom = (band + 1) * size / bands * kSupersample;
+      engine.screenSize = {static_cast<float>(big), static_cast<float>(bottom - top)};
+      if (aim) aim(band);
+      renderer->Render();
+      const std::vector<unsigned char> strip = renderer->ReadPixels();
+      // Rows run bottom first, in the strip and in the square alike.
+      const std::size_t row = static_cast<std::size_t>(big) * 4;
+      std::copy(strip.begin(), strip.end(), pixels.begin() + static_cast<std::ptrdiff_t>((big - bottom) * row));
+    }
   }  // the renderer goes while its context is current
   engine.screenSize = screen;
 

@@ -1,5 +1,7 @@
 #pragma once
-// A still of the current scene, square, drawn offscreen: the desktop icons are made with it.
+// A still of the current scene, square, drawn offscreen: the desktop icons are made with it, and
+// the stage previews, whose square holds several strips of a long level one above the other.
+#include <functional>
 #include <string>
 
 #include "platform/scene/Engine.h"
@@ -10,5 +12,9 @@ namespace sky {
 /// times the size and averages each 4x4 block, so small icons keep smooth edges. Needs no
 /// display (SDL's offscreen driver); false with a one-line reason in `error`.
 bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error);
+/// The same square in `bands` strips from top to bottom, each `size` wide and a `bands`th of it
+/// tall; `aim(band)` runs before each strip is drawn, to move the camera.
+bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error, int bands,
+                  const std::function<void(int band)>& aim);
 
 }  // namespace sky
