@@ -307,8 +307,7 @@ TEST_F(AdsTest, AKeyOfTheWrongShapeStopsTheSdkWithAnErrorAndNoInitialisedEvent) 
     e.RunFrames(30);
     EXPECT_EQ(log.Count(LogLevel::Error, "it must be 86 ASCII letters, digits and underscores"), 1);
     std::size_t ads = 0;
-    for (const std::string& line : e.trace.CapturedOfType("sdk"))
-      ads += line.find("\"sdk\":\"ads\"") != std::string::npos;
+    for (const TraceRecord& r : e.trace.RecordsOfType("sdk")) ads += r.Str("sdk") == "ads";
     EXPECT_EQ(ads, 3u) << "subscribe, key, initialise; no event";
     EXPECT_FALSE(e.Get<AdNetwork>().IsInitialized());
     if (key.size() > 4) {

@@ -20,6 +20,7 @@
 #include "platform/sdk/adnetwork/AdOverlay.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "support/TraceJson.h"
 
 namespace sky::test {
 
@@ -78,13 +79,11 @@ class AdsTest : public testing::Test {
     return done();
   }
 
-  /// The ad network's trace lines ({"type":"sdk","sdk":"ads"}), parsed.
+  /// The ad network's trace records ({"type":"sdk","sdk":"ads"}) as JSON objects.
   std::vector<nlohmann::json> Sdk() const {
     std::vector<nlohmann::json> out;
-    for (const std::string& line : engine.trace.CapturedOfType("sdk")) {
-      nlohmann::json j = nlohmann::json::parse(line);
-      if (j.value("sdk", "") == "ads") out.push_back(std::move(j));
-    }
+    for (const TraceRecord& r : engine.trace.RecordsOfType("sdk"))
+      if (r.Str("sdk") == "ads") out.push_back(test::AsJson(r));
     return out;
   }
   /// SDK calls (or events) named `name`, optionally for one ad-unit id.

@@ -199,11 +199,11 @@ TEST(EventSender, ReportsReachTheTraceAndASecondSenderRemovesItself) {
   EXPECT_EQ(EventSender::Singleton.Get(), launch.sender);
 
   launch.sender->PostInterstitialAdShown();
-  const auto lines = launch.engine.trace.CapturedOfType("sdk");
+  const auto lines = launch.engine.trace.RecordsOfType("sdk");
   ASSERT_EQ(lines.size(), 3u);  // initialise, progression, event
-  EXPECT_NE(lines[0].find("\"call\":\"initialize\""), std::string::npos);
-  EXPECT_NE(lines[1].find("\"name1\":\"Inst_001\""), std::string::npos);
-  EXPECT_NE(lines[2].find("\"name\":\"inst_shown\",\"param\":\"count\",\"value\":1"), std::string::npos);
+  EXPECT_EQ(lines[0].Str("call"), "initialize") << lines[0];
+  EXPECT_EQ(lines[1].Str("name1"), "Inst_001") << lines[1];
+  EXPECT_TRUE(lines[2].Has({{"name", "inst_shown"}, {"param", "count"}, {"value", 1}})) << lines[2];
 }
 
 }  // namespace

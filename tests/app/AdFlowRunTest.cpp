@@ -44,10 +44,8 @@ struct BotRun {
   /// Game times of the SDK's event `name`.
   std::vector<double> Times(const std::string& name) const {
     std::vector<double> out;
-    for (const std::string& line : engine.trace.CapturedOfType("sdk")) {
-      const nlohmann::json j = nlohmann::json::parse(line);
-      if (j.value("sdk", "") == "ads" && j.value("event", "") == name) out.push_back(j["t"].get<double>());
-    }
+    for (const TraceRecord& r : engine.trace.RecordsOfType("sdk"))
+      if (r.Has({{"sdk", "ads"}, {"event", name}})) out.push_back(r.t);
     return out;
   }
   std::string Progression() const {

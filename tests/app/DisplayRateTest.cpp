@@ -28,7 +28,7 @@ std::string SwayScript() {
 }
 
 struct SimRun {
-  std::vector<std::string> trace;
+  std::vector<TraceRecord> trace;
   std::int64_t displayFrames = 0;
   double dropped = 0;
 };
@@ -50,14 +50,14 @@ SimRun Play(double hz, double jitter, std::vector<double> frames = {}) {
   o.displayFrames = std::move(frames);
   SimDriver driver(engine);
   EXPECT_EQ(driver.Run(o), 700);
-  return {engine.trace.Captured(), driver.DisplayFrames(), driver.DroppedTime()};
+  return {engine.trace.Records(), driver.DisplayFrames(), driver.DroppedTime()};
 }
 
 TEST(DisplayRate, ScriptedSwayGivesTheSameTraceAtEveryRate) {
   const SimRun base = Play(0, 0);
   // The sway must meet the level: recruits and obstructions, not just a straight run.
   int contacts = 0;
-  for (const std::string& line : base.trace) contacts += line.find("\"trigger_enter\"") != std::string::npos;
+  for (const TraceRecord& r : base.trace) contacts += r.type == "trigger_enter";
   ASSERT_GE(contacts, 3);
   struct Case {
     double hz, jitter;

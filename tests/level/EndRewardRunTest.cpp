@@ -67,7 +67,7 @@ struct RewardLevel {
   std::string RewardText() {
     return engine.scene.Find("Canvas/ClearPanel/Window/Reward/Amount")->GetComponent<Text>()->GetText();
   }
-  int Haptics() const { return static_cast<int>(engine.trace.CapturedOfType("haptic").size()); }
+  int Haptics() const { return static_cast<int>(engine.trace.RecordsOfType("haptic").size()); }
 
   Engine engine;
   StageInitializer* driver = nullptr;

@@ -25,10 +25,7 @@ class EndRewardTowerTest : public testing::Test {
   }
   int ChestRequests(const char* state) const {
     int n = 0;
-    for (const std::string& line : engine.trace.CapturedOfType("anim"))
-      if (line.find("\"Tower/Chest\"") != std::string::npos &&
-          line.find(std::string("\"state\":\"") + state + "\"") != std::string::npos)
-        ++n;
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim")) n += r.Has({{"node", "Tower/Chest"}, {"state", state}});
     return n;
   }
   float LidAngle() const { return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(lid->LocalRotation().w)))); }

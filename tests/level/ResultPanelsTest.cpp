@@ -67,10 +67,10 @@ TEST_F(ResultPanelsTest, BothStartHiddenAndShowOnlyWhenAskedWithTheirButtons) {
   EXPECT_TRUE(clear->IsShown());
 
   // Every switch is recorded once, repeats are not.
-  const auto lines = engine.trace.CapturedOfType("panel");
+  const auto lines = engine.trace.RecordsOfType("panel");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find("\"panel\":\"FailurePanel\",\"shown\":true"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[2].find("\"panel\":\"ClearPanel\",\"shown\":true"), std::string::npos) << lines[2];
+  EXPECT_TRUE(lines[0].Has({{"panel", "FailurePanel"}, {"shown", true}})) << lines[0];
+  EXPECT_TRUE(lines[2].Has({{"panel", "ClearPanel"}, {"shown", true}})) << lines[2];
 }
 
 TEST(ClearedLevel, AbsentReadsZeroAndCountsPersistAcrossLaunches) {

@@ -47,10 +47,10 @@ class WaitingHumanTest : public testing::Test {
   }
   /// Hold-motion requests of the humans under `rig`.
   int HoldRequests(const WaitingHuman& rig) const {
-    const std::string under = "\"" + rig._humanParent->Path() + "/";
+    const std::string under = rig._humanParent->Path() + "/";
     int n = 0;
-    for (const std::string& line : engine.trace.CapturedOfType("anim"))
-      if (line.find(under) != std::string::npos && line.find("\"state\":\"HANG_IDLE\"") != std::string::npos) ++n;
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim"))
+      n += r.Str("node").starts_with(under) && r.Str("state") == "HANG_IDLE";
     return n;
   }
 

@@ -46,11 +46,8 @@ class WaitingTowerTest : public testing::Test {
     return rig;
   }
   int Requests(const Human& h, const char* state) const {
-    const std::string node = "\"node\":\"" + h.GetNode().Path() + "\"";
-    const std::string st = std::string("\"state\":\"") + state + "\"";
     int n = 0;
-    for (const std::string& line : engine.trace.CapturedOfType("anim"))
-      if (line.find(node) != std::string::npos && line.find(st) != std::string::npos) ++n;
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim")) n += r.Has({{"node", h.GetNode().Path()}, {"state", state}});
     return n;
   }
 

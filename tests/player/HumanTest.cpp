@@ -214,10 +214,9 @@ TEST_F(HumanTest, DieGoesDeadFallsAndIsPushedOnceMorePerCall) {
   EXPECT_TRUE(Near(rb.Velocity(), {0, 0, -1}));
   // The layer changes before the fall motion is asked for.
   std::vector<std::string> order;
-  for (const auto& line : TraceSince()) {
-    const std::string type = test::TraceField(line, "type");
-    if (type == "layer" || type == "anim")
-      order.push_back(type + ":" + test::TraceField(line, type == "anim" ? "state" : "layer"));
+  for (const TraceRecord& r : TraceSince()) {
+    if (r.type == "anim") order.push_back("anim:" + r.Str("state"));
+    if (r.type == "layer") order.push_back("layer:" + std::to_string(r.Int("layer")));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"layer:8", "anim:FALL"}));
 

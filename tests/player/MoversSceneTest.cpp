@@ -16,9 +16,15 @@
 namespace sky {
 namespace {
 
-bool Has(const std::vector<std::string>& lines, std::initializer_list<const char*> parts) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-    return std::all_of(parts.begin(), parts.end(), [&](const char* p) { return l.find(p) != std::string::npos; });
+// Whether any record has every one of `fields`.
+bool Has(const std::vector<TraceRecord>& records, std::initializer_list<TraceField> fields) {
+  return std::any_of(records.begin(), records.end(), [&](const TraceRecord& r) { return r.Has(fields); });
+}
+
+// Whether any record of a pole under `node` has `event`.
+bool PoleHas(const std::vector<TraceRecord>& poles, const char* event, std::string_view node) {
+  return std::any_of(poles.begin(), poles.end(), [&](const TraceRecord& r) {
+    return r.Str("event") == event && r.Str("node").find(node) != std::string::npos;
   });
 }
 
@@ -52,22 +58,22 @@ TEST(MoversSceneTest, TheScriptedDragSteersTheGroupWhichSlidesJumpsAndRuns) {
   };
   SimDriver(engine).Run(options);
 
-  const auto poles = engine.trace.CapturedOfType("pole");
-  const auto runs = engine.trace.CapturedOfType("runner");
-  const auto anims = engine.trace.CapturedOfType("anim");
+  const auto poles = engine.trace.RecordsOfType("pole");
+  const auto runs = engine.trace.RecordsOfType("runner");
+  const auto anims = engine.trace.RecordsOfType("anim");
   EXPECT_GT(maxX, 0.7f) << "steered right";
   EXPECT_LT(minX, -0.8f) << "then left";
-  EXPECT_TRUE(Has(anims, {"\"state\":\"MOVE_RIGHT\""}));
-  EXPECT_TRUE(Has(anims, {"\"state\":\"MOVE_LEFT\""}));
+  EXPECT_TRUE(Has(anims, {{"state", "MOVE_RIGHT"}}));
+  EXPECT_TRUE(Has(anims, {{"state", "MOVE_LEFT"}}));
   EXPECT_TRUE(slid) << "the slide effects ran on the rails block";
-  EXPECT_TRUE(Has(poles, {"\"event\":\"start\"", "RailsStraight/Poll"}));
-  EXPECT_TRUE(Has(poles, {"\"event\":\"end\"", "RailsStraight/Poll"}));
-  EXPECT_TRUE(Has(runs, {"\"event\":\"jump\""}));
-  EXPECT_TRUE(Has(anims, {"\"state\":\"FALL\""}));
-  EXPECT_TRUE(Has(anims, {"\"state\":\"RUN\""}));
-  EXPECT_TRUE(Has(runs, {"\"event\":\"end\""}));
+  EXPECT_TRUE(PoleHas(poles, "start", "RailsStraight/Poll"));
+  EXPECT_TRUE(PoleHas(poles, "end", "RailsStraight/Poll"));
+  EXPECT_TRUE(Has(runs, {{"event", "jump"}}));
+  EXPECT_TRUE(Has(anims, {{"state", "FALL"}}));
+  EXPECT_TRUE(Has(anims, {{"state", "RUN"}}));
+  EXPECT_TRUE(Has(runs, {{"event", "end"}}));
   EXPECT_TRUE(ranOnRoof);
-  EXPECT_TRUE(Has(poles, {"\"event\":\"start\"", "Goal/Poll"})) << "the driver went on to the end-reward run";
+  EXPECT_TRUE(PoleHas(poles, "start", "Goal/Poll")) << "the driver went on to the end-reward run";
 }
 
 // The pole template: its Body carries the two slide effects, which run while it slides.

@@ -85,13 +85,8 @@ class MoversTest : public testing::Test {
   /// Animation requests for `state` made on the node at `path`, in `frame` if it is not -1.
   int Requests(const std::string& path, const std::string& state, std::int64_t frame = -1) const {
     int n = 0;
-    const std::string node = "\"node\":\"" + path + "\"";
-    const std::string st = "\"state\":\"" + state + "\"";
-    const std::string fr = "{\"frame\":" + std::to_string(frame) + ",";
-    for (const std::string& line : engine.trace.CapturedOfType("anim"))
-      if (line.find(node) != std::string::npos && line.find(st) != std::string::npos &&
-          (frame < 0 || line.rfind(fr, 0) == 0))
-        ++n;
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim"))
+      n += r.Has({{"node", path}, {"state", state}}) && (frame < 0 || r.frame == frame);
     return n;
   }
   std::int64_t Frame() const { return engine.time.FrameCount(); }

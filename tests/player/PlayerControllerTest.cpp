@@ -172,13 +172,13 @@ TEST_F(PlayerControllerTest, ResetCentresTheGroupInTheWorldAndSteersAgain) {
   Pointer(PointerPhase::Down, 540);
   Pointer(PointerPhase::Drag, 500);
   controller->Lock();
-  const std::size_t anims = engine.trace.CapturedOfType("anim").size();
+  const std::size_t anims = engine.trace.RecordsOfType("anim").size();
 
   controller->Reset();
   EXPECT_TRUE(controller->IsCanControl);
   EXPECT_EQ(controller->State(), MoveState::Idle);
   test::ExpectNear(group->GetNode().Position(), {0, 5, 3});
-  EXPECT_EQ(engine.trace.CapturedOfType("anim").size(), anims) << "no motion is requested";
+  EXPECT_EQ(engine.trace.RecordsOfType("anim").size(), anims) << "no motion is requested";
 
   Pointer(PointerPhase::Down, 540);
   Pointer(PointerPhase::Drag, 576);

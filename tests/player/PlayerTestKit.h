@@ -33,19 +33,6 @@ struct AnimRequest {
   bool operator==(const AnimRequest&) const = default;
 };
 
-inline std::string TraceField(const std::string& line, std::string_view key) {
-  const std::string tag = "\"" + std::string(key) + "\":";
-  const auto at = line.find(tag);
-  if (at == std::string::npos) return {};
-  std::size_t begin = at + tag.size();
-  if (line[begin] == '"') {
-    const auto end = line.find('"', begin + 1);
-    return line.substr(begin + 1, end - begin - 1);
-  }
-  const auto end = line.find_first_of(",}", begin);
-  return line.substr(begin, end - begin);
-}
-
 inline std::string StepNames(const std::vector<AnimRequest>& requests) {
   std::string out;
   for (const auto& r : requests) out += (out.empty() ? "" : " ") + r.state;
@@ -124,11 +111,11 @@ class PlayerTest : public testing::Test {
   /// `node`), oldest first.
   std::vector<AnimRequest> Requests(std::string_view node = {}) const {
     std::vector<AnimRequest> out;
-    const auto& lines = engine.trace.Captured();
-    for (std::size_t i = _mark; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      if (TraceField(line, "type") != "anim") continue;
-      AnimRequest r{TraceField(line, "node"), TraceField(line, "state"), std::stof(TraceField(line, "fade"))};
+    const auto& records = engine.trace.Records();
+    for (std::size_t i = _mark; i < records.size(); ++i) {
+      const TraceRecord& record = records[i];
+      if (record.type != "anim") continue;
+      AnimRequest r{record.Str("node"), record.Str("state"), static_cast<float>(record.Num("fade"))};
       if (!node.empty() &&
           !(r.node.size() >= node.size() && r.node.compare(r.node.size() - node.size(), node.size(), node) == 0))
         continue;
@@ -137,13 +124,13 @@ class PlayerTest : public testing::Test {
     return out;
   }
   std::string States(std::string_view node = {}) const { return StepNames(Requests(node)); }
-  /// Trace lines recorded since the last ClearTrace.
-  std::vector<std::string> TraceSince() const {
-    const auto& lines = engine.trace.Captured();
-    return {lines.begin() + static_cast<std::ptrdiff_t>(_mark), lines.end()};
+  /// Trace records since the last ClearTrace.
+  std::vector<TraceRecord> TraceSince() const {
+    const auto& records = engine.trace.Records();
+    return {records.begin() + static_cast<std::ptrdiff_t>(_mark), records.end()};
   }
   /// Forgets the requests recorded so far.
-  void ClearTrace() { _mark = engine.trace.Captured().size(); }
+  void ClearTrace() { _mark = engine.trace.Records().size(); }
 
   void Step(int frames = 1) { engine.RunFrames(frames); }
 

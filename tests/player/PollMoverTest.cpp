@@ -131,7 +131,7 @@ TEST_F(PollMoverTest, ThePoleRestsOnTheLastEndForOneFrameThenTheCallbackRunsOnce
   engine.RunFrames(60);
   EXPECT_EQ(ends, 1);
   test::ExpectNear(BodyOf(poll), {0, 5, 3});
-  EXPECT_NE(engine.trace.CapturedOfType("pole").back().find("\"event\":\"end\""), std::string::npos);
+  EXPECT_EQ(engine.trace.RecordsOfType("pole").back().Str("event"), "end");
 }
 
 TEST_F(PollMoverTest, StopEndsTheRunWithoutTheCallback) {

@@ -91,13 +91,13 @@ TEST(Consent, TheDocumentButtonsOpenTheConfiguredAddressesAndChangeNothingElse) 
   l.engine.Frame(1 / 60.f);
   l.Click("TermsButton");
   l.Click("PrivacyButton");
-  const auto opened = l.engine.trace.CapturedOfType("open_url");
+  const auto opened = l.engine.trace.RecordsOfType("open_url");
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_NE(opened[0].find("https://example.org/terms"), std::string::npos);
-  EXPECT_NE(opened[1].find("https://example.org/privacy"), std::string::npos);
+  EXPECT_EQ(opened[0].Str("url"), "https://example.org/terms");
+  EXPECT_EQ(opened[1].Str("url"), "https://example.org/privacy");
   EXPECT_TRUE(l.Shown());
   EXPECT_FALSE(l.game->ActiveSelf());
-  EXPECT_TRUE(l.engine.trace.CapturedOfType("pref").empty());
+  EXPECT_TRUE(l.engine.trace.RecordsOfType("pref").empty());
 }
 
 }  // namespace

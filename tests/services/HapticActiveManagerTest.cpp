@@ -16,12 +16,12 @@ TEST(HapticActiveManager, ImpactTapsOnlyWhileActivated) {
   auto& gate = engine.scene.CreateNode("Haptics").AddComponent<HapticActiveManager>();
   ASSERT_TRUE(gate.IsActivated());
   gate.Impact();
-  EXPECT_EQ(engine.trace.CapturedOfType("haptic").size(), 1u);
+  EXPECT_EQ(engine.trace.RecordsOfType("haptic").size(), 1u);
 
   gate.SetIsActivated(false);
   gate.Impact();
   gate.Impact();
-  EXPECT_EQ(engine.trace.CapturedOfType("haptic").size(), 1u);
+  EXPECT_EQ(engine.trace.RecordsOfType("haptic").size(), 1u);
   EXPECT_EQ(engine.Get<Haptics>().ImpactCount(), 1);
 }
 

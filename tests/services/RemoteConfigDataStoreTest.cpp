@@ -39,8 +39,8 @@ struct Launch {
   std::string Stored() { return engine.Get<PrefsService>().Store().GetString("StageIdList", "<absent>"); }
   // Frame of the first log line containing `text`, or -1.
   std::int64_t FrameOf(const std::string& text) const {
-    for (const auto& line : engine.trace.CapturedOfType("log"))
-      if (line.find(text) != std::string::npos) return std::stoll(line.substr(line.find(':') + 1));
+    for (const TraceRecord& r : engine.trace.RecordsOfType("log"))
+      if (r.Str("msg").find(text) != std::string::npos) return r.frame;
     return -1;
   }
   std::vector<std::string> Messages() const {

@@ -33,8 +33,7 @@ constexpr float kKnobTravel = 45;  // the knob's authored anchored x in the temp
 
 int WritesOf(const Engine& engine, const std::string& key) {
   int n = 0;
-  for (const auto& line : engine.trace.CapturedOfType("pref"))
-    if (line.find("\"key\":\"" + key + "\"") != std::string::npos) ++n;
+  for (const TraceRecord& r : engine.trace.RecordsOfType("pref")) n += r.Str("key") == key;
   return n;
 }
 
@@ -162,7 +161,7 @@ TEST(Settings, TheVibrationSwitchGatesHaptics) {
   EXPECT_EQ(PrefsService::Current().GetInt(VibrationActive::KEY, -1), 0);
   EXPECT_FALSE(l.haptics->IsActivated());
   l.haptics->Impact();
-  EXPECT_TRUE(l.engine.trace.CapturedOfType("haptic").empty());
+  EXPECT_TRUE(l.engine.trace.RecordsOfType("haptic").empty());
   l.Press("Vibration");
   EXPECT_TRUE(l.haptics->IsActivated());
 }
@@ -223,10 +222,10 @@ TEST(UrlLink, WithNoListenersATapOnlyOpensTheConfiguredAddress) {
   engine.RunFrames(1);
   ASSERT_EQ(panel->InstagramLink()->OnClickLink.Count(), 1u);
   EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink")->GetComponent<Button>()->Click());
-  const auto opened = engine.trace.CapturedOfType("open_url");
+  const auto opened = engine.trace.RecordsOfType("open_url");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_NE(opened[0].find("https://example.org/follow-us"), std::string::npos) << opened[0];
-  EXPECT_TRUE(engine.trace.CapturedOfType("pref").empty());
+  EXPECT_EQ(opened[0].Str("url"), "https://example.org/follow-us") << opened[0];
+  EXPECT_TRUE(engine.trace.RecordsOfType("pref").empty());
   EXPECT_TRUE(panel->GetNode().Find("Window/FollowLink/Reward")->ActiveSelf());
 }
 
@@ -242,14 +241,14 @@ TEST(CoinReward, TheFirstTapPaysOnceOpensTheLinkAndHidesTheMarker) {
     EXPECT_EQ(l.CoinText(), "100");
     EXPECT_FALSE(l.MarkerShown());
     EXPECT_EQ(PrefsService::Current().GetInt(InstagramFollowButtonTapped::KEY, -1), 1);
-    const auto opened = l.engine.trace.CapturedOfType("open_url");
+    const auto opened = l.engine.trace.RecordsOfType("open_url");
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("\"opened\":true"), std::string::npos) << opened[0];
+    EXPECT_TRUE(opened[0].Flag("opened")) << opened[0];
 
     l.TapLink();
     EXPECT_EQ(TotalCoin::Value(), 100);
     EXPECT_FALSE(l.MarkerShown());
-    EXPECT_EQ(l.engine.trace.CapturedOfType("open_url").size(), 2u);
+    EXPECT_EQ(l.engine.trace.RecordsOfType("open_url").size(), 2u);
   }
   Launch next(dir.Path());
   EXPECT_FALSE(next.MarkerShown());

@@ -20,8 +20,7 @@ namespace {
 // Preference writes of `key` recorded in the engine's trace.
 int WritesOf(const Engine& engine, const std::string& key) {
   int n = 0;
-  for (const auto& line : engine.trace.CapturedOfType("pref"))
-    if (line.find("\"key\":\"" + key + "\"") != std::string::npos) ++n;
+  for (const TraceRecord& r : engine.trace.RecordsOfType("pref")) n += r.Str("key") == key;
   return n;
 }
 

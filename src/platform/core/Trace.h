@@ -33,6 +33,33 @@ struct TraceField {
 /// Appends `s` as a quoted JSON string to `out`.
 void AppendJsonString(std::string& out, std::string_view s);
 
+/// One captured event as a record: what tests read, rather than the JSON text.
+struct TraceRecord {
+  std::int64_t frame = 0;
+  double t = 0;
+  std::string type;
+  /// In the order emitted.
+  std::vector<std::pair<std::string, TraceValue>> fields;
+
+  /// The field's value; nullptr when there is none.
+  const TraceValue* Find(std::string_view key) const;
+  /// The field as text, integer, number (integers too) or flag; "", 0, 0 or false when it is
+  /// absent or of another kind.
+  std::string Str(std::string_view key) const;
+  std::int64_t Int(std::string_view key) const;
+  double Num(std::string_view key) const;
+  bool Flag(std::string_view key) const;
+  /// Whether every given field is present with that value (numbers compare by value, so 6 and
+  /// 6.0 match).
+  bool Has(std::initializer_list<TraceField> expected) const;
+  /// The line this record was written as.
+  std::string Json() const;
+  bool operator==(const TraceRecord&) const = default;
+};
+
+/// Prints the record's JSON line (assertion messages).
+std::ostream& operator<<(std::ostream& out, const TraceRecord& r);
+
 class Trace {
  public:
   /// The trace of the running engine, if any (the log feeds it).
@@ -43,7 +70,7 @@ class Trace {
   bool OpenFile(const std::string& path);
   /// Writes to a stream the caller keeps alive (std::cout for "-").
   void OpenStream(std::ostream& out);
-  /// Keeps lines in memory for tests.
+  /// Keeps every event in memory as a record, for tests.
   void Capture();
   /// Flushes and detaches the stream; false if a line could not be written to it.
   bool Close();
@@ -56,15 +83,16 @@ class Trace {
   }
 
   void Emit(std::string_view type, std::initializer_list<TraceField> fields);
-  const std::vector<std::string>& Captured() const { return _captured; }
-  /// Captured lines whose type is `type`.
-  std::vector<std::string> CapturedOfType(std::string_view type) const;
+  /// The events captured so far, oldest first.
+  const std::vector<TraceRecord>& Records() const { return _records; }
+  /// Captured events whose type is `type`.
+  std::vector<TraceRecord> RecordsOfType(std::string_view type) const;
 
  private:
   std::unique_ptr<std::ofstream> _file;
   std::ostream* _out = nullptr;
   bool _capturing = false;
-  std::vector<std::string> _captured;
+  std::vector<TraceRecord> _records;
   std::int64_t _frame = 0;
   double _time = 0;
   std::string _line;

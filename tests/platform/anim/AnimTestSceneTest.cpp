@@ -13,13 +13,8 @@ namespace {
 // The state names requested for `node`, in order, from the captured trace.
 std::vector<std::string> Requests(const Engine& engine, const std::string& node) {
   std::vector<std::string> out;
-  const std::string key = R"("node":")" + node + R"(","state":")";
-  for (const std::string& line : engine.trace.CapturedOfType("anim")) {
-    const auto at = line.find(key);
-    if (at == std::string::npos) continue;
-    const auto start = at + key.size();
-    out.push_back(line.substr(start, line.find('"', start) - start));
-  }
+  for (const TraceRecord& r : engine.trace.RecordsOfType("anim"))
+    if (r.Str("node") == node) out.push_back(r.Str("state"));
   return out;
 }
 
@@ -50,7 +45,7 @@ TEST_F(AnimTestSceneTest, TheHumanGoesThroughAllTenStatesAndTheEnemyThroughItsTw
   EXPECT_EQ(enemy[0], "ENEMY_IDLE");
   EXPECT_EQ(enemy[1], "ENEMY_CATCH");
   EXPECT_EQ(enemy[2], "ENEMY_IDLE");
-  EXPECT_EQ(engine.trace.CapturedOfType("sound").size(), expected.size());
+  EXPECT_EQ(engine.trace.RecordsOfType("sound").size(), expected.size());
 }
 
 TEST_F(AnimTestSceneTest, HangingFeetSitOnTheFootPointsAndHandsNearTheGrips) {

@@ -281,11 +281,11 @@ TEST_F(AnimatorTest, EveryRequestIsTraced) {
   anim.CrossFade("RUN", 0.1f);
   anim.Play("DANCE");
   anim.Play("NOPE");
-  const auto lines = engine.trace.CapturedOfType("anim");
+  const auto lines = engine.trace.RecordsOfType("anim");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find(R"("node":"Human","state":"RUN","fade":0.1)"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(R"("state":"DANCE","fade":0)"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find(R"("state":"NOPE")"), std::string::npos);
+  EXPECT_TRUE(lines[0].Has({{"node", "Human"}, {"state", "RUN"}, {"fade", 0.1f}})) << lines[0];
+  EXPECT_TRUE(lines[1].Has({{"state", "DANCE"}, {"fade", 0}})) << lines[1];
+  EXPECT_EQ(lines[2].Str("state"), "NOPE");
 }
 
 TEST_F(AnimatorTest, BoolParameters) {

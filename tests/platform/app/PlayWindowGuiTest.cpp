@@ -78,7 +78,7 @@ TEST(PlayWindow, OpensPortraitAndTurnsWindowEventsIntoGameInput) {
   PushMouse(SDL_MOUSEBUTTONDOWN, 270, 960 - 137);
   PushMouse(SDL_MOUSEBUTTONUP, 270, 960 - 137);
   ASSERT_TRUE(driver.Step(1 / 60.f));
-  EXPECT_EQ(engine.trace.CapturedOfType("click").size(), 1u);
+  EXPECT_EQ(engine.trace.RecordsOfType("click").size(), 1u);
 
   // Arrow keys drag the pad as a finger would; a mouse drag on empty screen reaches it too.
   Push(SDL_KEYDOWN, SDLK_LEFT);
@@ -96,15 +96,15 @@ TEST(PlayWindow, OpensPortraitAndTurnsWindowEventsIntoGameInput) {
   ASSERT_TRUE(driver.Step(1 / 60.f));
   PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
   ASSERT_TRUE(driver.Step(1 / 60.f));
-  const auto app = engine.trace.CapturedOfType("app");
+  const auto app = engine.trace.RecordsOfType("app");
   ASSERT_EQ(app.size(), 2u);
-  EXPECT_NE(app[0].find("background"), std::string::npos);
-  EXPECT_NE(app[1].find("foreground"), std::string::npos);
+  EXPECT_EQ(app[0].Str("event"), "background");
+  EXPECT_EQ(app[1].Str("event"), "foreground");
 
   // F12 writes a screenshot of the next frame.
   Push(SDL_KEYDOWN, SDLK_F12);
   ASSERT_TRUE(driver.Step(1 / 60.f));
-  ASSERT_EQ(engine.trace.CapturedOfType("screenshot").size(), 1u);
+  ASSERT_EQ(engine.trace.RecordsOfType("screenshot").size(), 1u);
   EXPECT_EQ(driver.GetRenderer()->ScreenshotsWritten(), 1);
   EXPECT_FALSE(std::filesystem::is_empty(dir.File("shots")));
 

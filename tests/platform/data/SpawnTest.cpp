@@ -57,7 +57,7 @@ TEST_F(SpawnTest, TwoCopiesOfATemplateEachReferToThemselves) {
     EXPECT_EQ(right->GetComponent<Probe>()->_label, "right");
     EXPECT_EQ(left->GetComponent<Probe>()->_label, "default") << "unlisted fields keep their defaults";
   }
-  EXPECT_TRUE(engine.trace.CapturedOfType("layer").empty()) << "building is not a layer change";
+  EXPECT_TRUE(engine.trace.RecordsOfType("layer").empty()) << "building is not a layer change";
 }
 
 // Spawns a copy of a template in its first per-frame step and keeps it.

@@ -51,10 +51,10 @@ TEST(UrlOpener, OtherSchemesAreRefusedWithAWarningAndNothingOpens) {
   // Headless, an accepted address is recorded but no browser starts.
   EXPECT_TRUE(opener.Open("https://example.com/a"));
   EXPECT_EQ(opener.OpenedCount(), 1);
-  const auto lines = engine.trace.CapturedOfType("open_url");
+  const auto lines = engine.trace.RecordsOfType("open_url");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("\"opened\":false"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("\"url\":\"https://example.com/a\",\"opened\":true"), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[0].Has({{"opened", false}})) << lines[0];
+  EXPECT_TRUE(lines[1].Has({{"url", "https://example.com/a"}, {"opened", true}})) << lines[1];
 }
 
 }  // namespace

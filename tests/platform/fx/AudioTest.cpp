@@ -50,9 +50,9 @@ TEST(Audio, HeadlessIsSilentButRecordsWhatPlays) {
   audio.SetMuted(true);
   EXPECT_FALSE(audio.PlaySound("ding"));
   engine.RunFrames(3);
-  const auto lines = engine.trace.CapturedOfType("sound");
+  const auto lines = engine.trace.RecordsOfType("sound");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(R"("clip":"pop")"), std::string::npos);
+  EXPECT_EQ(lines[0].Str("clip"), "pop");
 }
 
 // The shipped sounds: every file of data/sounds is a clip, none clips on its own, and each is
@@ -177,9 +177,9 @@ TEST(AudioSource, PlaysItsClipAndReportsAnUnknownOne) {
   }
   EXPECT_EQ(log.Count(LogLevel::Error, "AudioSource on Group: unknown clip \"boing\""), 1);
   good->Play();
-  const auto lines = engine.trace.CapturedOfType("sound");
+  const auto lines = engine.trace.RecordsOfType("sound");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("whoosh"), std::string::npos);
+  EXPECT_EQ(lines[0].Str("clip"), "whoosh");
 }
 
 }  // namespace

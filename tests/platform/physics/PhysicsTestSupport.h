@@ -98,7 +98,7 @@ class PhysicsFixture {
   static Collider& Col(Node& n) { return *n.GetComponent<Collider>(); }
 
   void Frames(int n) { engine.RunFrames(n); }
-  std::size_t Traced() const { return engine.trace.CapturedOfType("trigger_enter").size(); }
+  std::size_t Traced() const { return engine.trace.RecordsOfType("trigger_enter").size(); }
 
   Engine engine;
   std::vector<std::string> log;

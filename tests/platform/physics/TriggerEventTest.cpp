@@ -22,10 +22,9 @@ TEST_F(TriggerEventTest, MovingThroughATriggerRaisesOneEnterOnEachSide) {
       f.Frames(1);
     }
     EXPECT_EQ(f.log, (std::vector<std::string>{"gem<member", "member<gem"}));
-    const auto traced = f.engine.trace.CapturedOfType("trigger_enter");
+    const auto traced = f.engine.trace.RecordsOfType("trigger_enter");
     ASSERT_EQ(traced.size(), 1u);
-    EXPECT_NE(traced[0].find(R"("a":"gem","b":"group/member","layer_a":12,"layer_b":6)"), std::string::npos)
-        << traced[0];
+    EXPECT_TRUE(traced[0].Has({{"a", "gem"}, {"b", "group/member"}, {"layer_a", 12}, {"layer_b", 6}})) << traced[0];
     EXPECT_EQ(PhysicsFixture::Rec(gem).count, 1);
   }
 }

@@ -327,11 +327,11 @@ TEST(PrefsServiceTest, OpensFromTheUserDirAndTracesEveryWrite) {
     prefs.SetInt("TotalCoin", 12);
     prefs.SetString("StageIdList", "1");
     prefs.DeleteKey("StageIdList");
-    const auto lines = engine.trace.CapturedOfType("pref");
+    const auto lines = engine.trace.RecordsOfType("pref");
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("\"key\":\"TotalCoin\",\"value\":12"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("\"value\":\"1\""), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find("\"deleted\":true"), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[0].Has({{"key", "TotalCoin"}, {"value", 12}})) << lines[0];
+    EXPECT_TRUE(lines[1].Has({{"value", "1"}})) << lines[1];
+    EXPECT_TRUE(lines[2].Has({{"deleted", true}})) << lines[2];
   }
   EXPECT_EQ(Prefs::Open(dir.Path())->GetInt("TotalCoin"), 12);
 

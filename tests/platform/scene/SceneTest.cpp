@@ -246,9 +246,9 @@ TEST_F(SceneTest, LayerChangesAreTraced) {
   Node& n = engine.scene.CreateNode("member");
   n.SetLayer(6);
   n.SetLayer(6);
-  const auto lines = engine.trace.CapturedOfType("layer");
+  const auto lines = engine.trace.RecordsOfType("layer");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("\"node\":\"member\",\"layer\":6"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].Has({{"node", "member"}, {"layer", 6}})) << lines[0];
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high) {
   return 0;
 }
 
-bool Rumbled(const std::string& line) { return line.find("\"rumble\":true") != std::string::npos; }
+bool Rumbled(const TraceRecord& r) { return r.Flag("rumble"); }
 
 int AttachPad(RumbleLog& log) {
   SDL_VirtualJoystickDesc desc{};
@@ -59,7 +59,7 @@ TEST(Haptics, TapsRumbleTheControllerThatIsConnectedAndAreTracedAlways) {
   haptics.LightImpact();
   EXPECT_EQ(log.calls, 1);
 
-  const auto lines = engine.trace.CapturedOfType("haptic");
+  const auto lines = engine.trace.RecordsOfType("haptic");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_FALSE(Rumbled(lines[0])) << lines[0];
   EXPECT_TRUE(Rumbled(lines[1])) << lines[1];
@@ -81,7 +81,7 @@ TEST(Haptics, HeadlessTapsRumbleNothing) {
   haptics.LightImpact();
   haptics.LightImpact();
   EXPECT_EQ(log.calls, 0);
-  const auto lines = engine.trace.CapturedOfType("haptic");
+  const auto lines = engine.trace.RecordsOfType("haptic");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FALSE(Rumbled(lines[0])) << lines[0];
   EXPECT_EQ(haptics.ImpactCount(), 2);

@@ -1,0 +1,18 @@
+#pragma once
+// A captured trace record as a JSON object ({"frame", "t", "type", fields...}), built from its
+// values, for tests that compare or index many fields at once.
+#include <nlohmann/json.hpp>
+
+#include <variant>
+
+#include "platform/core/Trace.h"
+
+namespace sky::test {
+
+inline nlohmann::json AsJson(const TraceRecord& r) {
+  nlohmann::json j = {{"frame", r.frame}, {"t", r.t}, {"type", r.type}};
+  for (const auto& [key, value] : r.fields) std::visit([&j, &key](const auto& v) { j[key] = v; }, value);
+  return j;
+}
+
+}  // namespace sky::test
