@@ -11,7 +11,7 @@ namespace sky::test {
 
 inline nlohmann::json AsJson(const TraceRecord& r) {
   nlohmann::json j = {{"frame", r.frame}, {"t", r.t}, {"type", r.type}};
-  for (const auto& [key, value] : r.fields) std::visit([&j, &key](const auto& v) { j[key] = v; }, value);
+  for (const auto& field : r.fields) std::visit([&](const auto& v) { j[field.first] = v; }, field.second);
   return j;
 }
 
