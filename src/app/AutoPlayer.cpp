@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "level/BuildingsBlock.h"
 #include "level/RailsBlock.h"
@@ -180,7 +181,8 @@ void AutoPlayer::DrawSkill() {
 void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
   _things.clear();
   const float gz = group.Transform().Position().z;
-  for (const Collider* c : engine.scene.FindObjectsOfType<Collider>()) {
+  engine.scene.FindObjectsOfType(_colliders);
+  for (const Collider* c : _colliders) {
     const Node& node = c->GetNode();
     Thing t;
     switch (node.Layer()) {
@@ -223,6 +225,19 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   _values.assign(static_cast<std::size_t>(slices + 1) * cells, 0.0f);
   _next.assign(_values.size(), 0);
   auto at = [&](int t, int i) -> float& { return _values[static_cast<std::size_t>(t) * cells + i]; };
+  // A member's span depends only on the member and the formation, not on the thing: worked out
+  // once per plan.
+  _spans[0].clear();
+  _spans[1].clear();
+  auto spanOf = [&](int k, bool rails) {
+    std::vector<Span>& list = _spans[rails ? 1 : 0];
+    while (static_cast<int>(list.size()) <= k) {
+      Span span;
+      MemberSpan(group, static_cast<int>(list.size()), rails, span.lo, span.hi);
+      list.push_back(span);
+    }
+    return list[static_cast<std::size_t>(k)];
+  };
   for (const Thing& thing : _things) {
     const TrackPoint track = TrackAt(driver, group, thing.center.z);
     const bool hazard = thing.kind == Thing::Kind::Hazard;
@@ -234,8 +249,8 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
     // The topmost member whose height meets the thing decides what the contact costs.
     int top = -1;
     for (int k = 0; k < members; ++k) {
-      float lo = 0, hi = 0;
-      MemberSpan(group, k, track.rails, lo, hi);
+      const Span span = spanOf(k, track.rails);
+      const float lo = span.lo, hi = span.hi;
       if (track.y + lo < thing.center.y + thing.half.y && thing.center.y - thing.half.y < track.y + hi) {
         top = k;
         break;
@@ -266,20 +281,40 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   // later a move the dearer, so the path acts early rather than at the last moment.
   const int step = std::max(1, static_cast<int>(_skill.fingerSpeed * kSlice / kCell));
   auto moveCost = [](int t) { return kMoveCost * (1.0f + kLateCost * static_cast<float>(t)); };
-  for (int t = slices - 1; t >= 1; --t)
+  //
+  // Each cell takes the first best of its window in order from the left, as a scan of the
+  // window would; the windows of a row are scanned side by side, one offset at a time, which
+  // the compiler turns into vector code. The row below is padded with -inf, which never wins.
+  const std::size_t width = static_cast<std::size_t>(cells);
+  _padded.assign(width + 2 * static_cast<std::size_t>(step), -std::numeric_limits<float>::infinity());
+  _best.resize(width);
+  _bestCell.resize(width);
+  for (int t = slices - 1; t >= 1; --t) {
+    const float cost = moveCost(t);
+    std::copy_n(&at(t + 1, 0), width, _padded.begin() + step);
+    float* best = _best.data();
+    int* bestCell = _bestCell.data();
     for (int i = 0; i < cells; ++i) {
-      float b = -1e30f;
-      int bj = i;
-      for (int j = std::max(0, i - step); j <= std::min(cells - 1, i + step); ++j) {
-        const float v = at(t + 1, j) - moveCost(t) * static_cast<float>(std::abs(j - i));
-        if (v > b) {
-          b = v;
-          bj = j;
-        }
-      }
-      at(t, i) += kDiscount * b;
-      _next[static_cast<std::size_t>(t) * cells + i] = bj;
+      best[i] = -1e30f;
+      bestCell[i] = i;
     }
+    for (int d = -step; d <= step; ++d) {
+      const float penalty = cost * static_cast<float>(std::abs(d));
+      const float* next = _padded.data() + step + d;
+      for (int i = 0; i < cells; ++i) {
+        const float v = next[i] - penalty;
+        const bool better = v > best[i];
+        best[i] = better ? v : best[i];
+        bestCell[i] = better ? i + d : bestCell[i];
+      }
+    }
+    float* row = &at(t, 0);
+    int* nextCell = &_next[static_cast<std::size_t>(t) * cells];
+    for (int i = 0; i < cells; ++i) {
+      row[i] += kDiscount * best[i];
+      nextCell[i] = bestCell[i];
+    }
+  }
   // The best path from where the group is now, slice by slice.
   const int here = std::clamp(static_cast<int>(std::lround((g.x - minX) / kCell)), 0, cells - 1);
   int cell = here;

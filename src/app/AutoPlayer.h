@@ -9,6 +9,7 @@
 // there), and the best path that a finger can follow is found by dynamic programming. The finger
 // then drags toward that path. Each level the seed draws a finger speed, an aim error, a reaction
 // time and a look-ahead, so runs differ by seed and repeat exactly for the same seed.
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -17,6 +18,7 @@
 
 namespace sky {
 
+class Collider;
 class Engine;
 class PlayerGroup;
 class StageInitializer;
@@ -67,10 +69,17 @@ class AutoPlayer {
   float _aim = 0;              // this look's aim error
   float _lastZ = 0;            // the group's z one frame ago, to measure its speed
   float _speed = 0;            // the group's measured speed along the track
+  struct Span {
+    float lo = 0, hi = 0;
+  };
   std::vector<Thing> _things;
+  std::vector<Collider*> _colliders;        // look scratch
+  std::array<std::vector<Span>, 2> _spans;  // plan scratch: member spans off and on rails
   std::vector<float> _path;    // planned world x per time slice, from the last look
   std::vector<float> _values;  // planning scratch, kept between frames
   std::vector<int> _next;
+  std::vector<float> _padded, _best;  // one row of the plan, and each cell's best so far
+  std::vector<int> _bestCell;
 };
 
 }  // namespace sky

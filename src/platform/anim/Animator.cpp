@@ -112,6 +112,7 @@ bool Animator::SetController(std::string_view name) {
   }
   _controller = std::string(name);
   if (set != _set) {
+    Settle();
     _set = set;
     _state = set->defaultState;
     _time = 0;
@@ -131,6 +132,7 @@ int Animator::Resolve(std::string_view state, float fade) {
 }
 
 void Animator::Play(std::string_view state) {
+  Settle();  // the pose of the last step is worked out from the state it had
   const int i = Resolve(state, 0);
   if (i < 0) return;
   _state = i;
@@ -140,6 +142,7 @@ void Animator::Play(std::string_view state) {
 }
 
 void Animator::CrossFade(std::string_view state, float normalizedTransition) {
+  Settle();
   const int i = Resolve(state, normalizedTransition);
   if (i < 0 || i == _state) return;
   const float duration = normalizedTransition * _set->states[i].length;
@@ -182,17 +185,29 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetIKPositionWeight(IKGoal goal, float weight) {
+  if (_ikPending) Settle();
   _goals[Idx(goal)].positionWeight = std::clamp(weight, 0.0f, 1.0f);
 }
 void Animator::SetIKRotationWeight(IKGoal goal, float weight) {
+  if (_ikPending) Settle();
   _goals[Idx(goal)].rotationWeight = std::clamp(weight, 0.0f, 1.0f);
 }
-void Animator::SetIKPosition(IKGoal goal, const Vec3& position) { _goals[Idx(goal)].position = position; }
-void Animator::SetIKRotation(IKGoal goal, const Quat& rotation) { _goals[Idx(goal)].rotation = rotation; }
+void Animator::SetIKPosition(IKGoal goal, const Vec3& position) {
+  if (_ikPending) Settle();
+  _goals[Idx(goal)].position = position;
+}
+void Animator::SetIKRotation(IKGoal goal, const Quat& rotation) {
+  if (_ikPending) Settle();
+  _goals[Idx(goal)].rotation = rotation;
+}
 void Animator::SetIKHintPositionWeight(IKHint hint, float weight) {
+  if (_ikPending) Settle();
   _hints[Idx(hint)].weight = std::clamp(weight, 0.0f, 1.0f);
 }
-void Animator::SetIKHintPosition(IKHint hint, const Vec3& position) { _hints[Idx(hint)].position = position; }
+void Animator::SetIKHintPosition(IKHint hint, const Vec3& position) {
+  if (_ikPending) Settle();
+  _hints[Idx(hint)].position = position;
+}
 
 void Animator::AddIKHandler(Component& handler) {
   auto* ik = dynamic_cast<IAnimatorIK*>(&handler);
@@ -206,16 +221,60 @@ void Animator::AddIKHandler(Component& handler) {
   _extraHandlers.push_back({Ref<Component>(&handler), ik});
 }
 
-Quat Animator::BoneRotation(HumanBone bone) const { return GetNode().Rotation() * _model[BoneIndex(bone)].rotation; }
+Quat Animator::BoneRotation(HumanBone bone) const {
+  Settle();
+  return GetNode().Rotation() * _model[BoneIndex(bone)].rotation;
+}
+
+const ModelPose& Animator::ModelSpace() const {
+  Settle();
+  return _model;
+}
+
+const Pose& Animator::LocalPose() const {
+  Settle();
+  return _pose;
+}
+
+Pose& Animator::ManualPose() {
+  Settle();
+  return _pose;
+}
+
+void Animator::SetManualPose(bool on) {
+  Settle();
+  _manualPose = on;
+}
 
 void Animator::Update(float seconds) {
-  if (!_manualPose) {
+  // A pose from the last step that nobody read is superseded by this one.
+  _fkPending = _ikPending = false;
+  if (_manualPose) {
+    // The pose code wrote, used now: the caller may go on writing into it after this step.
+    HumanRig::ComputeModel(_pose, _model);
+    if (GatherIK()) SolveIK();
+  } else {
     Advance(seconds);
-    Evaluate(_pose);
+    // The pose is worked out when something reads it (drawing), from what this step leaves: the
+    // state, its time and the goals the handlers set now. A headless run never pays for it.
+    _fkPending = true;
+    _ikPending = GatherIK();
   }
-  HumanRig::ComputeModel(_pose, _model);
-  RunIK();
   _worldStale = true;
+}
+
+void Animator::Settle() const {
+  if (!_fkPending && !_ikPending) return;
+  auto* self = const_cast<Animator*>(this);
+  if (_fkPending) {
+    _fkPending = false;
+    self->Evaluate(self->_pose);
+    HumanRig::ComputeModel(_pose, self->_model);
+  }
+  if (_ikPending) {
+    _ikPending = false;
+    self->SolveIK();
+  }
 }
 
 void Animator::Advance(float seconds) {
@@ -262,11 +321,11 @@ void Animator::RefreshHandlers() {
   std::erase_if(_extraHandlers, [](const Handler& h) { return !h.component; });
 }
 
-void Animator::RunIK() {
+bool Animator::GatherIK() {
   for (auto& g : _goals) g.positionWeight = g.rotationWeight = 0;
   for (auto& h : _hints) h.weight = 0;
   RefreshHandlers();
-  if (_ownHandlers.empty() && _extraHandlers.empty()) return;
+  if (_ownHandlers.empty() && _extraHandlers.empty()) return false;
   for (auto* list : {&_ownHandlers, &_extraHandlers})
     for (std::size_t i = 0; i < list->size(); ++i) {
       const Handler h = (*list)[i];
@@ -275,11 +334,17 @@ void Animator::RunIK() {
 
   bool any = false;
   for (const auto& g : _goals) any = any || g.positionWeight > 0 || g.rotationWeight > 0;
-  if (!any) return;
-  // Goals arrive in world space; the rig is solved in the node's frame.
-  // After root motion, which moves the node; handlers do not move it.
-  const Mat4 toModel = glm::affineInverse(GetNode().LocalToWorld());
-  const Quat toModelRotation = glm::conjugate(GetNode().Rotation());
+  if (!any) return false;
+  // Goals arrive in world space; the rig is solved in the node's frame as it is now, after root
+  // motion, which moves the node; handlers do not move it.
+  _toModel = glm::affineInverse(GetNode().LocalToWorld());
+  _toModelRotation = glm::conjugate(GetNode().Rotation());
+  return true;
+}
+
+void Animator::SolveIK() {
+  const Mat4& toModel = _toModel;
+  const Quat& toModelRotation = _toModelRotation;
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = _goals[g];
     if (goal.positionWeight <= 0 && goal.rotationWeight <= 0) continue;
@@ -308,6 +373,7 @@ void Animator::RunIK() {
 }
 
 const std::array<Mat4, kBoneCount>& Animator::BoneWorld() const {
+  Settle();
   if (_worldStale) {
     ComputeWorld(GetNode().LocalToWorld());
     _worldStale = false;

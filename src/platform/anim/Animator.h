@@ -11,6 +11,10 @@
 //   4. clears every IK weight and calls `OnAnimatorIK` of its handlers, then solves the limbs
 //      whose weights they set, with analytic two-bone IK,
 //   5. marks the bones' world matrices for recomputing on their next use (drawing).
+// Step 3 and the solve of step 4 wait for the first read of the pose (drawing, the bone and pose
+// getters) and then use what the step left: a headless run that draws nothing never pays for
+// them, and a read gives what working them out in the step would have. In manual pose mode they
+// run in the step.
 // A request made before the animation step shows in the same frame.
 #include <array>
 #include <string>
@@ -79,10 +83,10 @@ class Animator : public Component {
   /// While on, Update leaves the states alone (no advance, no root motion) and takes the local
   /// pose from ManualPose() as code last wrote it; forward kinematics, the IK pass and the bone
   /// matrices run as usual. It starts from the pose last evaluated.
-  void SetManualPose(bool on) { _manualPose = on; }
+  void SetManualPose(bool on);
   bool UsesManualPose() const { return _manualPose; }
   /// The local pose Update uses in manual mode; write it before the animation step.
-  Pose& ManualPose() { return _pose; }
+  Pose& ManualPose();
 
   void SetBool(std::string_view name, bool value);
   /// False for a parameter never set.
@@ -119,9 +123,9 @@ class Animator : public Component {
   /// never draws never pays for them.
   const std::array<Mat4, kBoneCount>& BoneWorld() const;
   /// Joint transforms in the node's frame after IK.
-  const ModelPose& ModelSpace() const { return _model; }
+  const ModelPose& ModelSpace() const;
   /// The pose before IK (local rotations), as last evaluated.
-  const Pose& LocalPose() const { return _pose; }
+  const Pose& LocalPose() const;
   Vec3 BonePosition(HumanBone bone) const { return Vec3(BoneWorld()[BoneIndex(bone)][3]); }
   Quat BoneRotation(HumanBone bone) const;
 
@@ -142,7 +146,13 @@ class Animator : public Component {
   int Resolve(std::string_view state, float fade);
   void Advance(float seconds);
   void Evaluate(Pose& out) const;
-  void RunIK();
+  /// Clears the goals and lets the handlers set this step's; true if any limb is to be solved
+  /// (the node's frame is then kept for the solve).
+  bool GatherIK();
+  /// Solves the limbs on the forward pose in `_model`, from the goals GatherIK kept.
+  void SolveIK();
+  /// Works out a pose left pending by the last step.
+  void Settle() const;
   void ComputeWorld(const Mat4& nodeToWorld) const;
   void RefreshHandlers();
 
@@ -163,6 +173,13 @@ class Animator : public Component {
 
   Pose _pose;
   ModelPose _model{};
+  // The last step's pose is worked out on first use: forward kinematics from the state as the
+  // step left it, then the IK solve from the goals and node frame kept then. Whatever changes
+  // those inputs (a state request, a goal set outside the pass) settles the pending pose first.
+  mutable bool _fkPending = false;
+  mutable bool _ikPending = false;
+  Mat4 _toModel{1};
+  Quat _toModelRotation = kIdentity;
   mutable std::array<Mat4, kBoneCount> _world{};
   mutable bool _worldStale = true;
   std::array<Goal, 4> _goals{};

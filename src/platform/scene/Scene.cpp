@@ -48,6 +48,7 @@ Scene::BuildScope::~BuildScope() {
 
 void Scene::Register(Component& c) {
   _components.push_back(&c);
+  ++_componentsVersion;
   if (c.GetNode()._destroyed) {
     MarkDestroyed(c);  // never woken, dropped at the end of the frame with its node
     return;
@@ -152,6 +153,7 @@ void Scene::BroadcastApplicationPause(bool paused) {
 void Scene::FreeDestroyed() {
   if (_needsCompaction) {
     std::erase_if(_components, [](Component* c) { return c->_destroyed; });
+    ++_componentsVersion;
     std::erase_if(_deferredAwake, [](Component* c) { return c->_destroyed; });
     _needsCompaction = false;
   }
@@ -192,6 +194,7 @@ void Scene::Clear() {
   for (Node* n : all) Destroy(*n);
   FreeDestroyed();
   _components.clear();
+  ++_componentsVersion;
 }
 
 }  // namespace sky

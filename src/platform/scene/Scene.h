@@ -1,6 +1,7 @@
 #pragma once
 // The scene: root nodes, the components in creation order, destruction at the end of the frame
 // and scene loading by name.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,18 +52,22 @@ class Scene {
   /// The first active and enabled component of type T (in creation order).
   template <class T>
   T* FindObjectOfType() const {
-    for (Component* c : _components)
-      if (c->IsActiveAndEnabled())
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (const TypedComponent& e : OfType<T>())
+      if (e.component->IsActiveAndEnabled()) return static_cast<T*>(e.typed);
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
-    for (Component* c : _components)
-      if (c->IsActiveAndEnabled())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    FindObjectsOfType(out);
     return out;
+  }
+  /// The same into `out` (cleared first), so a caller every frame can keep its storage.
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out) const {
+    out.clear();
+    for (const TypedComponent& e : OfType<T>())
+      if (e.component->IsActiveAndEnabled()) out.push_back(static_cast<T*>(e.typed));
   }
   /// Live components, in creation order.
   const std::vector<Component*>& AllComponents() const { return _components; }
@@ -95,6 +100,40 @@ class Scene {
   void MarkDestroyed(Component& c);
   std::unique_ptr<Node> Detach(Node& node);
 
+  // Components of one type, in creation order, as last found: the searches by type above run
+  // every frame, and a dynamic_cast over every component compares type names. Rebuilt when the
+  // list of components changes.
+  struct TypedComponent {
+    Component* component;
+    void* typed;  // the same object as a T*
+  };
+  struct TypeIndex {
+    std::uint64_t builtAt = ~std::uint64_t{0};
+    std::vector<TypedComponent> items;
+  };
+  static std::size_t NextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+  }
+  template <class T>
+  static std::size_t TypeSlot() {
+    static const std::size_t slot = NextTypeSlot();
+    return slot;
+  }
+  template <class T>
+  const std::vector<TypedComponent>& OfType() const {
+    const std::size_t slot = TypeSlot<T>();
+    if (slot >= _typeIndex.size()) _typeIndex.resize(slot + 1);
+    TypeIndex& index = _typeIndex[slot];
+    if (index.builtAt != _componentsVersion) {
+      index.items.clear();
+      for (Component* c : _components)
+        if (T* t = dynamic_cast<T*>(c)) index.items.push_back({c, t});
+      index.builtAt = _componentsVersion;
+    }
+    return index.items;
+  }
+
   Engine& _engine;
   std::string _name;
   std::vector<std::unique_ptr<Node>> _roots;
@@ -106,6 +145,9 @@ class Scene {
   bool _needsCompaction = false;
   // Hands out node transform stamps: every transform change takes the next value.
   std::uint64_t _transformClock = 0;
+  // Changes whenever `_components` does.
+  std::uint64_t _componentsVersion = 0;
+  mutable std::vector<TypeIndex> _typeIndex;
   Loader _loader;
   std::string _pendingLoad;
 };
