@@ -444,6 +444,49 @@ TEST_F(AnimatorTest, InactiveOrDisabledAnimatorsDoNotAdvance) {
   EXPECT_GT(anim.StateTime(), time);
 }
 
+// The pose and its IK solve wait for the first read. Whatever happens between the step and that
+// read (a state request, a goal set outside the pass, the goal's node moving) must not change what
+// it reads: a figure read late reads, bit for bit, what a twin read right after each step did.
+TEST_F(AnimatorTest, APoseReadLateIsThePoseOfItsStep) {
+  Node& target = engine.scene.CreateNode("Target");
+  target.SetPosition(HumanRig::kLeftShoulder + Vec3(-0.2f, 0.1f, 0.3f));
+  auto reach = [&](Animator& a) {
+    a.SetIKPositionWeight(IKGoal::LeftHand, 1);
+    a.SetIKPosition(IKGoal::LeftHand, target.Position());
+  };
+  node.AddComponent<GoalSetter>().onIK = reach;
+  Node& twinNode = engine.scene.CreateNode("Twin");
+  Animator& late = twinNode.AddComponent<Animator>();
+  twinNode.AddComponent<GoalSetter>().onIK = reach;
+  struct Between {
+    int frame;
+    std::function<void(Animator&)> request;
+  };
+  const Between requests[] = {
+      {3, [](Animator& a) { a.Play("RUN"); }},
+      {8, [](Animator& a) { a.CrossFade("HANG_IDLE", 0.5f); }},
+      {12, [](Animator& a) { a.SetIKPosition(IKGoal::LeftHand, Vec3(5, 5, 5)); }},
+      {13, [](Animator& a) { a.SetIKPositionWeight(IKGoal::RightHand, 1); }},
+      {20, [](Animator& a) { a.CrossFade("FLY", 0.2f); }},
+  };
+  for (int f = 1; f <= 30; ++f) {
+    engine.Frame(1 / 60.0f);
+    const ModelPose model = anim.ModelSpace();
+    const Pose local = anim.LocalPose();
+    target.SetPosition(target.Position() + Vec3(0.02f, 0, 0));
+    for (const Between& b : requests)
+      if (b.frame == f) {
+        b.request(anim);
+        b.request(late);
+      }
+    for (int i = 0; i < kBoneCount; ++i) {
+      EXPECT_EQ(late.ModelSpace()[i].position, model[i].position) << "frame " << f << " bone " << i;
+      EXPECT_EQ(late.ModelSpace()[i].rotation, model[i].rotation) << "frame " << f << " bone " << i;
+      EXPECT_EQ(late.LocalPose().rotation[i], local.rotation[i]) << "frame " << f << " bone " << i;
+    }
+  }
+}
+
 TEST_F(AnimatorTest, DestroyedAnimatorsLeaveTheService) {
   auto& sys = engine.Get<AnimationSystem>();
   Node& other = engine.scene.CreateNode("other");
