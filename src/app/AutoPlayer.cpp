@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "level/BuildingsBlock.h"
@@ -168,6 +169,22 @@ void MemberSpan(const PlayerGroup& group, int k, bool rails, float& lo, float& h
   hi = top;
 }
 
+// Four floats side by side, for the plan's scan (vector extensions of GCC and clang).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
+
+Lanes Broadcast(float x) { return Lanes{x, x, x, x}; }
+Lanes Load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+// Per lane: `a` where `mask` is set, else `b`.
+Lanes Select(LaneMask mask, Lanes a, Lanes b) {
+  return reinterpret_cast<Lanes>((mask & reinterpret_cast<LaneMask>(a)) | (~mask & reinterpret_cast<LaneMask>(b)));
+}
+
 }  // namespace
 
 void AutoPlayer::DrawSkill() {
@@ -283,36 +300,36 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   auto moveCost = [](int t) { return kMoveCost * (1.0f + kLateCost * static_cast<float>(t)); };
   //
   // Each cell takes the first best of its window in order from the left, as a scan of the
-  // window would; the windows of a row are scanned side by side, one offset at a time, which
-  // the compiler turns into vector code. The row below is padded with -inf, which never wins.
-  const std::size_t width = static_cast<std::size_t>(cells);
+  // window would; the windows of a row are scanned side by side, four cells at a time, one
+  // offset after another (each lane does the same float operations a plain scan would). Rows
+  // are padded with -inf, which never wins, to whole groups of four and at both ends.
+  const int groups = (cells + 3) / 4;
+  const std::size_t width = static_cast<std::size_t>(groups) * 4;
   _padded.assign(width + 2 * static_cast<std::size_t>(step), -std::numeric_limits<float>::infinity());
   _best.resize(width);
   _bestCell.resize(width);
   for (int t = slices - 1; t >= 1; --t) {
     const float cost = moveCost(t);
-    std::copy_n(&at(t + 1, 0), width, _padded.begin() + step);
-    float* best = _best.data();
-    int* bestCell = _bestCell.data();
-    for (int i = 0; i < cells; ++i) {
-      best[i] = -1e30f;
-      bestCell[i] = i;
-    }
-    for (int d = -step; d <= step; ++d) {
-      const float penalty = cost * static_cast<float>(std::abs(d));
-      const float* next = _padded.data() + step + d;
-      for (int i = 0; i < cells; ++i) {
-        const float v = next[i] - penalty;
-        const bool better = v > best[i];
-        best[i] = better ? v : best[i];
-        bestCell[i] = better ? i + d : bestCell[i];
+    std::copy_n(&at(t + 1, 0), cells, _padded.begin() + step);
+    for (int k = 0; k < groups; ++k) {
+      Lanes cell{};
+      for (int lane = 0; lane < 4; ++lane) cell[lane] = static_cast<float>(4 * k + lane);
+      Lanes b = Broadcast(-1e30f);
+      Lanes bestCell = cell;
+      for (int d = -step; d <= step; ++d) {
+        const Lanes v = Load(_padded.data() + step + d + 4 * k) - Broadcast(cost * static_cast<float>(std::abs(d)));
+        const LaneMask better = v > b;
+        b = Select(better, v, b);
+        bestCell = Select(better, cell + Broadcast(static_cast<float>(d)), bestCell);
       }
+      Store(_best.data() + 4 * k, b);
+      Store(_bestCell.data() + 4 * k, bestCell);
     }
     float* row = &at(t, 0);
     int* nextCell = &_next[static_cast<std::size_t>(t) * cells];
     for (int i = 0; i < cells; ++i) {
-      row[i] += kDiscount * best[i];
-      nextCell[i] = bestCell[i];
+      row[i] += kDiscount * _best[i];
+      nextCell[i] = static_cast<int>(_bestCell[i]);
     }
   }
   // The best path from where the group is now, slice by slice.

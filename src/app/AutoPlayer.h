@@ -78,8 +78,8 @@ class AutoPlayer {
   std::vector<float> _path;    // planned world x per time slice, from the last look
   std::vector<float> _values;  // planning scratch, kept between frames
   std::vector<int> _next;
-  std::vector<float> _padded, _best;  // one row of the plan, and each cell's best so far
-  std::vector<int> _bestCell;
+  // One row of the plan, padded; each cell's best and where it was found (a cell number).
+  std::vector<float> _padded, _best, _bestCell;
 };
 
 }  // namespace sky

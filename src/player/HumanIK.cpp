@@ -1,5 +1,7 @@
 #include "player/HumanIK.h"
 
+#include <cstring>
+
 namespace sky {
 
 void HumanIK::Describe(TypeBuilder<HumanIK>& t) {
@@ -60,6 +62,13 @@ void HumanIK::OnAnimatorIK(Animator& animator) {
     default:
       return;
   }
+  // The grip rotations follow from the hang angles alone: worked out again only when they change
+  // (compared bit for bit, so that -0 and 0 keep their own results).
+  if (!_gripsFor || std::memcmp(&*_gripsFor, &euler, sizeof euler) != 0) {
+    _gripsFor = euler;
+    _leftGrip = EulerToQuat(euler);
+    _rightGrip = EulerToQuat({euler.x, euler.y, -euler.z});
+  }
   // A grip that is gone (its node destroyed) lets that hand go.
   Node* left = _left.Get();
   Node* right = _right.Get();
@@ -69,7 +78,7 @@ void HumanIK::OnAnimatorIK(Animator& animator) {
     animator.SetIKRotationWeight(IKGoal::LeftHand, HAND_WEIGHT);
     animator.SetIKPosition(IKGoal::LeftHand, grip + LEFT_HAND_OFFSET);
     animator.SetIKHintPositionWeight(IKHint::LeftElbow, 1);
-    animator.SetIKRotation(IKGoal::LeftHand, EulerToQuat(euler));
+    animator.SetIKRotation(IKGoal::LeftHand, _leftGrip);
     animator.SetIKHintPosition(IKHint::LeftElbow, grip + LEFT_ELBOW_OFFSET);
   }
   if (right) {
@@ -78,7 +87,7 @@ void HumanIK::OnAnimatorIK(Animator& animator) {
     animator.SetIKRotationWeight(IKGoal::RightHand, HAND_WEIGHT);
     animator.SetIKPosition(IKGoal::RightHand, grip + RIGHT_HAND_OFFSET);
     animator.SetIKHintPositionWeight(IKHint::RightElbow, 1);
-    animator.SetIKRotation(IKGoal::RightHand, EulerToQuat({euler.x, euler.y, -euler.z}));
+    animator.SetIKRotation(IKGoal::RightHand, _rightGrip);
     animator.SetIKHintPosition(IKHint::RightElbow, grip + RIGHT_ELBOW_OFFSET);
   }
 }

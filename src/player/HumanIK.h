@@ -1,6 +1,8 @@
 #pragma once
 // Bends a human's hands onto its grips and pins its feet to its foot points, in the animation
 // controller's IK pass. Lives on the node of the controller; only Human writes its flags and grips.
+#include <optional>
+
 #include "platform/anim/Animator.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
@@ -56,6 +58,10 @@ class HumanIK : public Component, public IAnimatorIK {
   Ref<Node> _left;
   Ref<Node> _right;
   HoldType _holdType = HoldType::Horizontal;
+  // The hands' grip rotations for the hang angles in `_gripsFor`.
+  std::optional<Vec3> _gripsFor;
+  Quat _leftGrip = kIdentity;
+  Quat _rightGrip = kIdentity;
 };
 
 }  // namespace sky

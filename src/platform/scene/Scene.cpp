@@ -116,29 +116,51 @@ void Scene::Destroy(Component& component) {
   }
 }
 
+void Scene::RefreshRunLists() {
+  if (_runListsAt == _componentsVersion) return;
+  _unstarted.clear();
+  _updaters.clear();
+  _lateUpdaters.clear();
+  for (Component* c : _components) {
+    if (!c->_started) _unstarted.push_back(c);
+    if (c->_runsUpdate) _updaters.push_back(c);
+    if (c->_runsLateUpdate) _lateUpdaters.push_back(c);
+  }
+  _runListsAt = _componentsVersion;
+}
+
+// Each pass walks the components that can take its step, in creation order, as they stood when
+// it began: one added during the pass waits for the next frame, as it would in the full list.
 void Scene::RunStarts() {
-  const std::size_t n = _components.size();
+  RefreshRunLists();
+  const std::size_t n = _unstarted.size();
+  bool started = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = _components[i];
+    Component* c = _unstarted[i];
     if (c->_started || !c->_awoken || !c->IsActiveAndEnabled()) continue;
     c->_started = true;
+    started = true;
     c->Start();
   }
+  // The started leave the list; one added meanwhile has changed the version and rebuilds it.
+  if (started) std::erase_if(_unstarted, [](Component* c) { return c->_started; });
 }
 
 void Scene::RunUpdates() {
-  const std::size_t n = _components.size();
+  RefreshRunLists();
+  const std::size_t n = _updaters.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = _components[i];
-    if (c->_runsUpdate && c->_started && c->IsActiveAndEnabled()) c->Update();
+    Component* c = _updaters[i];
+    if (c->_started && c->IsActiveAndEnabled()) c->Update();
   }
 }
 
 void Scene::RunLateUpdates() {
-  const std::size_t n = _components.size();
+  RefreshRunLists();
+  const std::size_t n = _lateUpdaters.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = _components[i];
-    if (c->_runsLateUpdate && c->_started && c->IsActiveAndEnabled()) c->LateUpdate();
+    Component* c = _lateUpdaters[i];
+    if (c->_started && c->IsActiveAndEnabled()) c->LateUpdate();
   }
 }
 

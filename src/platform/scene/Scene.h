@@ -147,6 +147,10 @@ class Scene {
   std::uint64_t _transformClock = 0;
   // Changes whenever `_components` does.
   std::uint64_t _componentsVersion = 0;
+  // The components each frame pass can step, in creation order, as of `_runListsAt`.
+  void RefreshRunLists();
+  std::vector<Component*> _unstarted, _updaters, _lateUpdaters;
+  std::uint64_t _runListsAt = ~std::uint64_t{0};
   mutable std::vector<TypeIndex> _typeIndex;
   Loader _loader;
   std::string _pendingLoad;
