@@ -253,6 +253,7 @@ struct Renderer::Gl {
   struct ShadowCaster {
     Vec2 centre, half;  // in world x and z
     float bottom, corner;
+    bool figure;  // a disc that fades towards its rim; a mesh's footprint fades outside its edges
   };
   std::vector<ShadowReceiver> receivers;
   std::vector<ShadowCaster> casters;
@@ -370,7 +371,7 @@ struct Renderer::Gl {
     const Vec2 half(extent.x, extent.z);
     const bool round = primitive != Primitive::Box;
     casters.push_back({Vec2(world[3].x, world[3].z), half, world[3].y - extent.y,
-                       round ? std::min(half.x, half.y) : 0.08f});
+                       round ? std::min(half.x, half.y) : 0.08f, false});
   }
 
   // A figure's shadow is a disc under the middle of its parts, from its lowest part.
@@ -382,7 +383,7 @@ struct Renderer::Gl {
       bottom = std::min(bottom, p.world[3].y);
     }
     constexpr float kRadius = 0.42f, kSole = 0.08f;
-    casters.push_back({centre / static_cast<float>(parts.size()), Vec2(kRadius), bottom - kSole, kRadius});
+    casters.push_back({centre / static_cast<float>(parts.size()), Vec2(kRadius), bottom - kSole, kRadius, true});
   }
 
   // Each caster darkens the highest receiving top at or just below its lowest point, softer and
@@ -405,9 +406,12 @@ struct Renderer::Gl {
       const float fade = 1 - height / reach;
       const float alpha = strength * fade * fade * (1 - fog);
       if (alpha < 0.01f) continue;
-      const float edge = 0.2f + 0.3f * height;
-      const Vec2 half = c.half + Vec2(0.5f * edge + 0.1f * height);
-      const float corner = c.corner > 0 ? std::min(c.corner + 0.5f * edge, std::min(half.x, half.y)) : 0;
+      // A figure's disc is darkest under its middle; a mesh hides most of its own shadow, so that
+      // shadow reaches further out beyond its footprint.
+      const float spread = c.figure ? 0.1f + 0.25f * height : 0.3f + 0.3f * height;
+      const float edge = c.figure ? 0.2f + 0.3f * height : spread + 0.1f;
+      const Vec2 half = c.half + Vec2(spread);
+      const float corner = std::min(c.corner + spread, std::min(half.x, half.y));
       const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
       if (lo.x >= hi.x || lo.y >= hi.y) continue;
       const auto corner3 = [&](float x, float z) { return Vec3(x, at.y, z); };
