@@ -16,13 +16,15 @@
 // --breakdown adds a second line with the wall time of each stage; --check exits 1 unless the
 // enter count matches the one the workload's geometry gives (for the CTest).
 // --table FILE runs the rows of the `make bench` table instead (groups of 1 to 1000 figures, with
-// and without IK, --rounds times each, interleaved) and appends them to FILE.
+// and without IK, and 30 figures without IK among 0, 300 and 3,000 static boxes, --rounds times
+// each, interleaved) and appends them to FILE.
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -323,7 +325,10 @@ int RunTable(const Options& base) {
   std::vector<Config> configs;
   for (const int n : groups)
     for (const bool ik : {false, true}) configs.push_back({n, ik, n >= 1000 ? base.f / 4 : base.f, {}});
-  for (int r = 0; r < base.rounds; ++r)
+  // Static volumes: what a level's untouched trigger boxes cost each frame.
+  constexpr std::array<int, 3> volumes{0, 300, 3000};
+  std::array<bench::Samples, volumes.size()> perVolumes;
+  for (int r = 0; r < base.rounds; ++r) {
     for (Config& c : configs) {
       Options o = base;
       o.n = c.n;
@@ -333,6 +338,16 @@ int RunTable(const Options& base) {
       Workload w(o);
       c.perFrame.Add(TimeFrames(w, o.f) / o.f);
     }
+    for (std::size_t v = 0; v < volumes.size(); ++v) {
+      Options o = base;
+      o.n = 30;
+      o.m = volumes[v];
+      o.ik = false;
+      o.breakdown = false;
+      Workload w(o);
+      perVolumes[v].Add(TimeFrames(w, o.f) / o.f);
+    }
+  }
   auto find = [&](int n, bool ik) -> const Config& {
     for (const Config& c : configs)
       if (c.n == n && c.ik == ik) return c;
@@ -360,6 +375,30 @@ int RunTable(const Options& base) {
     std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
                 c.perFrame.Min(), median);
   }
+  // The cost of untouched volumes: 300 and 3,000 against none, and 3,000 against 300.
+  auto volumeRow = [&](std::size_t v, std::optional<std::size_t> floor) {
+    bench::Row row;
+    row.group = "static volumes (30 humans, no IK)";
+    row.name = std::to_string(volumes[v]) + " static volumes";
+    row.unit = "us/frame";
+    row.figure = perVolumes[v];
+    if (floor) {
+      row.floorName = std::to_string(volumes[*floor]) + " static volumes";
+      row.floor = perVolumes[*floor].Median();
+    }
+    if (floor && volumes[v] == 3000 && volumes[*floor] == 300) {
+      row.goal = "<= 1.2x";
+      row.ok = perVolumes[v].Median() <= 1.2 * row.floor;
+    }
+    rows.push_back(row);
+  };
+  volumeRow(0, std::nullopt);
+  volumeRow(1, 0);
+  volumeRow(2, 0);
+  volumeRow(2, 1);
+  for (std::size_t v = 0; v < volumes.size(); ++v)
+    std::printf("chain: n=30 m=%d ik=false per_frame_us min=%.2f median=%.2f\n", volumes[v], perVolumes[v].Min(),
+                perVolumes[v].Median());
   std::fflush(stdout);
   return bench::AppendRows(base.table, rows) ? 0 : 1;
 }

@@ -10,7 +10,10 @@ class BoxCollider : public Collider {
 
   /// Full edge lengths in the node's local frame.
   const Vec3& Size() const { return _size; }
-  void SetSize(const Vec3& size) { _size = size; }
+  void SetSize(const Vec3& size) {
+    _size = size;
+    Changed();
+  }
 
   ColliderShape ShapeFor(const Vec3& scale) const override;
 

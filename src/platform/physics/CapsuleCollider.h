@@ -12,12 +12,21 @@ class CapsuleCollider : public Collider {
   static void Describe(TypeBuilder<CapsuleCollider>& t);
 
   float Radius() const { return _radius; }
-  void SetRadius(float radius) { _radius = radius; }
+  void SetRadius(float radius) {
+    _radius = radius;
+    Changed();
+  }
   /// Total length along the axis; a height below twice the radius gives a sphere.
   float Height() const { return _height; }
-  void SetHeight(float height) { _height = height; }
+  void SetHeight(float height) {
+    _height = height;
+    Changed();
+  }
   CapsuleDirection Direction() const { return _direction; }
-  void SetDirection(CapsuleDirection direction) { _direction = direction; }
+  void SetDirection(CapsuleDirection direction) {
+    _direction = direction;
+    Changed();
+  }
 
   ColliderShape ShapeFor(const Vec3& scale) const override;
 

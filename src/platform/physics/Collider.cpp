@@ -20,6 +20,10 @@ void Collider::OnDestroy() {
   if (_world) _world->Remove(*this);
 }
 
+void Collider::Changed() {
+  if (_world) _world->Wake(*this);
+}
+
 Rigidbody* Collider::AttachedRigidbody() const { return GetNode().GetComponent<Rigidbody>(); }
 
 }  // namespace sky

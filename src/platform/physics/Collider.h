@@ -34,10 +34,16 @@ class Collider : public Component {
 
   bool IsTrigger() const { return _isTrigger; }
   /// Takes effect at the next physics step; a trigger that turns solid stops raising trigger events.
-  void SetTrigger(bool trigger) { _isTrigger = trigger; }
+  void SetTrigger(bool trigger) {
+    _isTrigger = trigger;
+    Changed();
+  }
   /// Centre of the volume in the node's local frame.
   const Vec3& Center() const { return _center; }
-  void SetCenter(const Vec3& center) { _center = center; }
+  void SetCenter(const Vec3& center) {
+    _center = center;
+    Changed();
+  }
 
   /// The Rigidbody on this collider's node, if any.
   Rigidbody* AttachedRigidbody() const;
@@ -46,6 +52,10 @@ class Collider : public Component {
   virtual ColliderShape ShapeFor(const Vec3& scale) const = 0;
 
  protected:
+  /// After a setter: the physics world looks at this collider again at its next step (a resting
+  /// volume is otherwise left alone).
+  void Changed();
+
   /// Declares the fields every collider shares; concrete colliders call it from their Describe.
   template <class T>
   static void DescribeCollider(TypeBuilder<T>& t) {

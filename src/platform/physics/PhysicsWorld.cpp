@@ -1,9 +1,14 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/Scene.h"
 
 namespace sky {
 
@@ -25,6 +31,8 @@ constexpr float kMinExtent = 1e-4f;
 constexpr double kStepSlack = 1e-6;
 // Below this many volumes a rebuilt tree is finished bottom up, which costs the cube of the count.
 constexpr int kBottomUpLeaves = 32;
+// New static volumes of one step from this many on are added spread out (see AddNewStatics).
+constexpr std::size_t kSpreadBatch = 64;
 
 btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -75,6 +83,10 @@ struct PhysicsBody {
   Collider* collider = nullptr;
   std::uint32_t serial = 0;
   std::size_t index = 0;
+  // Looked at in the next step; a volume that is settled, or out of the simulation because it is
+  // inactive or disabled, rests until its node (or an ancestor) or the collider changes.
+  bool awake = false;
+  PhysicsBody* nextOnNode = nullptr;  // the next collider of the same node
 
   // Which body the collider belongs to, re-read when the world's structure epoch moves on or the
   // node changes parent.
@@ -85,7 +97,7 @@ struct PhysicsBody {
   bool primary = false;  // the collider the node's rigid body simulates
 
   // As built into Bullet.
-  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<btCollisionShape> shape;  // shared by the colliders of the same shape
   std::unique_ptr<btRigidBody> body;
   ColliderShape builtShape;
   BodyKind kind = BodyKind::Static;
@@ -137,6 +149,99 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet's world walks every collision object several times a step (bounds, kinematic state,
+// islands), though volumes that never move only need it once. This one walks the bodies that can
+// move, in the world's own array order, so each step does exactly what the full walks would: a
+// static body sleeps from the moment it is added and keeps the island tags they would give it.
+class MovingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  MovingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+              btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(Islands), 16)) Islands(*this);
+  }
+
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    if (body->isStaticObject()) {
+      // What every step's island pass leaves on a static body.
+      body->setIslandTag(-1);
+      body->setCompanionId(-2);
+      body->setHitFraction(1);
+    } else {
+      _moving.push_back(body);
+    }
+    _sorted = false;
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    if (const auto it = std::find(_moving.begin(), _moving.end(), body); it != _moving.end()) _moving.erase(it);
+    _sorted = false;  // removal moves the last object into the gap
+  }
+
+  void updateAabbs() override {
+    if (m_forceUpdateAllAabbs) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    for (btCollisionObject* o : Moving())
+      if (o->isActive()) updateSingleAabb(o);
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* o : Moving()) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+    }
+  }
+
+ private:
+  struct Islands final : btSimulationIslandManager {
+    explicit Islands(MovingWorld& w) : world(w) {}
+    void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override {
+      int index = 0;
+      for (btCollisionObject* o : world.Moving()) {
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(1);
+      }
+      initUnionFind(index);
+      findUnions(dispatcher, colWorld);
+    }
+    void storeIslandActivationState(btCollisionWorld*) override {
+      int index = 0;
+      for (btCollisionObject* o : world.Moving()) {
+        if (!o->isStaticOrKinematicObject()) {
+          o->setIslandTag(getUnionFind().find(index));
+          getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+          o->setCompanionId(-1);
+          ++index;
+        } else {
+          o->setIslandTag(-1);
+          o->setCompanionId(-2);
+        }
+      }
+    }
+    MovingWorld& world;
+  };
+
+  const std::vector<btCollisionObject*>& Moving() {
+    if (!_sorted) {
+      std::sort(_moving.begin(), _moving.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+      _sorted = true;
+    }
+    return _moving;
+  }
+
+  std::vector<btCollisionObject*> _moving;  // kinematic and dynamic bodies
+  bool _sorted = true;
+};
+
 struct Candidate {
   std::uint64_t key;
   bool penetrating;
@@ -159,6 +264,7 @@ struct PhysicsWorld::Impl {
         layers(e.Get<PhysicsLayers>()),
         dispatcher(&config),
         world(&dispatcher, &broadphase, &solver, &config) {
+    engine.scene.WatchChanges();
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static bodies never move (a moved one turns kinematic), so only active bodies need new bounds.
@@ -170,6 +276,7 @@ struct PhysicsWorld::Impl {
   ~Impl() {
     for (auto& e : bodies) {
       if (e->inWorld) world.removeRigidBody(e->body.get());
+      e->collider->GetNode()._physicsBodies = nullptr;
       e->collider->_world = nullptr;
       e->collider->_body = nullptr;
     }
@@ -281,6 +388,21 @@ struct PhysicsWorld::Impl {
            e.owner == e.builtOwner && layers.Version() == e.tableVersion && c.ShapeFor(e.worldScale) == e.builtShape;
   }
 
+  // One Bullet shape per distinct primitive: a level's volumes mostly share a few sizes, and Bullet
+  // keeps no per-body state in a shape.
+  std::shared_ptr<btCollisionShape> SharedShape(const ColliderShape& s) {
+    const ShapeKey key{static_cast<int>(s.kind), s.dims.x, s.dims.y, s.dims.z};
+    std::weak_ptr<btCollisionShape>& slot = shapes[key];
+    if (std::shared_ptr<btCollisionShape> kept = slot.lock()) return kept;
+    std::shared_ptr<btCollisionShape> made(MakeShape(s).release());
+    slot = made;
+    if (shapes.size() > 2 * shapesKept) {
+      std::erase_if(shapes, [](const auto& entry) { return entry.second.expired(); });
+      shapesKept = shapes.size();
+    }
+    return made;
+  }
+
   // Step 1 for one collider.
   void Sync(PhysicsBody& e) {
     if (Settled(e)) return;
@@ -357,7 +479,7 @@ struct PhysicsWorld::Impl {
         ++epoch;  // another collider of this body may have been the one it simulates
       }
       if (shapeChanged) {
-        std::unique_ptr<btCollisionShape> fresh = MakeShape(shape);
+        std::shared_ptr<btCollisionShape> fresh = SharedShape(shape);
         if (!e.body) {
           btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, fresh.get());
           info.m_angularDamping = 0.05f;
@@ -406,11 +528,59 @@ struct PhysicsWorld::Impl {
     }
 
     if (!e.inWorld) {
-      world.addRigidBody(e.body.get(), static_cast<int>(LayerMaskOf(layer)),
-                         static_cast<int>(layers.Table().MaskOf(layer)));
+      if (kind == BodyKind::Static)
+        newStatic.push_back(&e);
+      else
+        world.addRigidBody(e.body.get(), static_cast<int>(LayerMaskOf(layer)),
+                           static_cast<int>(layers.Table().MaskOf(layer)));
       e.inWorld = true;
       e.placed = true;
     }
+  }
+
+  // Bullet puts each new volume into its tree beside the nearest one it finds walking down, so
+  // volumes laid out in order (a track along z) would build a list, at a cost of the square of
+  // their count. The static volumes of a step go in spread out instead: ordered along a Morton
+  // curve over their bounds, then taken median first, quartiles next and so on.
+  void AddNewStatics() {
+    if (newStatic.empty()) return;
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const PhysicsBody* e : newStatic) {
+      lo = glm::min(lo, e->lastPos);
+      hi = glm::max(hi, e->lastPos);
+    }
+    const Vec3 scale = 1023.0f / glm::max(hi - lo, Vec3(1e-6f));
+    auto spread = [](std::uint32_t v) {  // 10 bits to every third of 30
+      v = (v | (v << 16)) & 0x030000FF;
+      v = (v | (v << 8)) & 0x0300F00F;
+      v = (v | (v << 4)) & 0x030C30C3;
+      return (v | (v << 2)) & 0x09249249;
+    };
+    keyed.clear();
+    for (PhysicsBody* e : newStatic) {
+      const glm::uvec3 q(glm::clamp((e->lastPos - lo) * scale, Vec3(0), Vec3(1023)));
+      keyed.push_back({(spread(q.x) << 2) | (spread(q.y) << 1) | spread(q.z), e->index, e});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+    int bits = 0;
+    while ((std::size_t{1} << bits) < keyed.size()) ++bits;
+    for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+      std::size_t r = 0;
+      for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+      if (r >= keyed.size()) continue;
+      PhysicsBody& e = *keyed[r].body;
+      world.addRigidBody(e.body.get(), static_cast<int>(LayerMaskOf(e.layer)),
+                         static_cast<int>(layers.Table().MaskOf(e.layer)));
+    }
+    // Bullet moves them into its fixed tree in this order within two steps; a batch this large
+    // keeps that tree balanced, so it need not be rebuilt for them.
+    if (newStatic.size() >= kSpreadBatch) {
+      spreadAdded += static_cast<int>(newStatic.size());
+      spreadUntil = stepCount + 2;
+    }
+    newStatic.clear();
   }
 
   void SyncRigidbody(PhysicsBody& e, Rigidbody& rb) {
@@ -446,7 +616,8 @@ struct PhysicsWorld::Impl {
 
   // Step 2, after the simulation: dynamic poses and velocities back to nodes and rigid bodies.
   void WriteBack() {
-    for (auto& ep : bodies) {
+    // Dynamic bodies never rest, and the awake list is in the order of `bodies`.
+    for (PhysicsBody* ep : awake) {
       PhysicsBody& e = *ep;
       if (!e.inWorld || e.kind != BodyKind::Dynamic) continue;
       Rigidbody* rb = e.rigidbody.Get();
@@ -535,7 +706,7 @@ struct PhysicsWorld::Impl {
       Log::Error("Physics: Step called from a trigger handler; ignored");
       return;
     }
-    for (std::size_t i = 0; i < bodies.size(); ++i) Sync(*bodies[i]);
+    SyncAwake();
     world.stepSimulation(kStep, 0, kStep);
     RebalanceStaticTree();
     WriteBack();
@@ -544,10 +715,47 @@ struct PhysicsWorld::Impl {
     DispatchEnters();
   }
 
+  void Wake(PhysicsBody& e) {
+    if (e.awake) return;
+    e.awake = true;
+    awake.push_back(&e);
+  }
+
+  void WakeSubtree(const Node& node) {
+    for (PhysicsBody* b = node._physicsBodies; b; b = b->nextOnNode) Wake(*b);
+    for (const auto& child : node.Children()) WakeSubtree(*child);
+  }
+
+  // Step 1 for the colliders that may have changed since the last step, in the order of
+  // `bodies`: the same calls a walk over every collider would make, since a resting one would
+  // find nothing to do.
+  void SyncAwake() {
+    engine.scene.TakeChangedNodes(changed);
+    for (const Node* n : changed) WakeSubtree(*n);
+    const std::uint64_t epochBefore = epoch;
+    const std::uint64_t tableBefore = layers.Version();
+    if (epochBefore != syncedEpoch || tableBefore != syncedTable)
+      for (auto& e : bodies) Wake(*e);
+    std::sort(awake.begin(), awake.end(), [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; });
+    for (PhysicsBody* e : awake) Sync(*e);
+    AddNewStatics();
+    std::erase_if(awake, [this](PhysicsBody* e) {
+      const bool rest = Settled(*e) || (!e->inWorld && !e->collider->IsActiveAndEnabled());
+      if (rest) e->awake = false;
+      return rest;
+    });
+    // A change of either during this pass unsettles the colliders synced before it.
+    syncedEpoch = epochBefore;
+    syncedTable = tableBefore;
+  }
+
   // Bullet moves volumes that stopped moving into its fixed tree one insert at a time; volumes
   // laid out in order (a track along z) make that tree a list, and every moving volume then
   // walks it. Rebuild it top-down whenever it has changed by more than a few volumes.
   void RebalanceStaticTree() {
+    if (stepCount < spreadUntil) return;
+    balancedLeaves += spreadAdded;
+    spreadAdded = 0;
     const int leaves = broadphase.m_sets[1].m_leaves;
     const int change = std::abs(leaves - balancedLeaves);
     if (change <= std::max(16, balancedLeaves / 8)) return;
@@ -575,15 +783,31 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  MovingWorld world;
   PairFilter filter;
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
+  std::vector<PhysicsBody*> awake;  // in the order of `bodies` once sorted at the step
+  std::vector<Node*> changed;
+  using ShapeKey = std::tuple<int, float, float, float>;
+  std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;
+  std::size_t shapesKept = 16;
+  std::vector<PhysicsBody*> newStatic;  // added to the world after the sync pass
+  struct Keyed {
+    std::uint32_t key;
+    std::size_t index;
+    PhysicsBody* body;
+  };
+  std::vector<Keyed> keyed;
+  std::uint64_t syncedEpoch = 0;
+  std::uint64_t syncedTable = 0;
   std::uint32_t nextSerial = 1;
   std::uint64_t epoch = 1;
   double accumulator = 0;
   std::int64_t stepCount = 0;
   int balancedLeaves = 0;
+  int spreadAdded = 0;  // static volumes added in spread batches, not yet counted as balanced
+  std::int64_t spreadUntil = 0;
   bool dispatching = false;
 
   std::vector<Candidate> candidates;
@@ -626,6 +850,10 @@ void PhysicsWorld::Add(Collider& collider) {
   e->index = _impl->bodies.size();
   collider._world = this;
   collider._body = e.get();
+  Node& node = collider.GetNode();
+  e->nextOnNode = node._physicsBodies;
+  node._physicsBodies = e.get();
+  _impl->Wake(*e);
   _impl->bodies.push_back(std::move(e));
 }
 
@@ -636,6 +864,12 @@ void PhysicsWorld::Remove(Collider& collider) {
   if (e->rigidbody.Raw()) ++_impl->epoch;
   collider._world = nullptr;
   collider._body = nullptr;
+  for (PhysicsBody** link = &collider.GetNode()._physicsBodies; *link; link = &(*link)->nextOnNode)
+    if (*link == e) {
+      *link = e->nextOnNode;
+      break;
+    }
+  if (e->awake) std::erase(_impl->awake, e);
   auto& list = _impl->bodies;
   const std::size_t i = e->index;
   if (i + 1 != list.size()) {
@@ -646,5 +880,9 @@ void PhysicsWorld::Remove(Collider& collider) {
 }
 
 void PhysicsWorld::StructureChanged() { ++_impl->epoch; }
+
+void PhysicsWorld::Wake(Collider& collider) {
+  if (collider._world == this && collider._body) _impl->Wake(*collider._body);
+}
 
 }  // namespace sky

@@ -50,6 +50,8 @@ class PhysicsWorld : public Service {
   void Remove(Collider& collider);
   /// A rigid body appeared or went: colliders re-read which body they belong to.
   void StructureChanged();
+  /// The collider changed (a setter): it is brought in line at the next step.
+  void Wake(Collider& collider);
 
  private:
   struct Impl;

@@ -9,7 +9,10 @@ class SphereCollider : public Collider {
   static void Describe(TypeBuilder<SphereCollider>& t);
 
   float Radius() const { return _radius; }
-  void SetRadius(float radius) { _radius = radius; }
+  void SetRadius(float radius) {
+    _radius = radius;
+    Changed();
+  }
 
   ColliderShape ShapeFor(const Vec3& scale) const override;
 

@@ -21,6 +21,12 @@ std::string ComponentText(const Component& component) {
   return component.GetNode().Name() + " (" + std::string(type.empty() ? "Component" : type) + ")";
 }
 
+void Component::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  if (_node) _node->NoteChange();
+}
+
 bool Component::IsActiveAndEnabled() const { return IsAlive() && _enabled && _node->ActiveInHierarchy(); }
 
 }  // namespace sky

@@ -36,7 +36,7 @@ class Component : public Object {
   std::string_view TypeName() const;
 
   bool Enabled() const { return _enabled; }
-  void SetEnabled(bool enabled) { _enabled = enabled; }
+  void SetEnabled(bool enabled);
   /// Enabled, alive, and its node active in the hierarchy.
   bool IsActiveAndEnabled() const;
   bool HasStarted() const { return _started; }

@@ -58,7 +58,16 @@ void Node::InterpolatedWorldPose(float alpha, Vec3& position, Quat& rotation) co
   position = Vec3(InterpolatedLocalToWorld(alpha)[3]);
 }
 
-void Node::Touch() { _stamp = ++_scene->_transformClock; }
+void Node::Touch() {
+  _stamp = ++_scene->_transformClock;
+  NoteChange();
+}
+
+void Node::NoteChange() {
+  if (_changeNoted || !_scene->_watchChanges) return;
+  _changeNoted = true;
+  _scene->_changedNodes.push_back(this);
+}
 
 std::uint64_t Node::TransformStamp() const {
   std::uint64_t stamp = _stamp;
@@ -87,6 +96,14 @@ Node::~Node() {
   // Children and components go first, while this node's memory is still whole.
   _children.clear();
   _components.clear();
+  if (_changeNoted) {
+    auto& list = _scene->_changedNodes;
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) {
+      *it = list.back();
+      list.pop_back();
+    }
+  }
 }
 
 std::string Node::Path() const {
@@ -103,12 +120,14 @@ bool Node::ActiveInHierarchy() const {
 void Node::SetActive(bool active) {
   if (_active == active) return;
   _active = active;
+  NoteChange();
   if (active && ActiveInHierarchy()) _scene->WakeSubtree(*this);
 }
 
 void Node::SetLayer(int layer) {
   if (_layer == layer) return;
   _layer = layer;
+  NoteChange();
   Trace& trace = _scene->GetEngine().trace;
   if (trace.Enabled()) trace.Emit("layer", {{"node", Path()}, {"layer", layer}});
 }

@@ -15,6 +15,7 @@
 namespace sky {
 
 class Scene;
+struct PhysicsBody;
 
 class Node : public Object {
  public:
@@ -34,7 +35,10 @@ class Node : public Object {
   /// Takes effect for physics at its next step; recorded in the trace.
   void SetLayer(int layer);
   /// The layer of a node being built (spawning, scene loading): no trace line, nothing changed.
-  void InitLayer(int layer) { _layer = layer; }
+  void InitLayer(int layer) {
+    _layer = layer;
+    NoteChange();
+  }
 
   // Hierarchy.
   Node* Parent() const { return _parent; }
@@ -170,9 +174,13 @@ class Node : public Object {
 
  private:
   friend class Scene;
+  friend class Component;
+  friend class PhysicsWorld;
   Node(Scene& scene, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void Touch();
+  /// Puts this node on the scene's list of changed nodes (once until the list is taken).
+  void NoteChange();
   void RefreshWorld() const;
   /// Before a change of the local transform: keeps the pose the last step ended with, once a step.
   void Remember();
@@ -203,6 +211,9 @@ class Node : public Object {
   bool _active = true;
   bool _persistent = false;
   bool _destroyed = false;
+  bool _changeNoted = false;
+  // The physics world's records of the colliders on this node, linked through the records.
+  PhysicsBody* _physicsBodies = nullptr;
 };
 
 }  // namespace sky

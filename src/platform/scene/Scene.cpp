@@ -210,6 +210,12 @@ bool Scene::PerformPendingLoad() {
   return LoadNow(name);
 }
 
+void Scene::TakeChangedNodes(std::vector<Node*>& out) {
+  out.clear();
+  out.swap(_changedNodes);
+  for (Node* n : out) n->_changeNoted = false;
+}
+
 void Scene::Clear() {
   std::vector<Node*> all;
   for (const auto& r : _roots) all.push_back(r.get());

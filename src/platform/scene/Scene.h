@@ -91,6 +91,14 @@ class Scene {
   /// Destroys every node, persistent ones too.
   void Clear();
 
+  /// From now on, nodes whose transform, parent, active flag or layer changes, or one of whose
+  /// components is enabled or disabled, are listed (once each) until TakeChangedNodes. A change
+  /// on a node stands for its whole subtree. The physics world uses it to leave resting volumes
+  /// alone.
+  void WatchChanges() { _watchChanges = true; }
+  /// Moves the listed nodes into `out` (cleared first) and starts a new list.
+  void TakeChangedNodes(std::vector<Node*>& out);
+
  private:
   friend class Node;
   void Register(Component& c);
@@ -145,6 +153,8 @@ class Scene {
   bool _needsCompaction = false;
   // Hands out node transform stamps: every transform change takes the next value.
   std::uint64_t _transformClock = 0;
+  std::vector<Node*> _changedNodes;
+  bool _watchChanges = false;
   // Changes whenever `_components` does.
   std::uint64_t _componentsVersion = 0;
   // The components each frame pass can step, in creation order, as of `_runListsAt`.

@@ -9,14 +9,16 @@
 namespace sky::test {
 namespace {
 
-// Volumes that have not changed for a while are skipped cheaply at each step and sit in Bullet's
-// fixed tree; any later change must still reach the simulation.
+// Volumes that have not changed rest: the step leaves them alone and they sit in Bullet's fixed
+// tree; any later change to them, their node or an ancestor must still reach the simulation.
 class SettledVolumeTest : public testing::Test, public PhysicsFixture {};
 
 TEST_F(SettledVolumeTest, ChangesToASettledVolumeTakeEffect) {
   struct Case {
     std::string name;
     std::function<void(Node& grand, Node& parent, Node& box)> change;
+    // Run before the volume settles: it rests out of the world until `change` brings it back.
+    std::function<void(Node& grand, Node& parent, Node& box)> before = {};
   };
   const std::vector<Case> cases = {
       {"grandparent moves",
@@ -40,18 +42,34 @@ TEST_F(SettledVolumeTest, ChangesToASettledVolumeTakeEffect) {
          box.GetComponent<BoxCollider>()->SetCenter({-3, 0, 0});
        }},
       {"layer starts to meet", [](Node&, Node&, Node& box) { box.SetLayer(kNotMember); }},
+      {"layer table starts to meet",
+       [this](Node&, Node&, Node&) {
+         LayerTable t = TestLayers();
+         t.SetMeet(kMember, kDefault, true);
+         engine.Get<PhysicsLayers>().SetTable(t);
+       }},
+      {"grandparent reactivated", [](Node& grand, Node&, Node&) { grand.SetActive(true); },
+       [](Node& grand, Node&, Node&) { grand.SetActive(false); }},
+      {"collider re-enabled", [](Node&, Node&, Node& box) { box.GetComponent<BoxCollider>()->SetEnabled(true); },
+       [](Node&, Node&, Node& box) { box.GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"moved under another parent",
+       [this](Node&, Node&, Node& box) {
+         box.SetParent(&engine.scene.CreateNode("Elsewhere"), false);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A 1 m trigger box two levels down, 3 m to the side of a member on a layer it meets, or around
     // the member on a layer it does not meet.
-    const bool layerCase = c.name == "layer starts to meet";
+    const bool layerCase = c.name.starts_with("layer");
+    const bool reactivated = static_cast<bool>(c.before);
     Node& grand = engine.scene.CreateNode("Grand");
     Node& parent = engine.scene.CreateNode("Parent", &grand);
-    parent.SetLocalPosition({layerCase ? 0.0f : 3.0f, 0, 0});
+    parent.SetLocalPosition({layerCase || reactivated ? 0.0f : 3.0f, 0, 0});
     Node& box = Box("Box", Vec3(0), Vec3(1), layerCase ? kDefault : kNotMember, true);
     box.SetParent(&parent, false);
     Node& member = Sphere("Member", Vec3(0), kMember, true, Body::Kinematic, 0.3f);
+    if (c.before) c.before(grand, parent, box);
     Frames(5);
     ASSERT_EQ(Rec(member).count, 0);
 
@@ -60,6 +78,8 @@ TEST_F(SettledVolumeTest, ChangesToASettledVolumeTakeEffect) {
     EXPECT_EQ(Rec(member).count, 1);
     engine.scene.Destroy(grand);
     engine.scene.Destroy(member);
+    if (Node* other = engine.scene.Find("Elsewhere")) engine.scene.Destroy(*other);
+    engine.Get<PhysicsLayers>().SetTable(TestLayers());
     Frames(1);
   }
 }
