@@ -1,14 +1,22 @@
 // Preference writes on the real store in a temporary user dir: 10,000 sets, each timed on its own
 // so the median and the tail per write are reported, not just the mean.
+//
+// --table FILE [--rounds R] appends the `make bench` rows instead: a set's median and worst time
+// over 10,000 sets beside a raw SQLite upsert on a store opened the same way (WAL, synchronous
+// NORMAL) but left to checkpoint where SQLite does, inside the commit.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchTable.h"
 #include "platform/prefs/Prefs.h"
 
 namespace sky {
@@ -67,7 +75,110 @@ void BM_PrefsGetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsGetInt)->Unit(benchmark::kMicrosecond);
 
+constexpr int kTableWrites = 10000;
+
+struct WriteTimes {
+  double median = 0;
+  double worst = 0;
+};
+
+template <class Write>
+WriteTimes Time(Write write) {
+  std::vector<double> us(kTableWrites);
+  for (int i = 0; i < kTableWrites; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    write(i);
+    us[i] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::sort(us.begin(), us.end());
+  return {us[kTableWrites / 2], us.back()};
+}
+
+WriteTimes PrefsWrites() {
+  TempUserDir dir;
+  auto prefs = Prefs::Open(dir.path);
+  return Time([&](int i) { prefs->SetInt("TotalCoin", i); });
+}
+
+WriteTimes RawUpserts() {
+  TempUserDir dir;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((dir.path + "/raw.sqlite3").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt* set = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+                     "excluded.value",
+                     -1, &set, nullptr);
+  const WriteTimes t = Time([&](int i) {
+    sqlite3_bind_text(set, 1, "TotalCoin", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(set, 2, i);
+    sqlite3_step(set);
+    sqlite3_reset(set);
+  });
+  sqlite3_finalize(set);
+  sqlite3_close_v2(db);
+  return t;
+}
+
+int RunTable(const std::string& path, int rounds) {
+  bench::Samples prefsMedian, prefsWorst, rawMedian, rawWorst;
+  for (int r = 0; r < rounds; ++r) {
+    const WriteTimes p = PrefsWrites();
+    const WriteTimes raw = RawUpserts();
+    prefsMedian.Add(p.median);
+    prefsWorst.Add(p.worst);
+    rawMedian.Add(raw.median);
+    rawWorst.Add(raw.worst);
+  }
+  std::vector<bench::Row> rows(2);
+  rows[0].group = rows[1].group = "preference writes (10,000 sets)";
+  rows[0].unit = rows[1].unit = "us";
+  rows[0].name = "set, median";
+  rows[0].figure = prefsMedian;
+  rows[0].floorName = "raw upsert, median";
+  rows[0].floor = rawMedian.Median();
+  rows[1].name = "set, worst";
+  rows[1].figure = prefsWorst;
+  rows[1].floorName = "raw upsert, worst";
+  rows[1].floor = rawWorst.Median();
+  rows[1].goal = "<= 500 us";
+  rows[1].ok = prefsWorst.Median() <= 500;
+  std::printf("prefs: set median %.2f us (raw %.2f), worst %.1f us (raw %.1f)\n", prefsMedian.Median(),
+              rawMedian.Median(), prefsWorst.Median(), rawWorst.Median());
+  return bench::AppendRows(path, rows) ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace sky
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::string table;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--table" || arg == "--rounds") && i + 1 == argc) {
+      std::fprintf(stderr, "prefs_bench: %s needs a value\n", argv[i]);
+      return 2;
+    }
+    if (arg == "--table") {
+      table = argv[++i];
+    } else if (arg == "--rounds") {
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      rounds = *argv[i] && !*end && v >= 1 && v <= 1000 ? static_cast<int>(v) : 0;
+      if (rounds == 0) {
+        std::fprintf(stderr, "prefs_bench: --rounds: expected a whole number from 1 to 1000, got \"%s\"\n", argv[i]);
+        return 2;
+      }
+    }
+  }
+  if (!table.empty()) return sky::RunTable(table, rounds);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

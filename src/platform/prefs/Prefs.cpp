@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
@@ -21,12 +24,111 @@
 namespace sky {
 namespace fs = std::filesystem;
 
+namespace {
+
+// Folds the write-ahead log back into the store on a thread and connection of its own. SQLite would
+// otherwise do it inside the commit that takes the log past its size (a few milliseconds of
+// writing and syncing on the calling thread). A passive checkpoint waits for no reader or writer,
+// and commits stay durable: each is in the log, which the OS holds, when the set returns.
+struct Checkpointer {
+  // Pages in the log after which a checkpoint is asked for (SQLite's own default).
+  static constexpr int kPages = 1000;
+
+  explicit Checkpointer(const std::string& path) : path(path), thread([this] { Run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+
+  // The main connection's WAL hook: after each commit, with the log's size in pages. The log
+  // starts over at a commit after a checkpoint that caught up; during a burst of sets it cannot,
+  // so the next checkpoint is asked for once another kPages have been written.
+  static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+    auto& c = *static_cast<Checkpointer*>(self);
+    if (pages + kPages < c.askAt) c.askAt = kPages;
+    if (pages >= c.askAt) {
+      c.askAt = pages + kPages;
+      c.Ask();
+    }
+    return SQLITE_OK;
+  }
+
+  // Main thread. A failure of the worker is logged here, so log lines (and the trace they reach)
+  // only ever come from the main thread.
+  void Ask() {
+    std::string failed;
+    bool notify = false;
+    {
+      std::lock_guard lock(mutex);
+      failed.swap(failure);
+      notify = !asked;
+      asked = true;
+    }
+    if (!failed.empty()) Log::Warning(failed);
+    if (notify) wake.notify_one();
+  }
+
+  void Fail(std::string why) {
+    if (reported) return;
+    reported = true;
+    std::lock_guard lock(mutex);
+    failure = std::move(why);
+  }
+
+  void Run() {
+    sqlite3* db = nullptr;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return asked || stop; });
+        if (stop) break;
+        asked = false;
+      }
+      if (!db && !Open(db)) continue;
+      const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail("Prefs: cannot checkpoint " + path + ": " + sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(db);
+  }
+
+  bool Open(sqlite3*& db) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+      return true;
+    }
+    Fail("Prefs: cannot open " + path + " to checkpoint it: " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    sqlite3_close_v2(db);
+    db = nullptr;
+    return false;
+  }
+
+  const std::string path;
+  int askAt = kPages;  // main thread only
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool asked = false;
+  bool stop = false;
+  std::string failure;    // a worker failure not yet logged
+  bool reported = false;  // touched by the worker only
+  std::thread thread;     // last: starts once the rest is built
+};
+
+}  // namespace
+
 struct Prefs::Statements {
   sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* del = nullptr;
+  std::unique_ptr<Checkpointer> checkpointer;  // persistent stores only
   ~Statements() {
+    // The worker's connection closes first, so closing the last one folds the log into the file.
+    if (checkpointer) sqlite3_wal_hook(db, nullptr, nullptr);
+    checkpointer.reset();
     sqlite3_finalize(get);
     sqlite3_finalize(set);
     sqlite3_finalize(del);
@@ -35,6 +137,7 @@ struct Prefs::Statements {
   /// Steps a prepared write; false (logged) if it did not complete.
   bool Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const;
 };
+
 
 namespace {
 
@@ -214,6 +317,13 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
     return nullptr;
   }
   if (!Exec(db, "PRAGMA synchronous=NORMAL", nullptr, error)) return nullptr;
+  if (persistent && sqlite3_threadsafe()) {
+    // Checkpoints leave the committing thread (see Checkpointer); a build of SQLite without
+    // threads (the browser's) keeps checkpointing inside the commit.
+    sqlite3_wal_autocheckpoint(db, 0);
+    prefs->_stmt->checkpointer = std::make_unique<Checkpointer>(path);
+    sqlite3_wal_hook(db, &Checkpointer::AfterCommit, prefs->_stmt->checkpointer.get());
+  }
   if (!Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
             nullptr, error))
     return nullptr;

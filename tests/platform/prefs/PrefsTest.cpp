@@ -122,6 +122,44 @@ TEST(PrefsTest, AProcessKilledRightAfterASetKeepsTheValue) {
   EXPECT_FLOAT_EQ(prefs->GetFloat("Volume"), 0.5f);
 }
 
+TEST(PrefsTest, AKillFromOutsideWhileTheLogIsFoldedBackLosesNoSetThatReturned) {
+  // The child reports each set once it has returned; the parent kills it at once after reading
+  // the count it waits for, mid-stream, while the log passes its checkpoint size again and again.
+  for (const int killAfter : {1500, 4321, 9000}) {
+    SCOPED_TRACE(killAfter);
+    test::TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      auto prefs = Prefs::Open(dir.Path());
+      for (int i = 1;; ++i) {
+        if (!prefs->SetInt("TotalCoin", i) || !prefs->SetString("Stage" + std::to_string(i % 40), std::to_string(i)))
+          _exit(3);
+        if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+      }
+    }
+    close(fds[1]);
+    int acked = 0;
+    while (acked < killAfter && read(fds[0], &acked, sizeof acked) == sizeof acked) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    ASSERT_EQ(acked, killAfter);
+
+    LogCapture log;
+    auto prefs = Prefs::Open(dir.Path());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().message;
+    EXPECT_GE(prefs->GetInt("TotalCoin"), acked);
+    for (int i = acked - 39; i <= acked; ++i)
+      EXPECT_GE(std::stoi(prefs->GetString("Stage" + std::to_string(i % 40), "0")), i) << i;
+  }
+}
+
 struct BadStore {
   const char* name;
   std::function<void(const std::string& path)> make;
