@@ -169,9 +169,16 @@ const char* WebUrlShape(std::string_view s) {
   if (s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0) return nullptr;
   return "expected an http or https URL";
 }
-// Local files serve the configuration when no service is deployed.
+// Local files serve the configuration when no service is deployed. "file:NAME" is NAME inside the
+// data dir, so NAME may not climb out of it; an absolute file URL is checked by where it is written.
 const char* ConfigUrlShape(std::string_view s) {
-  if (!WebUrlShape(s) || (s.rfind("file:", 0) == 0 && s.size() > 5)) return nullptr;
+  if (!WebUrlShape(s)) return nullptr;
+  if (s.rfind("file:", 0) == 0 && s.size() > 5) {
+    const std::string_view name = s.substr(5);
+    if (name.front() == '/' || IsSafeDataName(name)) return nullptr;
+    return "expected file:NAME with NAME a file inside the data dir (letters, digits, '_', '-', '.' and '/', no "
+           "'..')";
+  }
   return "expected an http, https or file URL";
 }
 
@@ -308,8 +315,11 @@ bool LoadDeploymentConfig(const std::string& dataDir, const std::string& overlay
   if (DataFileExists(dataDir, kDeploymentConfigFile)) {
     if (!ReadDataFile(dataDir, kDeploymentConfigFile, text, error))
       errors.push_back(error);
-    else
-      ReadDeploymentConfig(text, kDeploymentConfigFile, config, errors);
+    else if (ReadDeploymentConfig(text, kDeploymentConfigFile, config, errors) &&
+             config.remote_config.url.rfind("file:/", 0) == 0)
+      // What the data dir ships reads only from the data dir; a deployment's own file may name any.
+      errors.push_back({kDeploymentConfigFile, "/remote_config/url",
+                        "a file URL here names a file of the data dir (file:NAME), not an absolute path"});
   }
   if (!overlayFile.empty()) {
     std::string overlay;

@@ -64,6 +64,12 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
       {R"({"remote_config": {"timeout_seconds": 0}})",
        "deploy.json: /remote_config/timeout_seconds: out of range (0.01 to 600)"},
       {R"({"analytics": {"url": "file:events"}})", "deploy.json: /analytics/url: expected an http or https URL"},
+      {R"({"remote_config": {"url": "file:../../etc/passwd"}})",
+       "deploy.json: /remote_config/url: expected file:NAME with NAME a file inside the data dir (letters, digits, "
+       "'_', '-', '.' and '/', no '..')"},
+      {R"({"remote_config": {"url": "file:rc/../../x.json"}})",
+       "deploy.json: /remote_config/url: expected file:NAME with NAME a file inside the data dir (letters, digits, "
+       "'_', '-', '.' and '/', no '..')"},
       {R"({"analytics": {"batch_size": 0}})", "deploy.json: /analytics/batch_size: out of range (1 to 10000)"},
   };
   for (const Case& c : cases) {
@@ -82,6 +88,27 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
     ASSERT_EQ(errors.size(), 1u) << text << "\n" << Lines(errors);
     EXPECT_EQ(errors[0].file, "deploy.json");
   }
+}
+
+// The data dir's own configuration reads files only from the data dir; a deployment's overlay,
+// written by whoever installs the game, may name a file anywhere.
+TEST(DeploymentConfig, TheShippedConfigurationNamesNoFileOutsideTheDataDir) {
+  test::TempDir dir;
+  std::ofstream(dir.File("config.json")) << R"({"remote_config": {"url": "file:///etc/passwd"}})";
+  DeploymentConfig c;
+  std::vector<DataError> errors;
+  EXPECT_FALSE(LoadDeploymentConfig(dir.Path(), "", c, errors));
+  EXPECT_EQ(Lines(errors),
+            "config.json: /remote_config/url: a file URL here names a file of the data dir (file:NAME), not an "
+            "absolute path\n");
+
+  std::ofstream(dir.File("config.json"), std::ios::trunc) << R"({"remote_config": {"url": "file:rc/values.json"}})";
+  std::ofstream(dir.File("deploy.json")) << R"({"remote_config": {"url": "file:///opt/game/values.json"}})";
+  errors.clear();
+  EXPECT_TRUE(LoadDeploymentConfig(dir.Path(), "", c, errors)) << Lines(errors);
+  EXPECT_EQ(c.remote_config.url, "file:rc/values.json");
+  EXPECT_TRUE(LoadDeploymentConfig(dir.Path(), dir.File("deploy.json"), c, errors)) << Lines(errors);
+  EXPECT_EQ(c.remote_config.url, "file:///opt/game/values.json");
 }
 
 TEST(DeploymentConfig, AMissingOverlayIsAnErrorNamingIt) {
