@@ -27,6 +27,7 @@
 #include "platform/app/Window.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
+#include "platform/data/TemplateLibrary.h"
 #include "platform/data/Validate.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
@@ -155,6 +156,15 @@ bool PrepareBoot(const CommonOptions& o, bool headless, unsigned seed, bool keep
   return true;
 }
 
+// Started from its boot scene, the game must reach a level: refused before the first frame
+// otherwise, as validate refuses it (a loading screen that cannot open the game waits for ever).
+bool GameCanStart(Engine& engine) {
+  std::vector<DataError> errors;
+  CheckGameStart(engine.Get<TemplateLibrary>(), engine.dataDir, errors);
+  for (const DataError& e : errors) std::cerr << e.Format() << "\n";
+  return errors.empty();
+}
+
 // Scenes built in code come first; any other name goes to the scene loader.
 bool LoadSimScene(Engine& engine, const std::string& name) {
   if (name == "AnimTest") {
@@ -274,6 +284,7 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
   // A data dir without a loading screen boots straight into its game scene.
   if (scene == "LoadingScene" && !std::filesystem::exists(common.dataDir + "/scenes/LoadingScene.json"))
     scene = "GameScene";
+  if ((scene == "LoadingScene" || scene == "GameScene") && !GameCanStart(engine)) return 2;
   if (!scene.empty() && !LoadSimScene(engine, scene)) return 2;
 
   // Level reports: one JSON line each time the player leaves a level.
@@ -357,6 +368,7 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   }
   Engine engine;
   boot->Build(engine);
+  if (scene.empty() && !GameCanStart(engine)) return 2;
   PlayOptions po;
   po.width = common.width;
   po.height = common.height;

@@ -28,6 +28,11 @@ const ProtoField* FindField(const ProtoComponent& c, const std::string& name) {
 }  // namespace
 
 int ValidateGameStart(const std::string& dataDir, std::vector<DataError>& errors) {
+  TemplateLibrary lib(dataDir);
+  return CheckGameStart(lib, dataDir, errors);
+}
+
+int CheckGameStart(TemplateLibrary& lib, const std::string& dataDir, std::vector<DataError>& errors) {
   // The scene sim and play start in when none is named.
   std::string scene;
   for (const char* candidate : {"LoadingScene", "GameScene"})
@@ -37,7 +42,6 @@ int ValidateGameStart(const std::string& dataDir, std::vector<DataError>& errors
     return 0;
   }
   const std::string boot = scene;
-  TemplateLibrary lib(dataDir);
   std::set<std::string> seen;
   int files = 0;
   bool levels = false;
@@ -46,8 +50,11 @@ int ValidateGameStart(const std::string& dataDir, std::vector<DataError>& errors
     ++files;
     std::vector<DataError> sceneErrors;
     const auto proto = lib.CompileScene(scene, sceneErrors);
-    // Its own faults are reported with the file itself.
-    if (!proto) return files;
+    // The game would stop at this scene (validate names these once, with the file itself).
+    if (!proto) {
+      errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
+      return files;
+    }
     std::string next;
     bool driver = false, list = false, stages = false;
     for (const ProtoNode& node : proto->nodes) {

@@ -9,8 +9,13 @@
 
 namespace sky {
 
-/// Appends one line per reason the game could not start from `dataDir`; returns the scene files
-/// read (a DataValidator).
+class TemplateLibrary;
+
+/// Appends one line per reason the game could not start from `dataDir`, the faults of each scene
+/// on the way included; returns the scene files read (a DataValidator).
 int ValidateGameStart(const std::string& dataDir, std::vector<DataError>& errors);
+/// The same on a library already open (sim and play, before the first frame, so the scenes they
+/// load next are compiled once).
+int CheckGameStart(TemplateLibrary& lib, const std::string& dataDir, std::vector<DataError>& errors);
 
 }  // namespace sky

@@ -84,6 +84,11 @@ TEST(StartCheck, TheShippedDataStartsAndEachMissingPieceIsNamed) {
          });
        },
        "scenes/LoadingScene.json: no scene reached from the boot scene has a level driver (StageInitializer)"},
+      {"an empty stage list",
+       [](const fs::path& d) {
+         EditScene(d, "GameScene", [](json& s) { (*FindComponent(s["nodes"], "StageDataListM"))["CreateDatas"] = json::array(); });
+       },
+       "scenes/GameScene.json: /nodes/5/components/1/CreateDatas: needs at least 1 item, got 0"},
       {"no stage list",
        [](const fs::path& d) {
          EditScene(d, "GameScene", [](json& s) {
