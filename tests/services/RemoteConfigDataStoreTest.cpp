@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -187,7 +189,15 @@ TEST(RemoteConfigDataStore, FailedFetchesLeaveTheDefaults) {
     LoopbackServer server(c.handler, c.scheme);
     {
       Launch launch(dir.Path(), server.Url(), 0.3);
-      launch.RunLaunch();
+      // The frame that delivers a fetch waits for it at most the fetch's timeout and the call's
+      // second of grace.
+      std::chrono::steady_clock::duration longest{};
+      for (int frame = 0; frame < 60; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        launch.engine.Frame(1.0f / 60);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      }
+      EXPECT_LT(longest, std::chrono::milliseconds(1300 + 500));
       ExpectDefaults(*launch.store, Defaults());
       EXPECT_EQ(launch.Stored(), "<absent>");
       EXPECT_EQ(launch.logs.Count(LogLevel::Info, "Fetch encountered an error."), 1);

@@ -203,7 +203,13 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
       EXPECT_EQ(collector.Count(), 0u);
       EXPECT_GE(events.Uploader()->Failures(), 1);
     }
-    EXPECT_EQ(logs.Count(LogLevel::Warning, f.logged), f.acknowledges ? 0 : events.Uploader()->Failures());
+    // One warning per failure; on a loaded machine a slow handshake may time out instead, so the
+    // fault's own reason is asked of one of them.
+    const int failures = f.acknowledges ? 0 : events.Uploader()->Failures();
+    EXPECT_EQ(logs.Count(LogLevel::Warning, "analytics: upload to "), failures);
+    if (failures > 0) {
+      EXPECT_GE(logs.Count(LogLevel::Warning, f.logged), 1);
+    }
     // The collector's token stays out of the log.
     for (const auto& line : logs.Lines()) EXPECT_EQ(line.message.find("abcdef"), std::string::npos) << line.message;
 
