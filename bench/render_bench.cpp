@@ -1,14 +1,34 @@
 // Frame time of the render test scene at 540x960 on the software renderer (Mesa llvmpipe through
 // SDL's offscreen driver), against a floor: the same meshes drawn by a minimal GL loop with no
 // engine, no scene walk and no UI layout, only instanced draws of pre-built matrices.
+//
+// --table FILE [--rounds R] appends the `make bench` rows instead:
+//   - start to the first rendered title frame, as `skychain sim --screenshot` draws it (1080x1920,
+//     offscreen), in a new process on a user dir that has launched once before, beside a new
+//     process that boots the engine, opens the same GL context and reads back one cleared frame.
+// The child processes are this program again (--child ...).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BenchTable.h"
 
 #include "app/Boot.h"
 #include "app/GameRegistry.h"
+#include "level/StageInitializer.h"
+#include "platform/core/DataLocation.h"
 #include "platform/app/Window.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
@@ -18,6 +38,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/RigRenderer.h"
 #include "platform/scene/Engine.h"
+
+extern char** environ;
 
 namespace sky {
 namespace {
@@ -192,7 +214,165 @@ void BM_MinimalLoopSameMeshes(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimalLoopSameMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// --- The table rows -------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+long long NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Boots as sim does, opens the offscreen context sim opens for a screenshot, then either reads
+// back one cleared frame ("gl") or plays the loading screen headless to the first frame that ends
+// on the title and draws that one with a screenshot ("title"). Prints "t=MICROS" once the frame is
+// drawn and read back; the PNG is written after that, off the figure, as in sim.
+int Child(std::string_view what, const std::string& userDir, const std::string& shot) {
+  std::error_code ec;
+  fs::remove(shot, ec);
+  RegisterGameComponents();
+  Engine engine;
+  BootSettings settings;
+  settings.dataDir = FindDataDir().dir;
+  settings.userDir = userDir;
+  settings.seed = 1;
+  if (!BootEngine(engine, settings)) return 1;
+  engine.screenSize = {1080, 1920};
+  WindowOptions w;
+  w.width = 1080;
+  w.height = 1920;
+  w.offscreen = true;
+  w.resizable = false;
+  w.samples = 0;
+  std::string error;
+  auto window = Window::Open(w, error);
+  if (!window) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  if (what == "gl") {
+    glViewport(0, 0, 1080, 1920);
+    glClearColor(0.5f, 0.7f, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::vector<unsigned char> pixels(1080u * 1920u * 4u);
+    glReadPixels(0, 0, 1080, 1920, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::printf("t=%lld\n", NowMicros());
+    std::fflush(stdout);
+    _exit(0);
+  }
+  auto renderer = Renderer::Create(engine, error);
+  if (!renderer) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  renderer->SetAutoRender(false);
+  if (!engine.scene.LoadNow("LoadingScene")) return 1;
+  for (int k = 0; k < 100000; ++k) {
+    engine.Frame(1.0f / 60.0f);
+    const StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
+    if (driver && driver->GetState() == StageInitializer::State::Title) {
+      renderer->RequestScreenshot(shot);
+      engine.Render();
+      std::printf("t=%lld\n", NowMicros());
+      std::fflush(stdout);
+      renderer.reset();  // the screenshot is finished before the process ends
+      return fs::exists(shot) ? 0 : 1;
+    }
+  }
+  std::fprintf(stderr, "render_bench: the game never showed its title\n");
+  return 1;
+}
+
+// Runs this program with `args` and returns the child's t= less the moment before the spawn, in
+// milliseconds (NaN if it failed).
+double TimeChild(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return NAN;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> all{self};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const long long spawnedAt = NowMicros();
+  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.rfind("t=", 0) != 0) {
+    std::fprintf(stderr, "render_bench: child %s failed\n", args.empty() ? "" : args[1].c_str());
+    return NAN;
+  }
+  return (std::atoll(text.c_str() + 2) - spawnedAt) / 1000.0;
+}
+
+int RunTable(const std::string& path, int rounds) {
+  std::string tmpl = (fs::temp_directory_path() / "render_bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  const std::string user = tmpl + "/user", shot = tmpl + "/title.png";
+  // A first launch makes the user dir (and whatever it keeps between launches).
+  const double first = TimeChild({"--child", "title", user, shot});
+  bench::Samples title, gl;
+  for (int r = 0; r < rounds; ++r) {
+    gl.Add(TimeChild({"--child", "gl", user, shot}));
+    title.Add(TimeChild({"--child", "title", user, shot}));
+    std::printf("render: round %d: rendered title after %.1f ms (GL context and a cleared frame %.1f ms)\n", r + 1,
+                title.values.back(), gl.values.back());
+  }
+  std::error_code ec;
+  fs::remove_all(tmpl, ec);
+  std::printf("render: first launch: rendered title after %.1f ms\n", first);
+  bench::Row row;
+  row.group = "start";
+  row.name = "start to first rendered title frame";
+  row.unit = "ms";
+  row.figure = title;
+  row.floorName = "start, boot, GL context, one cleared frame";
+  row.floor = gl.Median();
+  row.goal = "<= 120 ms";
+  row.ok = title.Median() <= 120;
+  return bench::AppendRows(path, {row}) ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace sky
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::string table;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--child" && i + 3 < argc) return sky::Child(argv[i + 1], argv[i + 2], argv[i + 3]);
+    if ((arg == "--table" || arg == "--rounds") && i + 1 == argc) {
+      std::fprintf(stderr, "render_bench: %s needs a value\n", argv[i]);
+      return 2;
+    }
+    if (arg == "--table") {
+      table = argv[++i];
+    } else if (arg == "--rounds") {
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      rounds = *argv[i] && !*end && v >= 1 && v <= 1000 ? static_cast<int>(v) : 0;
+      if (rounds == 0) {
+        std::fprintf(stderr, "render_bench: --rounds: expected a whole number from 1 to 1000, got \"%s\"\n", argv[i]);
+        return 2;
+      }
+    }
+  }
+  if (!table.empty()) return sky::RunTable(table, rounds);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -91,9 +91,8 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
       if (capture) _engine.Render();
     }
     ++ran;
-    if (capture && (!renderer->LastScreenshotError().empty() || renderer->ScreenshotPending())) {
-      _error = "screenshot of frame " + std::to_string(frame) + " failed: " +
-               (renderer->ScreenshotPending() ? "the frame was not drawn" : renderer->LastScreenshotError());
+    if (capture && renderer->ScreenshotPending()) {
+      _error = "screenshot of frame " + std::to_string(frame) + " failed: the frame was not drawn";
       return false;
     }
     if (maxFrames > 0 && ran >= maxFrames) return false;
@@ -133,6 +132,13 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
                  std::to_string(_engine.time.FrameCount());
         break;
       }
+  }
+  // The files are encoded off the steps; a failure is known once they are all written.
+  if (renderer && _error.empty() && !renderer->LastScreenshotError().empty()) {
+    const std::string& why = renderer->LastScreenshotError();
+    _error = "screenshot failed: " + why;
+    for (const auto& [frame, path] : shots)
+      if (why.find(path) != std::string::npos) _error = "screenshot of frame " + std::to_string(frame) + " failed: " + why;
   }
   renderer.reset();  // while its context is still current
   return ran;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -193,7 +197,7 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& error) {
+GLuint Link(const char* vs, const char* fs, std::string& error, bool retrievable = false) {
   const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
   if (!v) return 0;
   const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
@@ -204,6 +208,9 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
+#ifndef __EMSCRIPTEN__
+  if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
@@ -218,6 +225,134 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
   }
   return p;
 }
+
+// Linked programs kept as the driver's binaries in the user dir (shader-cache/NAME.bin): compiling
+// and linking the shaders from source is most of a renderer's start on a software driver. Each
+// file holds a key of the driver and the sources, so a driver or game update compiles afresh; a
+// file that does not match or load is replaced, with one log line.
+class ProgramCache {
+ public:
+  explicit ProgramCache(const std::string& userDir) {
+#ifndef __EMSCRIPTEN__
+    if (userDir.empty()) return;
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    const bool api = epoxy_is_desktop_gl()
+                         ? epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary")
+                         : epoxy_gl_version() >= 30;
+    if (glGetError() != GL_NO_ERROR || formats <= 0 || !api) return;
+    _dir = userDir + "/shader-cache";
+    for (const GLenum e : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+      const auto* text = reinterpret_cast<const char*>(glGetString(e));
+      _driver += text ? text : "";
+      _driver += '\n';
+    }
+#else
+    (void)userDir;
+#endif
+  }
+
+  GLuint Link(const char* name, const char* vs, const char* fs, std::string& error) {
+    if (_dir.empty()) return sky::Link(vs, fs, error);
+#ifndef __EMSCRIPTEN__
+    const std::string file = _dir + "/" + name + ".bin";
+    const std::uint64_t key = Key(vs, fs);
+    std::string why;
+    if (const GLuint p = Load(file, key, why)) return p;
+    if (!why.empty()) Log::Warning("shader cache: " + file + ": " + why + "; linking from source");
+    const GLuint p = sky::Link(vs, fs, error, true);
+    if (p) Store(file, key, p);
+    return p;
+#else
+    return 0;
+#endif
+  }
+
+ private:
+  static constexpr char kMagic[8] = {'S', 'K', 'Y', 'P', 'R', 'G', '1', '\n'};
+  struct Header {
+    char magic[8];
+    std::uint64_t key;
+    std::uint32_t format;
+    std::uint32_t length;
+  };
+
+  std::uint64_t Key(const char* vs, const char* fs) const {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const std::string_view part : {std::string_view(_driver), std::string_view(vs), std::string_view(fs)}) {
+      for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      h = (h ^ 0xffu) * 1099511628211ull;
+    }
+    return h;
+  }
+
+#ifndef __EMSCRIPTEN__
+  // The program from `file`, or 0 with `why` empty when there is none and set when it is unusable.
+  GLuint Load(const std::string& file, std::uint64_t key, std::string& why) const {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return 0;
+    Header h{};
+    std::vector<char> data;
+    const bool read = std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 &&
+                      h.length > 0 && h.length <= kMaxBytes && (data.resize(h.length), true) &&
+                      std::fread(data.data(), 1, h.length, f) == h.length && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!read) {
+      why = "not a program binary of this game";
+      return 0;
+    }
+    if (h.key != key) {
+      why = "made for another driver or other shaders";
+      return 0;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLuint p = glCreateProgram();
+    glProgramBinary(p, h.format, data.data(), static_cast<GLsizei>(h.length));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (glGetError() == GL_NO_ERROR && ok) return p;
+    glDeleteProgram(p);
+    why = "the driver refused it";
+    return 0;
+  }
+
+  void Store(const std::string& file, std::uint64_t key, GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0 || static_cast<std::uint32_t>(length) > kMaxBytes) return;
+    std::vector<char> data(static_cast<std::size_t>(length));
+    GLenum format = 0;
+    GLsizei got = 0;
+    glGetProgramBinary(program, length, &got, &format, data.data());
+    if (glGetError() != GL_NO_ERROR || got <= 0) return;
+    Header h{};
+    std::memcpy(h.magic, kMagic, sizeof kMagic);
+    h.key = key;
+    h.format = format;
+    h.length = static_cast<std::uint32_t>(got);
+    std::error_code ec;
+    std::filesystem::create_directories(_dir, ec);
+    // Through a temporary file, so a kill mid-way never leaves half a binary under the name.
+    const std::string temp = file + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool written = f && std::fwrite(&h, sizeof h, 1, f) == 1 &&
+                   std::fwrite(data.data(), 1, h.length, f) == h.length;
+    if (f) written = std::fclose(f) == 0 && written;
+    if (written) std::filesystem::rename(temp, file, ec);
+    if (!written || ec) {
+      std::filesystem::remove(temp, ec);
+      if (!_storeReported) Log::Warning("shader cache: cannot write " + file);
+      _storeReported = true;
+    }
+  }
+#endif
+
+  static constexpr std::uint32_t kMaxBytes = 64u << 20;
+  std::string _dir;  // "" when binaries cannot be kept
+  std::string _driver;
+  bool _storeReported = false;
+};
 
 // Buffer offsets travel through GL's pointer-typed parameters.
 const void* Offset(std::size_t bytes) {
@@ -276,10 +411,11 @@ struct Renderer::Gl {
     glDeleteProgram(spriteProgram);
   }
 
-  bool Init(std::string& error) {
-    if (!(meshProgram = Link(kMeshVs, kMeshFs, error))) return false;
-    if (!(skyProgram = Link(kSkyVs, kSkyFs, error))) return false;
-    if (!(spriteProgram = Link(kSpriteVs, kSpriteFs, error))) return false;
+  bool Init(const std::string& userDir, std::string& error) {
+    ProgramCache programs(userDir);
+    if (!(meshProgram = programs.Link("mesh", kMeshVs, kMeshFs, error))) return false;
+    if (!(skyProgram = programs.Link("sky", kSkyVs, kSkyFs, error))) return false;
+    if (!(spriteProgram = programs.Link("sprite", kSpriteVs, kSpriteFs, error))) return false;
     for (int p = 0; p < kPrimitiveCount; ++p) {
       const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p));
       MeshBatch& m = meshes[p];
@@ -326,13 +462,28 @@ struct Renderer::Gl {
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (const Font* font = Font::Default()) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                   font->AtlasPixels().data());
+      // The mipmaps are averaged here: a software driver's glGenerateMipmap takes longer than
+      // everything else the renderer builds.
+      std::vector<unsigned char> level = font->AtlasPixels(), next;
+      int size = Font::kAtlasSize;
+      for (int l = 0;; ++l) {
+        glTexImage2D(GL_TEXTURE_2D, l, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, level.data());
+        if (size == 1) break;
+        const int half = size / 2;
+        next.resize(static_cast<std::size_t>(half) * half);
+        for (int y = 0; y < half; ++y)
+          for (int x = 0; x < half; ++x) {
+            const unsigned char* row = &level[static_cast<std::size_t>(2 * y) * size + 2 * x];
+            next[static_cast<std::size_t>(y) * half + x] =
+                static_cast<unsigned char>((row[0] + row[1] + row[size] + row[size + 1] + 2) / 4);
+          }
+        level.swap(next);
+        size = half;
+      }
     } else {
       const unsigned char blank = 0;
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &blank);
     }
-    glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -446,7 +597,7 @@ Renderer::Renderer(Engine& engine) : _engine(engine), _gl(std::make_unique<Gl>()
 
 std::unique_ptr<Renderer> Renderer::Create(Engine& engine, std::string& error) {
   std::unique_ptr<Renderer> r(new Renderer(engine));
-  if (!r->_gl->Init(error)) return nullptr;
+  if (!r->_gl->Init(engine.userDir, error)) return nullptr;
   RenderHost& host = engine.Get<RenderHost>();
   host.renderer = r.get();
   host.draw = [](Renderer& self) { self.OnRenderStage(); };
@@ -455,6 +606,30 @@ std::unique_ptr<Renderer> Renderer::Create(Engine& engine, std::string& error) {
 
 Renderer::~Renderer() {
   if (RenderHost* host = _engine.Find<RenderHost>(); host && host->renderer == this) host->renderer = nullptr;
+  SettleScreenshots();
+}
+
+void Renderer::SettleScreenshots() {
+  if (!_pngs) return;
+  for (PngWriter::Outcome& o : _pngs->Finish()) {
+    if (o.error.empty()) {
+      ++_screenshotsWritten;
+      Log::Info("screenshot: wrote " + o.path);
+    } else {
+      _screenshotError = std::move(o.error);
+      Log::Error("screenshot: " + _screenshotError);
+    }
+  }
+}
+
+const std::string& Renderer::LastScreenshotError() {
+  SettleScreenshots();
+  return _screenshotError;
+}
+
+int Renderer::ScreenshotsWritten() {
+  SettleScreenshots();
+  return _screenshotsWritten;
 }
 
 void Renderer::RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
@@ -463,18 +638,15 @@ void Renderer::OnRenderStage() {
   if (!_autoRender && _screenshotPath.empty()) return;
   Render();
   if (_screenshotPath.empty()) return;
-  const std::string path = std::move(_screenshotPath);
+  std::string path = std::move(_screenshotPath);
   _screenshotPath.clear();
   _screenshotError.clear();
-  const auto pixels = ReadPixels();
-  if (WritePng(path, static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y), pixels,
-               _screenshotError)) {
-    ++_screenshotsWritten;
-    _engine.trace.Emit("screenshot", {{"path", path}});
-    Log::Info("screenshot: wrote " + path);
-  } else {
-    Log::Error("screenshot: " + _screenshotError);
-  }
+  // Encoding takes longer than a frame: the pixels go to a worker, and how it went is known
+  // (and logged) when asked for or when the renderer goes.
+  _engine.trace.Emit("screenshot", {{"path", path}});
+  if (!_pngs) _pngs = std::make_unique<PngWriter>();
+  _pngs->Write(std::move(path), static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y),
+               ReadPixels());
 }
 
 std::vector<unsigned char> Renderer::ReadPixels() const {

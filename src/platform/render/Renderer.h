@@ -12,6 +12,8 @@
 
 namespace sky {
 
+class PngWriter;
+
 struct RenderStats {
   int drawCalls = 0;
   int meshInstances = 0;
@@ -35,12 +37,15 @@ class Renderer {
   void SetAutoRender(bool on) { _autoRender = on; }
   bool AutoRender() const { return _autoRender; }
   /// Writes the next frame drawn to a PNG file; the frame is drawn even with auto-render off.
-  /// The outcome is logged and kept in LastScreenshotError().
+  /// The file is encoded on a worker thread; the outcome is logged and kept in
+  /// LastScreenshotError() once known.
   void RequestScreenshot(std::string path);
+  /// The requested frame has not been drawn yet.
   bool ScreenshotPending() const { return !_screenshotPath.empty(); }
-  /// "" after a screenshot was written, otherwise why the last one failed.
-  const std::string& LastScreenshotError() const { return _screenshotError; }
-  int ScreenshotsWritten() const { return _screenshotsWritten; }
+  /// Waits for the screenshots being written: "" if the last one was, otherwise why it failed.
+  const std::string& LastScreenshotError();
+  /// Waits for the screenshots being written; how many have been.
+  int ScreenshotsWritten();
 
   /// Draws the scene now into the bound framebuffer, sized engine.screenSize.
   void Render();
@@ -54,8 +59,12 @@ class Renderer {
   explicit Renderer(Engine& engine);
   void OnRenderStage();
 
+  /// Waits for the writes in flight and logs how each went.
+  void SettleScreenshots();
+
   Engine& _engine;
   std::unique_ptr<Gl> _gl;
+  std::unique_ptr<PngWriter> _pngs;
   RenderStats _stats;
   bool _autoRender = true;
   std::string _screenshotPath;

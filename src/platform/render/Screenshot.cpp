@@ -25,6 +25,63 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   return true;
 }
 
+PngWriter::~PngWriter() {
+  {
+    std::lock_guard lock(_mutex);
+    _stop = true;
+  }
+  _changed.notify_all();
+  if (_thread.joinable()) _thread.join();
+}
+
+void PngWriter::Write(std::string path, int width, int height, std::vector<unsigned char> rgba) {
+#ifdef __EMSCRIPTEN__
+  // The browser's main thread may not block on a worker; write here.
+  std::string error;
+  WritePng(path, width, height, rgba, error);
+  std::lock_guard lock(_mutex);
+  _done.push_back({std::move(path), std::move(error)});
+#else
+  {
+    std::lock_guard lock(_mutex);
+    _queue.push_back({std::move(path), width, height, std::move(rgba)});
+  }
+  if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+  _changed.notify_all();
+#endif
+}
+
+std::vector<PngWriter::Outcome> PngWriter::Finish() {
+  std::unique_lock lock(_mutex);
+  _changed.wait(lock, [this] { return _queue.empty() && _running == 0; });
+  std::vector<Outcome> out;
+  out.swap(_done);
+  return out;
+}
+
+bool PngWriter::Busy() {
+  std::lock_guard lock(_mutex);
+  return !_queue.empty() || _running > 0;
+}
+
+void PngWriter::Run() {
+  std::unique_lock lock(_mutex);
+  for (;;) {
+    _changed.wait(lock, [this] { return _stop || !_queue.empty(); });
+    if (_queue.empty()) return;  // stopping, nothing left
+    Job job = std::move(_queue.front());
+    _queue.pop_front();
+    ++_running;
+    lock.unlock();
+    std::string error;
+    WritePng(job.path, job.width, job.height, job.rgba, error);
+    lock.lock();
+    --_running;
+    _done.push_back({std::move(job.path), std::move(error)});
+    _changed.notify_all();
+  }
+}
+
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgba, std::string& error) {
   int channels = 0;
   unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);

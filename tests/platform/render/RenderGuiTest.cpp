@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 
 #include "platform/app/SimDriver.h"
+#include "platform/core/Log.h"
+#include "platform/render/Gl.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
@@ -248,6 +252,68 @@ TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
     EXPECT_NE(driver.Error().find(c.error), std::string::npos) << driver.Error();
   }
   window->MakeCurrent();
+}
+
+TEST_F(RenderGuiTest, ProgramBinariesAreKeptInTheUserDirAndABadOrStaleOneIsReplaced) {
+  test::TempDir dir;
+  const auto user = [&](Engine& e) {
+    e.screenSize = {540, 960};
+    e.userDir = dir.Path();
+  };
+  const std::string mesh = dir.File("shader-cache/mesh.bin");
+  // A renderer on the cached programs draws what one built from source draws.
+  LoadTestScene();
+  Frames(1);
+  const std::vector<unsigned char> fromSource = pixels;
+  renderer.reset();
+  std::string error;
+  {
+    Engine first;
+    user(first);
+    ASSERT_TRUE(Renderer::Create(first, error)) << error;
+  }
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats <= 0) GTEST_SKIP() << "the driver keeps no program binaries";
+  ASSERT_TRUE(std::filesystem::exists(mesh));
+  const auto good = std::filesystem::file_size(mesh);
+
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"kept", [] {}},
+      {"garbage", [&] { std::ofstream(mesh, std::ios::binary) << "not a binary at all"; }},
+      {"cut short", [&] { std::filesystem::resize_file(mesh, good / 2); }},
+      {"stale", [&] {
+         std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(8);
+         f.put('\x5a');  // the key of the driver and sources
+       }},
+      {"refused", [&] {
+         std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(24 + 16);
+         for (int i = 0; i < 64; ++i) f.put('\x5a');  // the driver's bytes
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    LogCapture log;
+    Engine cached;
+    user(cached);
+    auto again = Renderer::Create(cached, error);
+    ASSERT_TRUE(again) << error;
+    const int warned = log.Count(LogLevel::Warning, "shader cache: " + mesh);
+    EXPECT_EQ(warned, std::string_view(c.name) == "kept" ? 0 : 1);
+    EXPECT_EQ(log.Lines().size(), static_cast<std::size_t>(warned));
+    EXPECT_EQ(std::filesystem::file_size(mesh), good) << "written again whole";
+    ASSERT_TRUE(LoadScene(cached.scene, SKY_SOURCE_DATA_DIR, "RenderTest", &error)) << error;
+    cached.RunFrames(1);
+    EXPECT_EQ(test::ChangedPixels(again->ReadPixels(), fromSource, 540, 0, 0, 540, 960, 8), 0);
+    again.reset();
+  }
 }
 
 TEST(ScreenshotRequest, ParsesFrameAndFile) {
