@@ -57,6 +57,8 @@ const char* ShownButton(Engine& engine, const char* const (&paths)[N]) {
 constexpr float kCell = 0.05f;
 constexpr float kSlice = 0.05f;
 constexpr int kMaxSlices = 60;
+// The most cells a finger crosses in one slice (a skill's finger speed gives at most 6).
+constexpr int kMaxStep = 16;
 
 // A member's trigger capsule reaches this far sideways and along the track from its centre line.
 constexpr float kMemberRadius = 0.3f;
@@ -296,7 +298,7 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   // Best value of the rest of the path from each cell, slice by slice from the far end (rows are
   // turned into best values in place); the finger moves at most `step` cells per slice, and the
   // later a move the dearer, so the path acts early rather than at the last moment.
-  const int step = std::max(1, static_cast<int>(_skill.fingerSpeed * kSlice / kCell));
+  const int step = std::clamp(static_cast<int>(_skill.fingerSpeed * kSlice / kCell), 1, kMaxStep);
   auto moveCost = [](int t) { return kMoveCost * (1.0f + kLateCost * static_cast<float>(t)); };
   //
   // Each cell takes the first best of its window in order from the left, as a scan of the
@@ -308,19 +310,24 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   _padded.assign(width + 2 * static_cast<std::size_t>(step), -std::numeric_limits<float>::infinity());
   _best.resize(width);
   _bestCell.resize(width);
+  const int offsets = 2 * step + 1;
+  Lanes penalties[2 * kMaxStep + 1], shifts[2 * kMaxStep + 1];
+  for (int d = -step; d <= step; ++d) shifts[d + step] = Broadcast(static_cast<float>(d));
   for (int t = slices - 1; t >= 1; --t) {
     const float cost = moveCost(t);
+    for (int d = -step; d <= step; ++d) penalties[d + step] = Broadcast(cost * static_cast<float>(std::abs(d)));
     std::copy_n(&at(t + 1, 0), cells, _padded.begin() + step);
     for (int k = 0; k < groups; ++k) {
       Lanes cell{};
       for (int lane = 0; lane < 4; ++lane) cell[lane] = static_cast<float>(4 * k + lane);
       Lanes b = Broadcast(-1e30f);
       Lanes bestCell = cell;
-      for (int d = -step; d <= step; ++d) {
-        const Lanes v = Load(_padded.data() + step + d + 4 * k) - Broadcast(cost * static_cast<float>(std::abs(d)));
+      const float* window = _padded.data() + 4 * k;
+      for (int o = 0; o < offsets; ++o) {
+        const Lanes v = Load(window + o) - penalties[o];
         const LaneMask better = v > b;
         b = Select(better, v, b);
-        bestCell = Select(better, cell + Broadcast(static_cast<float>(d)), bestCell);
+        bestCell = Select(better, cell + shifts[o], bestCell);
       }
       Store(_best.data() + 4 * k, b);
       Store(_bestCell.data() + 4 * k, bestCell);

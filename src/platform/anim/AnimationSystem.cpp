@@ -21,7 +21,7 @@ void AnimationSystem::Step(float dt) {
       sawDead = true;
       continue;
     }
-    if (a->IsActiveAndEnabled()) a->Update(dt);
+    if (a->IsActiveAndEnabled()) a->Update(dt, !_limbsUnseen);
   }
   if (sawDead)
     _animators.erase(std::remove_if(_animators.begin(), _animators.end(), [](const Ref<Animator>& r) { return !r; }),

@@ -22,8 +22,15 @@ class AnimationSystem : public Service {
   /// Animators still alive (active or not).
   std::size_t Count() const;
 
+  /// For a run in which nothing will ever look at a figure's limbs (the headless driver with no
+  /// screenshot to draw): the IK pass is left out, handlers are not called and goals stay
+  /// cleared, so a pose read then is the animation's own. Nothing the game decides reads a pose.
+  void SetLimbsUnseen(bool unseen) { _limbsUnseen = unseen; }
+  bool LimbsUnseen() const { return _limbsUnseen; }
+
  private:
   std::vector<Ref<Animator>> _animators;
+  bool _limbsUnseen = false;
 };
 
 }  // namespace sky

@@ -246,19 +246,23 @@ void Animator::SetManualPose(bool on) {
   _manualPose = on;
 }
 
-void Animator::Update(float seconds) {
+void Animator::Update(float seconds, bool runIK) {
   // A pose from the last step that nobody read is superseded by this one.
   _fkPending = _ikPending = false;
+  if (!runIK) {
+    for (auto& g : _goals) g.positionWeight = g.rotationWeight = 0;
+    for (auto& h : _hints) h.weight = 0;
+  }
   if (_manualPose) {
     // The pose code wrote, used now: the caller may go on writing into it after this step.
     HumanRig::ComputeModel(_pose, _model);
-    if (GatherIK()) SolveIK();
+    if (runIK && GatherIK()) SolveIK();
   } else {
     Advance(seconds);
     // The pose is worked out when something reads it (drawing), from what this step leaves: the
     // state, its time and the goals the handlers set now. A headless run never pays for it.
     _fkPending = true;
-    _ikPending = GatherIK();
+    _ikPending = runIK && GatherIK();
   }
   _worldStale = true;
 }

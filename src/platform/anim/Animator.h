@@ -62,7 +62,9 @@ class Animator : public Component {
   /// Advances everything at once by `seconds` (times the speed): states, fade, root motion, the
   /// IK pass and the bone matrices. The animation service calls it every frame with the frame
   /// time.
-  void Update(float seconds);
+  void Update(float seconds) { Update(seconds, true); }
+  /// The same; without `runIK` the IK pass is left out (goals cleared, no handler called).
+  void Update(float seconds, bool runIK);
 
   bool HasState(std::string_view state) const;
   /// The state playing, or being faded into; "" without a valid controller.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/anim/AnimationSystem.h"
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
 #include "platform/render/Renderer.h"
@@ -47,6 +48,19 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
                std::to_string(_engine.time.FrameCount() + 1);
       return 0;
     }
+  }
+  // With nothing to draw, no one will see a figure's limbs: the animation leaves out its IK pass
+  // for this run (nothing the game decides reads a pose).
+  struct LimbsUnseen {
+    AnimationSystem* animation;
+    bool was;
+    ~LimbsUnseen() {
+      if (animation) animation->SetLimbsUnseen(was);
+    }
+  } limbs{_engine.Find<AnimationSystem>(), false};
+  if (limbs.animation) {
+    limbs.was = limbs.animation->LimbsUnseen();
+    limbs.animation->SetLimbsUnseen(shots.empty());
   }
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
