@@ -10,7 +10,11 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# A dev tree configured with another compiler starts afresh: CMake would drop its cache and with
+# it the preset's sanitizer flags.
 $(DEV)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	@if [ -f $(DEV)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$$' $(DEV)/CMakeCache.txt; then \
+	  rm -rf $(DEV)/CMakeCache.txt $(DEV)/CMakeFiles; fi
 	@cmake --preset dev >/dev/null
 
 $(REL)/build.ninja: CMakeLists.txt CMakePresets.json | deps
@@ -31,8 +35,14 @@ run: deps $(REL)/build.ninja
 	  $(REL)/src/skychain sim --autoplay --levels 3 --report -; \
 	fi
 
+# The dev build is the sanitizer build (clang, ASan + UBSan), so every test runs under both, the
+# fuzz targets run briefly from their seeds, the bot plays 50 levels, and the tests that use
+# worker threads run again under TSan. Any sanitizer finding fails.
 test: build
-	@cd $(DEV) && ctest -j $(JOBS) --output-on-failure
+	@t=$$(date +%s); cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure; \
+	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
+	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
+	@$(MAKE) --no-print-directory asan tsan
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,
 # ratio) to one file given by --table; scripts/bench-table.py prints them and writes bench.json.
@@ -62,49 +72,59 @@ package: deps $(REL)/build.ninja
 clean:
 	@rm -rf build
 
-# The sanitizer and fuzz stages of CI (.ci/run runs `make ci`: test, then these).
-ASAN := build/asan
+# The sanitizer and fuzz stages (`make test` runs them; .ci/run runs `make test`).
 TSAN := build/tsan
-FUZZ := build/fuzz
 # Tests that run worker threads: asynchronous calls, reachability, remote configuration, uploads.
-TSAN_TESTS ?= PendingCall*:Device*:AnalyticsUpload*:AnalyticsLog*:RemoteConfigDataStore*:SimRemoteConfig*
+# The platform and services test programs run whole (a few seconds); of the app tests, which
+# play long runs, only those with remote configuration.
+TSAN_APP_TESTS ?= SimRemoteConfig*
 FUZZ_SECONDS ?= 300
-SAN_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+SAN_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-# Every test and 50 bot levels under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build $(ASAN) -j $(JOBS)
-	@cd $(ASAN) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -LE package
-	@rm -rf $(ASAN)/bot-user
-	@$(SAN_ENV) $(ASAN)/src/skychain sim --autoplay --levels 50 --user-dir $(ASAN)/bot-user --report $(ASAN)/bot-levels.jsonl
-	@echo "asan: $$(wc -l < $(ASAN)/bot-levels.jsonl) bot levels, no finding"
+# 50 bot levels in the sanitizer build (the tests ran under it in `make test`).
+asan: build
+	@t=$$(date +%s); rm -rf $(DEV)/bot-user $(DEV)/bot-levels.jsonl; \
+	  $(SAN_ENV) $(DEV)/src/skychain sim --autoplay --levels 50 --user-dir $(DEV)/bot-user \
+	    --report $(DEV)/bot-levels.jsonl >$(DEV)/bot-levels.log 2>&1 \
+	  || { tail -40 $(DEV)/bot-levels.log; echo "asan: the bot levels failed (log: $(DEV)/bot-levels.log)"; exit 1; }; \
+	  n=$$(wc -l < $(DEV)/bot-levels.jsonl); test "$$n" -eq 50 || { echo "asan: $$n of 50 bot levels reported"; exit 1; }; \
+	  echo "asan: 50 bot levels, no finding, in $$(( $$(date +%s) - t )) s"
 
-# The tests that use worker threads, under ThreadSanitizer.
+# The tests that use worker threads, under ThreadSanitizer (GCC, so CI builds with both compilers).
 tsan: deps
-	@cmake --preset tsan >/dev/null
-	@cmake --build $(TSAN) -j $(JOBS) --target platform_tests services_tests app_tests
-	@for t in platform services app; do \
-	  $(SAN_ENV) SDL_AUDIODRIVER=dummy $(TSAN)/tests/$${t}_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1 || exit 1; \
-	done
+	@t=$$(date +%s); cmake --preset tsan >/dev/null && \
+	  cmake --build $(TSAN) -j $(JOBS) --target platform_tests services_tests app_tests skychain \
+	  && echo "tsan: build took $$(( $$(date +%s) - t )) s"
+	@t=$$(date +%s); cd $(TSAN) && \
+	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/platform_tests --gtest_brief=1 && \
+	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/services_tests --gtest_brief=1 && \
+	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/app_tests --gtest_brief=1 --gtest_filter='$(TSAN_APP_TESTS)' \
+	  && echo "tsan: no finding, in $$(( $$(date +%s) - t )) s"
 
-# The fuzz targets, built with clang 14 and libFuzzer; fuzz-short is what CI runs (10 s each).
-fuzz-build: deps
-	@cmake --preset fuzz >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS) --target $$(cd tests/fuzz && ls Fuzz*.cpp | sed 's/Fuzz\(.*\)\.cpp/fuzz_\1/' | tr A-Z a-z)
+# The fuzz targets are part of the dev build; `make test` runs each 10 s (the ctest label fuzz).
+# FUZZ_EXECS prints the inputs each target ran, from ctest's log.
+FUZZ_EXECS := awk '/^[0-9]+\/[0-9]+ Testing: fuzz\./ { t = $$3 } \
+  t && /stat::number_of_executed_units:/ { printf "%s: %s inputs\n", t, $$2; t = "" }'
+fuzz-build: build
 
-fuzz-short: fuzz-build
-	@cd $(FUZZ) && ctest -j $(JOBS) --output-on-failure -L fuzz
+fuzz-short: build
+	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L fuzz; rc=$$?; \
+	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
 
-# Each target for FUZZ_SECONDS (300 by default); new inputs stay in build/fuzz/fuzz-corpus.
-fuzz: fuzz-build
-	@cd $(FUZZ) && cmake -DSKY_FUZZ_SECONDS=$(FUZZ_SECONDS) . >/dev/null && ctest -j $(JOBS) --output-on-failure -L fuzz; \
-	  rc=$$?; cmake -DSKY_FUZZ_SECONDS=10 . >/dev/null; exit $$rc
+# Each target for FUZZ_SECONDS (300 by default); new inputs stay in build/dev/fuzz-corpus.
+fuzz: build
+	@cd $(DEV) && cmake -DSKY_FUZZ_SECONDS=$(FUZZ_SECONDS) . >/dev/null && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L fuzz; \
+	  rc=$$?; cmake -DSKY_FUZZ_SECONDS=10 . >/dev/null; $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
 
 # 200 SIGKILLs during bot play, then a 1,000-level run in one process whose memory must stay flat.
-soak: build
-	@rm -rf $(DEV)/soak-crash $(DEV)/soak-memory
-	@$(DEV)/tests/soak crash $(DEV)/src/skychain $(DEV)/soak-crash 200
-	@$(DEV)/tests/soak memory $(DEV)/src/skychain $(DEV)/soak-memory 1000
+# The game under test is the release build: the memory it keeps is the player's, not the
+# sanitizers' (whose quarantine grows for a while); the tool itself comes from the dev build.
+soak: build $(REL)/build.ninja
+	@cmake --build $(REL) -j $(JOBS) --target skychain
+	@rm -rf $(REL)/soak-crash $(REL)/soak-memory
+	@$(DEV)/tests/soak crash $(REL)/src/skychain $(REL)/soak-crash 200
+	@$(DEV)/tests/soak memory $(REL)/src/skychain $(REL)/soak-memory 1000
 
-ci: test asan tsan fuzz-short
+ci: test

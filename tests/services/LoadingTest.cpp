@@ -18,7 +18,10 @@ struct Loading {
     EXPECT_TRUE(engine.scene.LoadNow("LoadingScene"));
     script = engine.scene.FindObjectOfType<LoadSceneScript>();
     bar = engine.scene.Find("Canvas/Bar")->GetComponent<ProgressBar>();
-    // Loads are recorded, not performed, so the loading scene stays to be looked at.
+    // Loads are recorded, not performed, and the loading scene is kept through them (a load
+    // destroys every node that is not persistent before it calls the loader), so the bar can
+    // still be read on the frame that asked for the next scene.
+    for (const auto& root : engine.scene.Roots()) root->DontDestroyOnLoad();
     engine.scene.SetLoader([this](Scene&, const std::string& name) {
       loads.push_back({engine.time.FrameCount(), name});
       return true;
