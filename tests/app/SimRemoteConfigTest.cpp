@@ -184,8 +184,12 @@ TEST(SimRemoteConfig, EachNetworkFaultLeavesTheGamePlayingAndLosesNoEvent) {
     });
     const std::string next = R"({"analytics": {"url": ")" + working.Url("/collect") + R"(", "timeout_seconds": 1}})";
     ASSERT_EQ(RunSimWith(dir, next, user, "--frames 120"), 0) << Slurp(dir.File(user + ".err"));
+    // The server's threads end before the collector is read: a handler may still be at work on
+    // a request whose sender has gone.
+    working.Stop();
     const auto logged = Logged(dir.File(user));
     EXPECT_GE(logged.size(), 3u);
+    std::lock_guard lock(collector.mutex);
     EXPECT_EQ(collector.events, logged);
   }
 }
