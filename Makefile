@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci
+.PHONY: all deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
@@ -42,7 +42,35 @@ test: build
 	@t=$$(date +%s); cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure; \
 	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
 	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
-	@$(MAKE) --no-print-directory asan tsan
+	@$(MAKE) --no-print-directory asan tsan web-test
+
+# The browser build: build/web holds the page (index.html, the wasm, the packed data); its CMake
+# tree is build/web/cmake, Bullet's and SQLite's sources are in build/web-deps.
+WEB := build/web
+WEB_TREE := $(WEB)/cmake
+# Debian's emcc runs its JavaScript optimiser with node, which needs Debian's acorn module.
+WEB_ENV := NODE_PATH=/usr/share/nodejs CCACHE_BASEDIR=$(CURDIR)
+WEB_PORT ?= 8080
+
+web: deps
+	@bash scripts/web-deps.sh build/web-deps
+	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
+	@ls $(WEB)/index.html $(WEB)/index.wasm $(WEB)/index.data >/dev/null
+
+# Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
+serve-web: web
+	@node scripts/serve-web.mjs $(WEB) $(WEB_PORT)
+
+# The browser tests (part of make test): skipped with one line when emscripten or Chromium is
+# missing; screenshots go to build/web/browser-test.
+web-test:
+	@if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then \
+	  echo "web-test: skipped (needs emscripten and chromium: scripts/install-deps.sh installs them)"; \
+	else \
+	  $(MAKE) --no-print-directory web && node tests/web/browser_test.mjs $(WEB) $(WEB)/browser-test; \
+	  rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
+	fi
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,
 # ratio) to one file given by --table; scripts/bench-table.py prints them and writes bench.json.

@@ -1,9 +1,10 @@
-# The browser build of the game: build/web/index.html with the wasm, its JavaScript and the
-# packed data beside it. Included from src/CMakeLists.txt when EMSCRIPTEN is set.
+# The browser build of the game: index.html with the wasm, its JavaScript and the packed data
+# beside it, in the folder above the build tree (build/web, which make serve-web serves). Included from src/CMakeLists.txt when EMSCRIPTEN is set.
+set(SKY_WEB_SITE_DIR "${CMAKE_BINARY_DIR}/.." CACHE PATH "where the page and its files go")
 add_executable(skychain_web app/WebMain.cpp)
 target_link_libraries(skychain_web PRIVATE sky_game)
 set_target_properties(skychain_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+  RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_SITE_DIR})
 set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 target_link_options(skychain_web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -16,3 +17,17 @@ target_link_options(skychain_web PRIVATE
   "SHELL:--preload-file ${SKY_DATA_DIR}@/data"
   "SHELL:--preload-file ${_font}@${_font}")
 set_property(TARGET skychain_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
+
+# clang 14's coroutine splitting miscompiles (or crashes on) some routines above -O1 for wasm:
+# a resumed routine's trace call jumped through a bad table index, and a small routine with
+# trace calls in its loop crashes the compiler. Sources with routines are built at -O1, where
+# both work (the browser test plays a whole level through them).
+foreach(_target sky_platform sky_game)
+  get_target_property(_sources ${_target} SOURCES)
+  foreach(_src ${_sources})
+    file(STRINGS "${_src}" _coro REGEX "co_await|co_return|co_yield" LIMIT_COUNT 1)
+    if(_coro)
+      set_source_files_properties("${_src}" TARGET_DIRECTORY ${_target} PROPERTIES COMPILE_OPTIONS -O1)
+    endif()
+  endforeach()
+endforeach()

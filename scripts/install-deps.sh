@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles-dev libegl-dev
   dpkg-dev desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
+  emscripten node-acorn tcl nodejs chromium
 )
 
 missing=()
@@ -19,11 +20,23 @@ for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "install-deps: installing ${missing[*]}"
+# npm comes with some builds of nodejs; Debian's own nodejs has it as a package of its own.
+command -v npm >/dev/null || missing+=(npm)
+
 SUDO=()
 [[ $(id -u) -eq 0 ]] || SUDO=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The browser test's driver, from npm at the version in tests/web/package-lock.json, pointed at
+# Debian's Chromium (no browser download).
+web=$(cd "$(dirname "$0")/../tests/web" && pwd)
+if [[ ! -f "$web/node_modules/playwright-core/package.json" ]]; then
+  echo "install-deps: installing playwright-core into tests/web/node_modules"
+  (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

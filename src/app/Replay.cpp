@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsService.h"
 
@@ -157,7 +158,7 @@ bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error
       } else if (type == "float" && v.is_string()) {
         e.type = Prefs::Entry::Type::Float;
         const std::string f = v.get<std::string>();
-        if (std::from_chars(f.data(), f.data() + f.size(), e.floatValue).ec != std::errc())
+        if (!TextToFloat(f, e.floatValue))
           return fail("\"pref\": " + f + " is not a number");
       } else if (type == "string" && v.is_string()) {
         e.type = Prefs::Entry::Type::String;

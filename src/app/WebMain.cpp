@@ -10,13 +10,14 @@
 #include <streambuf>
 #include <string>
 
+#include <random>
+
 #include "app/AutoPlayer.h"
+#include "app/Boot.h"
 #include "app/GameRegistry.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
-#include "platform/data/DeploymentConfig.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 
@@ -78,11 +79,7 @@ void SyncUserDir(float realDelta) {
   const std::uintmax_t stamp = UserDirStamp();
   if (stamp == g_game->storeStamp) return;
   g_game->storeStamp = stamp;
-  EM_ASM({
-    FS.syncfs(false, function(err) {
-      if (err) console.warn('skychain: progress could not be saved: ' + err);
-    });
-  });
+  EM_ASM({ Module.skySaveProgress(); });
 }
 
 void Fail(const std::string& why) {
@@ -92,23 +89,25 @@ void Fail(const std::string& why) {
 
 }  // namespace
 
-// Called from the page once IndexedDB has filled /user.
+// Called from the page once IndexedDB has filled /user (or could not: then /user starts empty).
 extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
   RegisterGameComponents();
-  g_game = new WebGame();
-  DeploymentConfig config;
-  std::vector<DataError> errors;
-  if (!LoadDeploymentConfig(kDataDir, "", config, errors)) {
-    for (const DataError& e : errors) Fail(e.Format());
+  BootSettings settings;
+  settings.dataDir = kDataDir;
+  settings.userDir = kUserDir;
+  settings.headless = false;
+  // A new game every start, as on the desktop.
+  settings.seed = std::random_device{}();
+  const Boot boot(std::move(settings));
+  if (!boot.Ok()) {
+    for (const DataError& e : boot.Errors()) Fail(e.Format());
     return;
   }
+  g_game = new WebGame();
   g_game->engine = std::make_unique<Engine>();
   Engine& engine = *g_game->engine;
   engine.trace.OpenStream(g_game->traceStream);
-  engine.dataDir = kDataDir;
-  engine.userDir = kUserDir;
-  engine.SetConfig(config);
-  InstallSceneLoader(engine);
+  boot.Build(engine);
   g_game->driver = std::make_unique<PlayDriver>(engine);
   PlayOptions options;
   options.screenshotDir = std::string(kUserDir) + "/screenshots";
@@ -136,18 +135,61 @@ extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) {
 
 }  // namespace sky
 
-int main() {
-  // The user dir is IndexedDB-backed: load it, then start. Later writes are synced back by the
-  // preferences store after each commit that matters, and when the page is hidden.
-  EM_ASM({
+// The user dir is IndexedDB-backed: load it, then start. Later writes go back once a second
+// when the user dir changed, and when the page is hidden. A browser that cannot open IndexedDB
+// (private windows, blocked storage) gets one warning and a game that starts from defaults and
+// keeps nothing.
+EM_JS(void, SkyMountUserDir, (), {
     FS.mkdir('/user');
     FS.mount(IDBFS, {}, '/user');
+    var store = {usable: true, saving: false, again: false, warned: false};
+    Module.skySaveProgress = function() {
+      if (!store.usable) return;
+      if (store.saving) {
+        store.again = true;
+        return;
+      }
+      store.saving = true;
+      FS.syncfs(false, function(err) {
+        store.saving = false;
+        if (err && !store.warned) {
+          store.warned = true;
+          console.warn('skychain: progress could not be saved in this browser: ' + err);
+        }
+        if (store.again) {
+          store.again = false;
+          Module.skySaveProgress();
+        }
+      });
+    };
+    document.addEventListener('visibilitychange', function() {
+      if (document.hidden) Module.skySaveProgress();
+    });
     Module.setStatus('Loading saved progress…');
-    FS.syncfs(
-        true, function(err) {
-          if (err) console.warn('skychain: saved progress could not be read: ' + err);
-          Module.ccall('SkyStart', null, [], []);
-        });
-  });
+    var started = false;
+    var start = function() {
+      if (started) return;
+      started = true;
+      Module.ccall('SkyStart', null, [], []);
+    };
+    try {
+      FS.syncfs(true, function(err) {
+        if (err) {
+          store.usable = false;
+          console.warn('skychain: saved progress cannot be read in this browser (' + err +
+                       '); playing from the start, nothing will be kept');
+        }
+        start();
+      });
+    } catch (err) {
+      store.usable = false;
+      console.warn('skychain: saved progress cannot be read in this browser (' + err +
+                   '); playing from the start, nothing will be kept');
+      start();
+    }
+});
+
+int main() {
+  SkyMountUserDir();
   emscripten_exit_with_live_runtime();
 }

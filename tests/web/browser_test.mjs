@@ -1,14 +1,14 @@
 // Plays the browser build in Debian's Chromium, headless, as a phone: portrait viewport, touch.
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
 // game's trace and the pixels agree), a level ends, and after a reload the coin total is kept.
-// Usage: node tests/web/browser_test.mjs SITE_DIR OUT_DIR   (exit 0 pass, 1 fail, 77 skipped)
+// Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = path.resolve(process.argv[2] || 'build/web/site');
+const site = path.resolve(process.argv[2] || 'build/web');
 const out = path.resolve(process.argv[3] || 'build/web/browser-test');
 fs.mkdirSync(out, { recursive: true });
 
@@ -19,6 +19,7 @@ if (!chromium) {
 }
 let playwright;
 try {
+  // tests/web/node_modules, where scripts/install-deps.sh puts it.
   playwright = await import(process.env.PLAYWRIGHT_CORE || 'playwright-core');
 } catch {
   console.log('browser test: skipped (playwright-core is not installed; scripts/install-deps.sh installs it)');
@@ -79,9 +80,11 @@ try {
 
   const box = await page.locator('#canvas').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height * 0.6;
-  // A fresh browser profile is a first launch: the consent screen's Accept comes first.
-  await page.touchscreen.tap(cx, box.y + box.height * 0.703);
-  await page.waitForTimeout(1000);
+  // A fresh browser profile is a first launch: the consent screen's Accept (65% down the
+  // canvas) comes first, then a tap on the level starts it.
+  await page.touchscreen.tap(cx, box.y + box.height * 0.65);
+  await waitFor('the consent screen accepting a tap', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10);
+  await page.waitForTimeout(500);
   await page.touchscreen.tap(cx, cy);
   await waitFor('the pole starting after a tap', (e) => e.type === 'pole' && e.event === 'start', 30);
 

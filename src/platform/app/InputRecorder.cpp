@@ -1,6 +1,6 @@
 #include "platform/app/InputRecorder.h"
 
-#include <charconv>
+#include "platform/core/FloatText.h"
 
 namespace sky {
 
@@ -15,11 +15,7 @@ bool InputRecorder::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-std::string InputRecorder::Number(float value) {
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return ec == std::errc() ? std::string(buf, end) : "0";
-}
+std::string InputRecorder::Number(float value) { return FloatToText(value); }
 
 void InputRecorder::Record(std::int64_t frame, const FrameInput& input, const Vec2& screen) {
   if (!_out.is_open()) return;

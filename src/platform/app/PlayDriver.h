@@ -40,7 +40,8 @@ class PlayDriver {
 
   /// Opens the window and the renderer; false with a one-line reason in `error`.
   bool Open(const PlayOptions& options, std::string& error);
-  /// Runs frames until the window closes; returns the number of frames run.
+  /// Runs frames until the window closes; returns the number of frames run. In the browser it
+  /// returns 0 at once: the page then calls the frames for its lifetime.
   std::int64_t Run();
   /// One display frame that took `realDelta` seconds: window events, the game steps the clock
   /// owes (each gets the input events that happened up to its end), one interpolated render,

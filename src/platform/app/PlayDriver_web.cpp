@@ -126,8 +126,10 @@ void PlayDriver::PollEvents(double frameEnd, float realDelta) {
 
 std::int64_t PlayDriver::Run() {
   InstallCallbacks();
-  // Never returns: the browser calls Frame once per animation frame for the page's lifetime.
-  emscripten_set_main_loop_arg(Frame, this, 0, true);
+  // Returns at once: from here the browser calls Frame once per animation frame for the page's
+  // lifetime. (Simulating an endless loop would throw through the page's callback that started
+  // the game, an uncaught error in the console.)
+  emscripten_set_main_loop_arg(Frame, this, 0, false);
   return 0;
 }
 
