@@ -1,6 +1,8 @@
 // Plays the browser build in Debian's Chromium, headless, as a phone: portrait viewport, touch.
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
-// game's trace and the pixels agree), a level ends, and after a reload the coin total is kept.
+// game's trace and the pixels agree), a level ends, and after a reload the coin total is kept;
+// a browser whose IndexedDB cannot open still plays, after one warning. Prints the time to the
+// first frames and the frame rate (figures, not limits).
 // Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -47,36 +49,116 @@ const browser = await playwright.chromium.launch({
   executablePath: chromium,
   args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
 });
-const context = await browser.newContext({
-  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
-});
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+const context = await browser.newContext(phone);
 const page = await context.newPage();
 const consoleLines = [];
 page.on('console', (m) => consoleLines.push(m.text()));
 page.on('pageerror', (e) => consoleLines.push('pageerror: ' + e.message));
 
-const trace = () => page.evaluate(() => (window.skyTrace || []).map((l) => JSON.parse(l)));
-async function waitFor(what, test, seconds) {
+const trace = (p = page) => p.evaluate(() => (window.skyTrace || []).map((l) => JSON.parse(l)));
+async function waitFor(what, test, seconds, p = page) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
-    const events = await trace().catch(() => []);
+    const events = await trace(p).catch(() => []);
     const hit = events.find(test);
     if (hit) return hit;
     if (Date.now() > end) fail(`no ${what} within ${seconds} s`);
-    await page.waitForTimeout(250);
+    await p.waitForTimeout(100);
   }
 }
 const shot = (name) => page.screenshot({ path: path.join(out, name + '.png') });
+const isScene = (name) => (e) => e.type === 'scene' && e.name === name;
+
+// What the canvas shows, measured in the page (the WebGL canvas keeps its last frame).
+// The loading bar: the row between 70% and 85% down with the most bar pixels (yellow fill,
+// grey rest); its filled fraction.
+function barFill() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
+  let best = { fill: 0, bar: 0 };
+  for (let y = Math.floor(height * 0.7); y < height * 0.85; y += 2) {
+    let fill = 0, rest = 0;
+    for (let x = 0; x < width; ++x) {
+      const i = (y * width + x) * 4, r = data[i], gr = data[i + 1], b = data[i + 2];
+      if (r > 200 && gr > 140 && gr < 225 && b < 120) ++fill;
+      else if (Math.abs(r - gr) < 14 && Math.abs(gr - b) < 24 && r > 100 && r < 170) ++rest;
+    }
+    if (fill + rest > best.bar) best = { fill, bar: fill + rest };
+  }
+  return best.bar > width * 0.3 ? best.fill / best.bar : -1;
+}
+// Where the player's figure is across the track: the camera follows the chain, so what moves on
+// screen is the track under the figure. The figure is the saturated blue above the banner; the
+// track's right rail is the rightmost yellow in rows 25-50% down (far enough ahead to be in
+// view); the figure's distance to it, as a fraction of the width, shrinks as the chain goes right.
+function playerToRightRail() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
+  const px = (x, y) => { const i = (y * width + x) * 4; return [data[i], data[i + 1], data[i + 2]]; };
+  let sum = 0, n = 0;
+  for (let y = Math.floor(height * 0.3); y < height * 0.88; y += 2)
+    for (let x = 0; x < width; x += 2) {
+      const [r, gr, b] = px(x, y);
+      if (b > 170 && r < 90 && gr > 70 && gr < 160 && b - gr > 60) {
+        sum += x;
+        ++n;
+      }
+    }
+  let rail = 0, rows = 0;
+  for (let y = Math.floor(height * 0.25); y < height * 0.5; y += 4)
+    for (let x = width - 1; x >= 0; --x) {
+      const [r, gr, b] = px(x, y);
+      if (r > 220 && gr > 140 && gr < 215 && b < 110) {
+        rail += x;
+        ++rows;
+        break;
+      }
+    }
+  if (n < 50 || rows < 5) return null;
+  return { player: sum / n / width, rail: rail / rows / width, gap: (rail / rows - sum / n) / width };
+}
+// Display frames per second over `ms` (the game draws once per animation frame).
+const fps = (ms) => page.evaluate((ms) => new Promise((done) => {
+  let frames = 0;
+  const t0 = performance.now();
+  const tick = () => {
+    ++frames;
+    if (performance.now() - t0 < ms) requestAnimationFrame(tick);
+    else done((frames * 1000) / (performance.now() - t0));
+  };
+  requestAnimationFrame(tick);
+}), ms);
 
 try {
   const started = Date.now();
   await page.goto(url);
-  await waitFor('loading scene', (e) => e.type === 'scene' && e.name === 'LoadingScene', 120);
-  await shot('1-loading');
-  await waitFor('game scene after the loading bar', (e) => e.type === 'scene' && e.name === 'GameScene', 60);
-  console.log(`browser test: game scene after ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  await waitFor('loading scene', isScene('LoadingScene'), 120);
+  const firstLoading = (Date.now() - started) / 1000;
+  // The bar, sampled until the game scene opens: it must be seen to grow to at least half.
+  const fills = [];
+  for (const end = Date.now() + 60000; Date.now() < end;) {
+    const f = await page.evaluate(barFill);
+    if (f >= 0) fills.push(f);
+    if (fills.length === 3) await shot('1-loading');
+    if ((await trace()).some(isScene('GameScene'))) break;
+    await page.waitForTimeout(50);
+  }
+  const firstGame = (Date.now() - started) / 1000;
+  if (!(await trace()).some(isScene('GameScene'))) fail('no game scene within 60 s of the loading scene');
+  const grew = fills.length >= 2 && Math.max(...fills) >= 0.5 && Math.max(...fills) - fills[0] >= 0.3;
+  if (!grew) fail(`the loading bar did not fill (${fills.map((f) => f.toFixed(2)).join(' ')})`);
+  for (let i = 1; i < fills.length; ++i)
+    if (fills[i] < fills[i - 1] - 0.05) fail(`the loading bar went back (${fills.map((f) => f.toFixed(2)).join(' ')})`);
+  console.log(`browser test: loading screen after ${firstLoading.toFixed(1)} s, bar seen at ` +
+    `${fills.map((f) => Math.round(f * 100)).join(' ')} %, title (game scene) after ${firstGame.toFixed(1)} s`);
   await page.waitForTimeout(1500);
   await shot('2-title');
+  console.log(`browser test: ${(await fps(5000)).toFixed(1)} frames per second on the title (390x844, pixel ratio 2)`);
 
   const box = await page.locator('#canvas').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height * 0.6;
@@ -87,27 +169,36 @@ try {
   await page.waitForTimeout(500);
   await page.touchscreen.tap(cx, cy);
   await waitFor('the pole starting after a tap', (e) => e.type === 'pole' && e.event === 'start', 30);
+  console.log(`browser test: ${(await fps(5000)).toFixed(1)} frames per second while playing`);
 
-  // A drag to the right with touch: the steering follows the finger and the picture moves.
+  // Drags with touch, right then left: the steering follows the finger, and the player's figure
+  // moves on screen the way the trace says the chain moved.
   const cdp = await context.newCDPSession(page);
   const touch = (type, x, y) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
-  const before = (await trace()).filter((e) => e.type === 'steer').length;
-  const pixelsBefore = await page.screenshot();
-  await touch('touchStart', cx, cy);
-  for (let i = 1; i <= 10; ++i) {
-    await touch('touchMove', cx + i * 12, cy);
-    await page.waitForTimeout(30);
+  for (const [dir, name] of [[1, 'right'], [-1, 'left']]) {
+    const before = (await trace()).filter((e) => e.type === 'steer').length;
+    const seenBefore = await page.evaluate(playerToRightRail);
+    await touch('touchStart', cx, cy);
+    for (let i = 1; i <= 10; ++i) {
+      await touch('touchMove', cx + dir * i * 12, cy);
+      await page.waitForTimeout(30);
+    }
+    await touch('touchEnd', 0, 0);
+    await page.waitForTimeout(400);
+    await shot(`3-after-drag-${name}`);
+    const steers = (await trace()).filter((e) => e.type === 'steer').slice(before);
+    if (steers.length === 0) fail(`a touch drag to the ${name} did not steer`);
+    const moved = steers.reduce((s, e) => s + e.dx, 0);
+    if (!(moved * dir > 0)) fail(`a drag to the ${name} steered by ${moved}`);
+    const seenAfter = await page.evaluate(playerToRightRail);
+    if (!seenBefore || !seenAfter) fail(`the player's figure or the track is not on screen (${JSON.stringify([seenBefore, seenAfter])})`);
+    // Right: nearer the right rail.
+    const shift = seenBefore.gap - seenAfter.gap;
+    console.log(`browser test: drag ${name}: steered ${moved.toFixed(2)}, figure moved ${(shift * 100).toFixed(1)} % of the ` +
+      `width across the track (${JSON.stringify(seenBefore)} -> ${JSON.stringify(seenAfter)})`);
+    if (!(shift * dir > 0.01)) fail(`the trace steered ${name} by ${moved.toFixed(2)} but the figure moved ${(shift * 100).toFixed(1)} % across the track`);
   }
-  await touch('touchEnd', 0, 0);
-  await page.waitForTimeout(300);
-  await shot('3-after-drag');
-  const steers = (await trace()).filter((e) => e.type === 'steer').slice(before);
-  if (steers.length === 0) fail('a touch drag did not steer');
-  const moved = steers.reduce((s, e) => s + e.dx, 0);
-  if (!(moved > 0)) fail(`a drag to the right steered by ${moved}`);
-  const pixelsAfter = await page.screenshot();
-  if (Buffer.compare(pixelsBefore, pixelsAfter) === 0) fail('the picture did not change while the chain moved');
 
   // The rest of the level: the bot steers, so the level ends in its usual time.
   await page.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
@@ -117,13 +208,34 @@ try {
   console.log(`browser test: level ended with ${ended.panel}`);
   await page.waitForTimeout(2500);  // the store is written back to IndexedDB in the background
   const coins = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
+  if (!(coins > 0)) fail(`no coins after a level (${coins})`);
 
   await page.reload();
-  await waitFor('game scene after a reload', (e) => e.type === 'scene' && e.name === 'GameScene', 120);
+  await waitFor('game scene after a reload', isScene('GameScene'), 120);
   const kept = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
   await shot('5-after-reload');
   if (kept !== coins) fail(`coins ${coins} before the reload, ${kept} after`);
-  console.log(`browser test: passed (coins ${coins} kept across a reload); screenshots in ${out}`);
+  console.log(`browser test: coins ${coins} kept across a reload`);
+
+  // A browser that refuses IndexedDB: one warning, then the game from its defaults.
+  const blocked = await browser.newContext(phone);
+  await blocked.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { get: () => ({ open() { throw new Error('storage is blocked'); } }) });
+  });
+  const page2 = await blocked.newPage();
+  const warnings = [];
+  page2.on('console', (m) => { if (m.type() === 'warning' && /skychain/.test(m.text())) warnings.push(m.text()); });
+  page2.on('pageerror', (e) => warnings.push('pageerror: ' + e.message));
+  await page2.goto(url);
+  await waitFor('game scene with IndexedDB blocked', isScene('GameScene'), 120, page2);
+  await page2.waitForTimeout(2000);
+  const fresh = await page2.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
+  await page2.screenshot({ path: path.join(out, '6-storage-blocked.png') });
+  if (warnings.length !== 1 || !/saved progress cannot be read/.test(warnings[0]))
+    fail(`with IndexedDB blocked: ${warnings.length} warnings (${warnings.join(' | ')})`);
+  if (fresh > 0) fail(`with IndexedDB blocked the game started with ${fresh} coins`);
+  await blocked.close();
+  console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {
   process.exitCode = 1;
   console.error('browser test: FAILED: ' + e.message);
