@@ -217,8 +217,9 @@ try {
   if (kept !== coins) fail(`coins ${coins} before the reload, ${kept} after`);
   console.log(`browser test: coins ${coins} kept across a reload`);
 
-  // A browser that refuses IndexedDB: one warning, then the game from its defaults.
-  const blocked = await browser.newContext(phone);
+  // A desktop browser that refuses IndexedDB: one warning, then the game from its defaults; the
+  // mouse steers too, by as far as it moved (the canvas sits in the middle of a wide page).
+  const blocked = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   await blocked.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { get: () => ({ open() { throw new Error('storage is blocked'); } }) });
   });
@@ -228,12 +229,31 @@ try {
   page2.on('pageerror', (e) => warnings.push('pageerror: ' + e.message));
   await page2.goto(url);
   await waitFor('game scene with IndexedDB blocked', isScene('GameScene'), 120, page2);
-  await page2.waitForTimeout(2000);
+  await page2.waitForTimeout(1500);
   const fresh = await page2.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
-  await page2.screenshot({ path: path.join(out, '6-storage-blocked.png') });
+  if (fresh > 0) fail(`with IndexedDB blocked the game started with ${fresh} coins`);
+  const box2 = await page2.locator('#canvas').boundingBox();
+  const mx = box2.x + box2.width / 2, my = box2.y + box2.height * 0.6;
+  await page2.mouse.click(mx, box2.y + box2.height * 0.65);
+  await waitFor('the consent screen accepting a click', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10, page2);
+  await page2.waitForTimeout(500);
+  await page2.mouse.click(mx, my);
+  await waitFor('the pole starting after a click', (e) => e.type === 'pole' && e.event === 'start', 30, page2);
+  const steersBefore = (await trace(page2)).filter((e) => e.type === 'steer').length;
+  await page2.mouse.move(mx, my);
+  await page2.mouse.down();
+  for (let i = 1; i <= 10; ++i) {
+    await page2.mouse.move(mx + i * 8, my);
+    await page2.waitForTimeout(30);
+  }
+  await page2.mouse.up();
+  await page2.waitForTimeout(400);
+  await page2.screenshot({ path: path.join(out, '6-desktop-storage-blocked.png') });
+  const mouseSteer = (await trace(page2)).filter((e) => e.type === 'steer').slice(steersBefore).reduce((s, e) => s + e.dx, 0);
+  console.log(`browser test: a mouse drag of 80 px on a ${box2.width.toFixed(0)} px wide canvas steered ${mouseSteer.toFixed(1)}`);
+  if (!(Math.abs(mouseSteer - 80) < 30)) fail(`a mouse drag of 80 px steered ${mouseSteer.toFixed(1)}`);
   if (warnings.length !== 1 || !/saved progress cannot be read/.test(warnings[0]))
     fail(`with IndexedDB blocked: ${warnings.length} warnings (${warnings.join(' | ')})`);
-  if (fresh > 0) fail(`with IndexedDB blocked the game started with ${fresh} coins`);
   await blocked.close();
   console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {

@@ -32,9 +32,24 @@ void Queue(AppEventType type, Vec2 position = {0, 0}, std::int64_t id = 0, AppKe
   g_events.push_back({emscripten_get_now(), e});
 }
 
+// The canvas's top-left corner in the page's client coordinates. Moves and releases are heard on
+// the whole document (a drag may leave the canvas), where the event's own target coordinates
+// are the page's, so every position is taken from the client coordinates minus this corner.
+EM_JS(void, SkyCanvasOrigin, (double* left, double* top), {
+  var r = Module.canvas.getBoundingClientRect();
+  HEAPF64[left >> 3] = r.left;
+  HEAPF64[top >> 3] = r.top;
+});
+
+Vec2 OnCanvas(double clientX, double clientY) {
+  double left = 0, top = 0;
+  SkyCanvasOrigin(&left, &top);
+  return {static_cast<float>(clientX - left), static_cast<float>(clientY - top)};
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-  const Vec2 at{static_cast<float>(e->targetX), static_cast<float>(e->targetY)};
+  const Vec2 at = OnCanvas(e->clientX, e->clientY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       Queue(AppEventType::MouseDown, at);
@@ -58,8 +73,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
-    Queue(kind, {static_cast<float>(t.targetX / std::max(w, 1.0)), static_cast<float>(t.targetY / std::max(h, 1.0))},
-          t.identifier);
+    const Vec2 at = OnCanvas(t.clientX, t.clientY);
+    Queue(kind, {at.x / static_cast<float>(std::max(w, 1.0)), at.y / static_cast<float>(std::max(h, 1.0))}, t.identifier);
   }
   // Handled here: no scrolling, no zoom, no mouse copies of the touch.
   return EM_TRUE;
