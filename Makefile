@@ -108,7 +108,7 @@ TSAN := build/tsan
 TSAN_APP_TESTS ?= SimRemoteConfig*
 FUZZ_SECONDS ?= 300
 SAN_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+  LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
 # 50 bot levels in the sanitizer build (the tests ran under it in `make test`).
