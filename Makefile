@@ -74,7 +74,7 @@ web-test:
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,
 # ratio) to one file given by --table; scripts/bench-table.py prints them and writes bench.json.
-BENCH_TABLE ?= level_sim chain_workload
+BENCH_TABLE ?= level_sim chain_workload prefs_bench render_bench
 BENCH_ROUNDS ?= 5
 bench: deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
