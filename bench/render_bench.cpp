@@ -5,7 +5,10 @@
 // --table FILE [--rounds R] appends the `make bench` rows instead:
 //   - start to the first rendered title frame, as `skychain sim --screenshot` draws it (1080x1920,
 //     offscreen), in a new process on a user dir that has launched once before, beside a new
-//     process that boots the engine, opens the same GL context and reads back one cleared frame.
+//     process that boots the engine, opens the same GL context and reads back one cleared frame;
+//   - a frame of the game scene in play at 540x960 (the bot a few seconds into the first level),
+//     drawn by the renderer, beside the geometry it drew (meshes, figures' limbs, sprite
+//     triangles) drawn by the bare loop, in the same process and context.
 // The child processes are this program again (--child ...).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +29,10 @@
 
 #include "BenchTable.h"
 
+#include "app/AutoPlayer.h"
 #include "app/Boot.h"
 #include "app/GameRegistry.h"
+#include "app/Replay.h"
 #include "level/StageInitializer.h"
 #include "platform/core/DataLocation.h"
 #include "platform/app/Window.h"
@@ -126,8 +132,25 @@ void main() {
   oColor = vec4(vColor.rgb * (0.5 + 0.5 * d), 1.0);
 }
 )";
+// Sprites (shadows, text, particles, UI) as flat-coloured triangles.
+constexpr const char* kFlatVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+constexpr const char* kFlatFs = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
+)";
 
-GLuint Program() {
+GLuint Program(const char* vs, const char* fs) {
   const auto compile = [](GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -135,82 +158,148 @@ GLuint Program() {
     return s;
   };
   GLuint p = glCreateProgram();
-  glAttachShader(p, compile(GL_VERTEX_SHADER, kVs));
-  glAttachShader(p, compile(GL_FRAGMENT_SHADER, kFs));
+  const GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(p, v);
+  glAttachShader(p, f);
   glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
   return p;
 }
+
+// The floor of a frame: the drawn geometry and nothing else. One instanced draw per primitive of
+// pre-built matrices and colours, then the sprite triangles as they are, in flat colours.
+class BareLoop {
+ public:
+  // Builds its GL objects in the current context.
+  BareLoop() : _mesh(Program(kVs, kFs)), _flat(Program(kFlatVs, kFlatFs)) {
+    for (int p = 0; p < kPrimitiveCount; ++p) {
+      const MeshData& mesh = PrimitiveMesh(static_cast<Primitive>(p));
+      glGenVertexArrays(1, &_vao[p]);
+      glBindVertexArray(_vao[p]);
+      glGenBuffers(1, &_vbo[p]);
+      glBindBuffer(GL_ARRAY_BUFFER, _vbo[p]);
+      glBufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(MeshVertex), mesh.vertices.data(), GL_STATIC_DRAW);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(sizeof(Vec3)));
+      glGenBuffers(1, &_ibo[p]);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo[p]);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * 2, mesh.indices.data(), GL_STATIC_DRAW);
+      _count[p] = static_cast<GLsizei>(mesh.indices.size());
+      glGenBuffers(1, &_inst[p]);
+      glBindBuffer(GL_ARRAY_BUFFER, _inst[p]);
+      for (int c = 0; c < 5; ++c) {
+        glEnableVertexAttribArray(2 + c);
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(DrawnFrame::Instance),
+                              reinterpret_cast<void*>(c * sizeof(Vec4)));
+        glVertexAttribDivisor(2 + c, 1);
+      }
+    }
+    glGenVertexArrays(1, &_flatVao);
+    glBindVertexArray(_flatVao);
+    glGenBuffers(1, &_flatVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, _flatVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawnFrame::Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(DrawnFrame::Vertex), reinterpret_cast<void*>(sizeof(Vec3)));
+    glBindVertexArray(0);
+  }
+  ~BareLoop() {
+    glBindVertexArray(0);
+    glDeleteVertexArrays(kPrimitiveCount, _vao.data());
+    for (const auto* b : {&_vbo, &_ibo, &_inst}) glDeleteBuffers(kPrimitiveCount, b->data());
+    glDeleteVertexArrays(1, &_flatVao);
+    glDeleteBuffers(1, &_flatVbo);
+    glDeleteProgram(_mesh);
+    glDeleteProgram(_flat);
+  }
+  BareLoop(const BareLoop&) = delete;
+  BareLoop& operator=(const BareLoop&) = delete;
+
+  // Draws `frame` at width x height into the bound framebuffer and waits for the driver to finish
+  // it (llvmpipe rasterises on its own threads); the mesh instances drawn.
+  int Draw(const DrawnFrame& frame, int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.8f, 0.9f, 1, 1);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glUseProgram(_mesh);
+    glUniformMatrix4fv(glGetUniformLocation(_mesh, "uViewProj"), 1, GL_FALSE, &frame.viewProj[0][0]);
+    int instances = 0;
+    for (int p = 0; p < kPrimitiveCount; ++p) {
+      const auto& batch = frame.meshes[p];
+      if (batch.empty()) continue;
+      // Back faces are culled as the renderer culls them (its view matrix turns the winding).
+      if (static_cast<Primitive>(p) != Primitive::Plane)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      glBindVertexArray(_vao[p]);
+      glBindBuffer(GL_ARRAY_BUFFER, _inst[p]);
+      glBufferData(GL_ARRAY_BUFFER, batch.size() * sizeof(DrawnFrame::Instance), batch.data(), GL_STREAM_DRAW);
+      glDrawElementsInstanced(GL_TRIANGLES, _count[p], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.size()));
+      instances += static_cast<int>(batch.size());
+    }
+    glDisable(GL_CULL_FACE);
+    if (!frame.world.empty() || !frame.ui.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glUseProgram(_flat);
+      glBindVertexArray(_flatVao);
+      glBindBuffer(GL_ARRAY_BUFFER, _flatVbo);
+      const auto draw = [&](const std::vector<DrawnFrame::Vertex>& v, const Mat4& m) {
+        if (v.empty()) return;
+        glUniformMatrix4fv(glGetUniformLocation(_flat, "uViewProj"), 1, GL_FALSE, &m[0][0]);
+        glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(DrawnFrame::Vertex), v.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+      };
+      draw(frame.world, frame.viewProj);
+      glDisable(GL_DEPTH_TEST);
+      draw(frame.ui, glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f));
+      glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(0);
+    glFinish();
+    return instances;
+  }
+
+ private:
+  GLuint _mesh = 0, _flat = 0;
+  std::array<GLuint, kPrimitiveCount> _vao{}, _vbo{}, _ibo{}, _inst{};
+  std::array<GLsizei, kPrimitiveCount> _count{};
+  GLuint _flatVao = 0, _flatVbo = 0;
+};
 
 void BM_MinimalLoopSameMeshes(benchmark::State& state) {
   // Take the scene's meshes and figures once, as world matrices and colours.
   Engine engine;
   if (!LoadRenderTest(engine, state)) return;
   engine.RunFrames(3);
-  struct Instance {
-    Mat4 m;
-    Color c;
-  };
-  std::array<std::vector<Instance>, kPrimitiveCount> batches;
+  DrawnFrame frame;
   for (MeshRenderer* r : engine.scene.FindObjectsOfType<MeshRenderer>())
-    batches[static_cast<int>(r->GetPrimitive())].push_back({r->GetNode().LocalToWorld(), r->GetColor()});
+    frame.meshes[static_cast<int>(r->GetPrimitive())].push_back({r->GetNode().LocalToWorld(), r->GetColor()});
   std::array<RigRenderer::Part, kBoneCount> parts;
   for (RigRenderer* r : engine.scene.FindObjectsOfType<RigRenderer>()) {
     r->Parts(parts);
-    for (const auto& p : parts) batches[static_cast<int>(p.primitive)].push_back({p.world, p.color});
+    for (const auto& p : parts) frame.meshes[static_cast<int>(p.primitive)].push_back({p.world, p.color});
   }
   const Camera* cam = engine.scene.FindObjectOfType<Camera>();
-  const Mat4 viewProj = cam->ProjectionMatrix(540.f / 960.f) * cam->ViewMatrix();
+  frame.viewProj = cam->ProjectionMatrix(540.f / 960.f) * cam->ViewMatrix();
 
-  const GLuint program = Program();
-  std::array<GLuint, kPrimitiveCount> vao{}, inst{};
-  std::array<GLsizei, kPrimitiveCount> count{};
-  for (int p = 0; p < kPrimitiveCount; ++p) {
-    const MeshData& mesh = PrimitiveMesh(static_cast<Primitive>(p));
-    GLuint vbo = 0, ibo = 0;
-    glGenVertexArrays(1, &vao[p]);
-    glBindVertexArray(vao[p]);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(MeshVertex), mesh.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(sizeof(Vec3)));
-    glGenBuffers(1, &ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * 2, mesh.indices.data(), GL_STATIC_DRAW);
-    count[p] = static_cast<GLsizei>(mesh.indices.size());
-    glGenBuffers(1, &inst[p]);
-    glBindBuffer(GL_ARRAY_BUFFER, inst[p]);
-    for (int c = 0; c < 5; ++c) {
-      glEnableVertexAttribArray(2 + c);
-      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(c * sizeof(Vec4)));
-      glVertexAttribDivisor(2 + c, 1);
-    }
-  }
+  BareLoop bare;
   int instances = 0;
-  for (auto _ : state) {
-    glViewport(0, 0, 540, 960);
-    glClearColor(0.8f, 0.9f, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    instances = 0;
-    for (int p = 0; p < kPrimitiveCount; ++p) {
-      if (batches[p].empty()) continue;
-      glBindVertexArray(vao[p]);
-      glBindBuffer(GL_ARRAY_BUFFER, inst[p]);
-      glBufferData(GL_ARRAY_BUFFER, batches[p].size() * sizeof(Instance), batches[p].data(), GL_STREAM_DRAW);
-      glDrawElementsInstanced(GL_TRIANGLES, count[p], GL_UNSIGNED_SHORT, nullptr,
-                              static_cast<GLsizei>(batches[p].size()));
-      instances += static_cast<int>(batches[p].size());
-    }
-    glFinish();
-  }
+  for (auto _ : state) instances = bare.Draw(frame, 540, 960);
   state.counters["instances"] = instances;
-  glBindVertexArray(0);
-  glDeleteProgram(program);
 }
 BENCHMARK(BM_MinimalLoopSameMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -316,6 +405,111 @@ double TimeChild(const std::vector<std::string>& args) {
   return (std::atoll(text.c_str() + 2) - spawnedAt) / 1000.0;
 }
 
+// A frame of the game scene in play at 540x960, drawn by the renderer, beside the same geometry
+// drawn by the bare loop, in one context and one run. The game boots as sim does (the shipped
+// data, seed 1, a first launch in `userDir`), the bot leaves the title and plays kInPlayFrames
+// frames of the level; then that one frame is drawn kFramesPerRound times per round by each.
+// False with a one-line reason in `why` if it cannot get there.
+constexpr int kPlayWidth = 540, kPlayHeight = 960;
+constexpr int kInPlayFrames = 180;
+constexpr int kFramesPerRound = 30;
+
+bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, std::string& why) {
+  Log::SetConsoleLevel(LogLevel::Warning);  // the services' start-up lines would bury the rounds
+  RegisterGameComponents();
+  Engine engine;
+  BootSettings settings;
+  settings.dataDir = FindDataDir().dir;
+  settings.userDir = userDir;
+  settings.seed = 1;
+  if (!BootEngine(engine, settings)) {
+    why = "the game does not boot from " + settings.dataDir;
+    return false;
+  }
+  engine.screenSize = {kPlayWidth, kPlayHeight};
+  WindowOptions w;
+  w.width = kPlayWidth;
+  w.height = kPlayHeight;
+  w.offscreen = true;
+  w.resizable = false;
+  w.samples = 0;
+  auto window = Window::Open(w, why);
+  if (!window) return false;
+  auto renderer = Renderer::Create(engine, why);
+  if (!renderer) return false;
+  // Stepping draws nothing; only the timed frames are drawn.
+  renderer->SetAutoRender(false);
+  if (!engine.scene.LoadNow("LoadingScene")) {
+    why = "the loading screen does not load";
+    return false;
+  }
+  LevelWatch watch(engine.seed, {});
+  AutoPlayer bot(engine.seed);
+  // The loading screen, the title and a level's first seconds take far fewer frames than this.
+  constexpr int kMaxFrames = 60 * 60;
+  int inPlay = 0, frames = 0;
+  for (; frames < kMaxFrames && inPlay < kInPlayFrames; ++frames) {
+    watch.BeforeStep(engine);
+    bot.BeforeFrame(engine);
+    engine.Frame(1.0f / 60.0f);
+    const StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
+    const bool running = driver && driver->GetState() == StageInitializer::State::Running && !driver->IsFailed();
+    inPlay = running ? inPlay + 1 : 0;
+  }
+  if (inPlay < kInPlayFrames) {
+    why = "the level was not in play for " + std::to_string(kInPlayFrames) + " frames in a row within " +
+          std::to_string(kMaxFrames) + " frames of the start";
+    return false;
+  }
+
+  renderer->SetAutoRender(true);
+  const auto game = [&] {
+    engine.Render();
+    glFinish();
+  };
+  for (int k = 0; k < 3; ++k) game();
+  const DrawnFrame drawn = renderer->LastDrawn();
+  const RenderStats stats = renderer->Stats();
+  BareLoop bare;
+  int bareInstances = 0;
+  for (int k = 0; k < 3; ++k) bareInstances = bare.Draw(drawn, kPlayWidth, kPlayHeight);
+  if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+    why = "GL error " + std::to_string(e) + " in the bare loop";
+    return false;
+  }
+  if (bareInstances != stats.meshInstances) {
+    why = "the bare loop drew " + std::to_string(bareInstances) + " mesh instances, the renderer " +
+          std::to_string(stats.meshInstances);
+    return false;
+  }
+  std::printf(
+      "render: in play after %d frames: %d draw calls, %d mesh instances, %zu world and %zu UI sprite "
+      "triangles (%d shadows, %d glyphs, %d particles, %d UI quads)\n",
+      frames, stats.drawCalls, stats.meshInstances, drawn.world.size() / 3, drawn.ui.size() / 3, stats.shadows,
+      stats.glyphs, stats.particles, stats.uiQuads);
+  const auto perFrame = [](const auto& draw) {
+    const Clock::time_point t0 = Clock::now();
+    for (int k = 0; k < kFramesPerRound; ++k) draw();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kFramesPerRound;
+  };
+  bench::Samples gameMs, bareMs;
+  for (int r = 0; r < rounds; ++r) {
+    gameMs.Add(perFrame(game));
+    bareMs.Add(perFrame([&] { bare.Draw(drawn, kPlayWidth, kPlayHeight); }));
+    std::printf("render: round %d: game frame %.2f ms, the same geometry by a bare loop %.2f ms\n", r + 1,
+                gameMs.values.back(), bareMs.values.back());
+  }
+  std::printf("render: game frame min %.2f median %.2f ms; bare loop min %.2f median %.2f ms\n", gameMs.Min(),
+              gameMs.Median(), bareMs.Min(), bareMs.Median());
+  row.group = "rendering (540x960)";
+  row.name = "a frame of the game scene in play";
+  row.unit = "ms";
+  row.figure = gameMs;
+  row.floorName = "the same geometry drawn by a bare GL loop";
+  row.floor = bareMs.Median();
+  return true;
+}
+
 int RunTable(const std::string& path, int rounds) {
   std::string tmpl = (fs::temp_directory_path() / "render_bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return 1;
@@ -329,9 +523,16 @@ int RunTable(const std::string& path, int rounds) {
     std::printf("render: round %d: rendered title after %.1f ms (GL context and a cleared frame %.1f ms)\n", r + 1,
                 title.values.back(), gl.values.back());
   }
+  std::printf("render: first launch: rendered title after %.1f ms\n", first);
+  bench::Row play;
+  std::string why;
+  const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, why);
   std::error_code ec;
   fs::remove_all(tmpl, ec);
-  std::printf("render: first launch: rendered title after %.1f ms\n", first);
+  if (!played) {
+    std::fprintf(stderr, "render_bench: game frame in play: %s\n", why.c_str());
+    return 1;
+  }
   bench::Row row;
   row.group = "start";
   row.name = "start to first rendered title frame";
@@ -341,7 +542,7 @@ int RunTable(const std::string& path, int rounds) {
   row.floor = gl.Median();
   row.goal = "<= 120 ms";
   row.ok = title.Median() <= 120;
-  return bench::AppendRows(path, {row}) ? 0 : 1;
+  return bench::AppendRows(path, {row, play}) ? 0 : 1;
 }
 
 }  // namespace

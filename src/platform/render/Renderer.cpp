@@ -395,6 +395,7 @@ struct Renderer::Gl {
   std::vector<SpriteVertex> shadows;
   RenderSettings defaultSettings;
   Light defaultLight;
+  Mat4 viewProj{1};  // of the last frame drawn
 
   ~Gl() {
     for (MeshBatch& m : meshes) {
@@ -657,6 +658,18 @@ std::vector<unsigned char> Renderer::ReadPixels() const {
   return pixels;
 }
 
+DrawnFrame Renderer::LastDrawn() const {
+  const Gl& gl = *_gl;
+  DrawnFrame out;
+  out.viewProj = gl.viewProj;
+  for (int p = 0; p < kPrimitiveCount; ++p)
+    for (const Instance& i : gl.meshes[p].pending) out.meshes[p].push_back({i.model, i.color});
+  for (const auto* from : {&gl.shadows, &gl.world})
+    for (const SpriteVertex& v : *from) out.world.push_back({v.position, v.color});
+  for (const SpriteVertex& v : gl.ui) out.ui.push_back({v.position, v.color});
+  return out;
+}
+
 void Renderer::Render() {
   Gl& gl = *_gl;
   _stats = {};
@@ -688,6 +701,7 @@ void Renderer::Render() {
     proj = camera->ProjectionMatrix(aspect);
   }
   const Mat4 viewProj = proj * Camera::ViewMatrix(eye, eyeRotation);
+  gl.viewProj = viewProj;
 
   // Gather what the scene draws this frame.
   for (auto& m : gl.meshes) m.pending.clear();

@@ -4,10 +4,13 @@
 // meshes (one draw), world text, particles, then every canvas from the bottom of the stack to the
 // top. It needs a current GL context (OpenGL ES 3.0, or desktop GL
 // 3.3 core) for its whole life, and draws at the render stage of each frame of its engine.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Math.h"
+#include "platform/render/Primitive.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -21,6 +24,26 @@ struct RenderStats {
   int particles = 0;
   int uiQuads = 0;
   int shadows = 0;  // contact shadows drawn
+};
+
+/// The geometry of one drawn frame, copied out of the renderer: what a bare GL loop needs to draw
+/// the same triangles with nothing around them (the render benchmark's floor).
+struct DrawnFrame {
+  struct Instance {
+    Mat4 world;
+    Color color;
+  };
+  struct Vertex {
+    Vec3 position;
+    Color color;
+  };
+  Mat4 viewProj{1};
+  /// Every mesh instance, by primitive (figures' limbs included).
+  std::array<std::vector<Instance>, kPrimitiveCount> meshes;
+  /// Triangles in world space: contact shadows, then world text and particles.
+  std::vector<Vertex> world;
+  /// Triangles of the canvases, in pixels from the bottom left.
+  std::vector<Vertex> ui;
 };
 
 class Renderer {
@@ -50,6 +73,8 @@ class Renderer {
   /// Draws the scene now into the bound framebuffer, sized engine.screenSize.
   void Render();
   const RenderStats& Stats() const { return _stats; }
+  /// What the last Render() drew.
+  DrawnFrame LastDrawn() const;
   /// The bound framebuffer's RGBA pixels, bottom row first, sized engine.screenSize.
   std::vector<unsigned char> ReadPixels() const;
 

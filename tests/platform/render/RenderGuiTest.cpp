@@ -153,6 +153,15 @@ TEST_F(RenderGuiTest, ThreeHundredObjectsCostFewDrawCalls) {
   engine.scene.Find("o0")->SetActive(false);
   Frames(1);
   EXPECT_EQ(renderer->Stats().meshInstances, 299);
+  // The frame's geometry, copied out, is what was drawn: o0 was the first box, now o3 is.
+  const DrawnFrame drawn = renderer->LastDrawn();
+  std::size_t copied = 0;
+  for (const auto& batch : drawn.meshes) copied += batch.size();
+  EXPECT_EQ(copied, 299u);
+  ASSERT_FALSE(drawn.meshes[static_cast<int>(Primitive::Box)].empty());
+  EXPECT_EQ(Vec3(drawn.meshes[static_cast<int>(Primitive::Box)][0].world[3]), Vec3(-7, 0, 0));
+  EXPECT_EQ(drawn.viewProj[3], (cam.GetComponent<Camera>()->ProjectionMatrix(540.f / 960.f) *
+                                cam.GetComponent<Camera>()->ViewMatrix())[3]);
 }
 
 TEST_F(RenderGuiTest, ParticlesFaceTheCameraAsRoundSprites) {
