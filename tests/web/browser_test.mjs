@@ -1,6 +1,7 @@
 // Plays the browser build in Debian's Chromium, headless, as a phone: portrait viewport, touch.
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
-// game's trace and the pixels agree), a level ends, and after a reload the coin total is kept;
+// game's trace and the pixels agree), a level ends, a tap on its panel and one on the track start
+// the next, and after a reload the coin total is kept;
 // a browser whose IndexedDB cannot open still plays, after one warning. Prints the time to the
 // first frames and the frame rate (figures, not limits).
 // Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
@@ -67,6 +68,14 @@ async function waitFor(what, test, seconds, p = page) {
     await p.waitForTimeout(100);
   }
 }
+// Waits for more than `before` events that pass `test`.
+async function waitForMore(what, test, before, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while ((await trace().catch(() => [])).filter(test).length <= before) {
+    if (Date.now() > end) fail(`no ${what} within ${seconds} s`);
+    await page.waitForTimeout(100);
+  }
+}
 const shot = (name) => page.screenshot({ path: path.join(out, name + '.png') });
 const isScene = (name) => (e) => e.type === 'scene' && e.name === name;
 
@@ -121,6 +130,22 @@ function playerToRightRail() {
     }
   if (n < 50 || rows < 5) return null;
   return { player: sum / n / width, rail: rail / rows / width, gap: (rail / rows - sum / n) / width };
+}
+// The part of the canvas the game draws on, as fractions of its height: the canvas fills the
+// page and the game keeps its aspect inside it, with dark bands above and below on a tall phone.
+function gameRows() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const x = Math.floor(c.width / 2);
+  const column = g.getImageData(x, 0, 1, c.height).data;
+  const at = (y) => [column[y * 4], column[y * 4 + 1], column[y * 4 + 2]];
+  const band = (y, ref) => at(y).every((v, i) => Math.abs(v - ref[i]) < 6 && ref[i] < 70);
+  let top = 0, bottom = c.height - 1;
+  const topRef = at(0), bottomRef = at(bottom);
+  while (top < c.height / 4 && band(top, topRef)) ++top;
+  while (bottom > c.height * 3 / 4 && band(bottom, bottomRef)) --bottom;
+  return { top: top / c.height, bottom: (bottom + 1) / c.height };
 }
 // Display frames per second over `ms` (the game draws once per animation frame).
 const fps = (ms) => page.evaluate((ms) => new Promise((done) => {
@@ -200,12 +225,35 @@ try {
     if (!(shift * dir > 0.01)) fail(`the trace steered ${name} by ${moved.toFixed(2)} but the figure moved ${(shift * 100).toFixed(1)} % across the track`);
   }
 
-  // The rest of the level: the bot steers, so the level ends in its usual time.
+  // The rest of the level: the bot steers, so the level ends in its usual time. On the
+  // multiplier staircase, where steering no longer counts, the player takes over again, so the
+  // result panel and the next level are reached by touch.
   await page.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
+  await waitFor('the multiplier staircase or a failure', (e) => (e.type === 'pole' && e.event === 'start' &&
+    /Multiplier/.test(e.node)) || (e.type === 'panel' && e.shown && e.panel === 'FailurePanel'), 240);
+  await page.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [0]));
   const ended = await waitFor('a level result panel', (e) => e.type === 'panel' && e.shown &&
-    (e.panel === 'ClearPanel' || e.panel === 'FailurePanel'), 240);
+    (e.panel === 'ClearPanel' || e.panel === 'FailurePanel'), 60);
   await shot('4-result');
   console.log(`browser test: level ended with ${ended.panel}`);
+  await page.waitForTimeout(1500);
+  const count = async (test) => (await trace()).filter(test).length;
+  const isPanelButton = (e) => e.type === 'click' && /ClearPanel\/Window\/NextButton$|FailurePanel\/Window\/RetryButton$/.test(e.path);
+  const isPoleStart = (e) => e.type === 'pole' && e.event === 'start';
+  const buttonsBefore = await count(isPanelButton), polesBefore = await count(isPoleStart);
+  // Next and Retry sit at the same place, 58% down the game's part of the canvas.
+  const rows = await page.evaluate(gameRows);
+  await touch('touchStart', cx, box.y + box.height * (rows.top + 0.58 * (rows.bottom - rows.top)));
+  await page.waitForTimeout(100);
+  await touch('touchEnd', 0, 0);
+  await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
+  await page.waitForTimeout(1000);
+  await touch('touchStart', cx, cy);
+  await page.waitForTimeout(100);
+  await touch('touchEnd', 0, 0);
+  await waitForMore('the next level starting after a tap', isPoleStart, polesBefore, 30);
+  await shot('4-next-level');
+  console.log('browser test: the next level started by touch');
   await page.waitForTimeout(2500);  // the store is written back to IndexedDB in the background
   const coins = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
   if (!(coins > 0)) fail(`no coins after a level (${coins})`);
@@ -260,6 +308,8 @@ try {
   process.exitCode = 1;
   console.error('browser test: FAILED: ' + e.message);
   fs.writeFileSync(path.join(out, 'console.txt'), consoleLines.join('\n') + '\n');
+  const events = await page.evaluate(() => window.skyTrace || []).catch(() => []);
+  fs.writeFileSync(path.join(out, 'trace.jsonl'), events.join('\n') + '\n');
   await shot('failure').catch(() => {});
 } finally {
   await browser.close();
