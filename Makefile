@@ -102,10 +102,8 @@ clean:
 
 # The sanitizer and fuzz stages (`make test` runs them; .ci/run runs `make test`).
 TSAN := build/tsan
-# Tests that run worker threads: asynchronous calls, reachability, remote configuration, uploads.
-# The platform and services test programs run whole (a few seconds); of the app tests, which
-# play long runs, only those with remote configuration.
-TSAN_APP_TESTS ?= SimRemoteConfig*
+# The tests of code that runs worker threads are one program, thread_tests (its file list is in
+# tests/CMakeLists.txt), so this stage builds the libraries and those files alone.
 FUZZ_SECONDS ?= 300
 SAN_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
@@ -123,12 +121,10 @@ asan: build
 # The tests that use worker threads, under ThreadSanitizer (GCC, so CI builds with both compilers).
 tsan: deps
 	@t=$$(date +%s); cmake --preset tsan >/dev/null && \
-	  cmake --build $(TSAN) -j $(JOBS) --target platform_tests services_tests app_tests skychain \
+	  cmake --build $(TSAN) -j $(JOBS) --target thread_tests skychain \
 	  && echo "tsan: build took $$(( $$(date +%s) - t )) s"
 	@t=$$(date +%s); cd $(TSAN) && \
-	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/platform_tests --gtest_brief=1 && \
-	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/services_tests --gtest_brief=1 && \
-	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/app_tests --gtest_brief=1 --gtest_filter='$(TSAN_APP_TESTS)' \
+	  $(SAN_ENV) SDL_AUDIODRIVER=dummy tests/thread_tests --gtest_brief=1 \
 	  && echo "tsan: no finding, in $$(( $$(date +%s) - t )) s"
 
 # The fuzz targets are part of the dev build; `make test` runs each 10 s (the ctest label fuzz).

@@ -35,7 +35,7 @@ endforeach()
 # The chain workload compiled to wasm, for node (bench/chain_workload.cpp unchanged): its figure
 # beside the desktop build's is the cost of the browser. Not part of make web:
 #   cmake --build build/web/cmake --target chain_workload_wasm
-#   node build/web/cmake/chain_workload_wasm.js
+#   node --no-experimental-fetch build/web/cmake/chain_workload_wasm.js   (node 20's fetch cannot read a file)
 add_executable(chain_workload_wasm EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/chain_workload.cpp)
 target_link_libraries(chain_workload_wasm PRIVATE sky_platform)
 set_target_properties(chain_workload_wasm PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
