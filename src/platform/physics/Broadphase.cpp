@@ -53,13 +53,11 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 }
 
 void Broadphase::Collide(btDispatcher* dispatcher) {
-  // Optimize.
+  // Bullet also re-inserts every resting volume, a few each step, whenever any volume comes to
+  // rest: thousands of walks down the tree after a level's track is built or a body settles.
+  // PhysicsWorld keeps the resting tree balanced itself (volumes added spread out, a top-down
+  // rebuild after larger changes), so only the moving tree gets Bullet's incremental pass.
   m_sets[0].optimizeIncremental(1 + (m_sets[0].m_leaves * m_dupdates) / 100);
-  if (m_fixedleft) {
-    const int count = 1 + (m_sets[1].m_leaves * m_fupdates) / 100;
-    m_sets[1].optimizeIncremental(1 + (m_sets[1].m_leaves * m_fupdates) / 100);
-    m_fixedleft = btMax<int>(0, m_fixedleft - count);
-  }
   // Volumes that did not move for a whole cycle of stages go to the resting tree.
   m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
   btDbvtProxy* current = m_stageRoots[m_stageCurrent];
@@ -74,7 +72,6 @@ void Broadphase::Collide(btDispatcher* dispatcher) {
       current->stage = STAGECOUNT;
       current = next;
     } while (current);
-    m_fixedleft = m_sets[1].m_leaves;
     m_needcleanup = true;
   }
   // Pairs of moving volumes with resting ones, then with each other.

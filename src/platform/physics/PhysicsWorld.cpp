@@ -324,8 +324,8 @@ struct PhysicsWorld::Impl {
           e.primary = c == e.collider;
           break;
         }
-    e.owner = &node;
-    for (const Node* n = &node; n; n = n->Parent())
+    e.owner = rb ? static_cast<const void*>(rb) : &node;
+    for (const Node* n = node.Parent(); n && !rb; n = n->Parent())
       if (const Rigidbody* r = n->GetComponent<Rigidbody>()) {
         e.owner = r;
         break;
@@ -737,7 +737,9 @@ struct PhysicsWorld::Impl {
     const std::uint64_t tableBefore = layers.Version();
     if (epochBefore != syncedEpoch || tableBefore != syncedTable)
       for (auto& e : bodies) Wake(*e);
-    std::sort(awake.begin(), awake.end(), [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; });
+    const auto byIndex = [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; };
+    // Usually in order already: colliders wake in the order they were added.
+    if (!std::is_sorted(awake.begin(), awake.end(), byIndex)) std::sort(awake.begin(), awake.end(), byIndex);
     for (PhysicsBody* e : awake) Sync(*e);
     AddNewStatics();
     std::erase_if(awake, [this](PhysicsBody* e) {
