@@ -53,7 +53,6 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs CCACHE_BASEDIR=$(CURDIR)
 WEB_PORT ?= 8080
 
 web: deps
-	@bash scripts/web-deps.sh build/web-deps
 	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
 	@ls $(WEB)/index.html $(WEB)/index.wasm $(WEB)/index.data >/dev/null

@@ -40,3 +40,7 @@ if [[ ! -f "$web/node_modules/playwright-core/package.json" ]]; then
   echo "install-deps: installing playwright-core into tests/web/node_modules"
   (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
+
+# The browser build's Bullet and SQLite sources, from Debian's source packages, so that building
+# the page downloads nothing (does nothing once build/web-deps is ready).
+bash "$(dirname "$0")/web-deps.sh" "$(dirname "$0")/../build/web-deps"
