@@ -39,6 +39,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Font.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitive.h"
 #include "platform/render/Renderer.h"
@@ -334,6 +335,8 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
   w.resizable = false;
   w.samples = 0;
   std::string error;
+  // As sim does: the font bakes while the window opens (the cleared frame needs no font).
+  if (what != "gl") Font::BakeDefaultAhead();
   auto window = Window::Open(w, error);
   if (!window) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());

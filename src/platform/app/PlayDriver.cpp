@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/render/Font.h"
 #include "platform/ui/UiSystem.h"
 
 namespace sky {
@@ -21,6 +22,7 @@ bool PlayDriver::Open(const PlayOptions& options, std::string& error) {
   w.width = options.width;
   w.height = options.height;
   w.vsync = options.vsync;
+  Font::BakeDefaultAhead();
   _window = Window::Open(w, error);
   if (!_window) return false;
   _renderer = Renderer::Create(_engine, error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/app/Window.h"
+#include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 
@@ -33,6 +34,7 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
   w.offscreen = true;
   w.resizable = false;
   w.samples = 0;
+  Font::BakeDefaultAhead();
   std::unique_ptr<Window> window = Window::Open(w, error);
   if (!window) return false;
   const Vec2 screen = engine.screenSize;

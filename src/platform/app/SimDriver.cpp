@@ -9,6 +9,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
+#include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiSystem.h"
 
@@ -72,6 +73,7 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
     w.resizable = false;
     w.samples = 0;
     std::string error;
+    Font::BakeDefaultAhead();
     window = Window::Open(w, error);
     if (window) renderer = Renderer::Create(_engine, error);
     if (!renderer) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
+#include <system_error>
 
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
@@ -117,6 +120,21 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error) {
   };
   for (int i = 0; i < kAsciiCount; ++i) store(kFirstAscii + i, ascii[i]);
   for (int i = 0; i < kLatin1Count; ++i) store(kFirstLatin1 + i, latin1[i]);
+
+  // The mipmaps are averaged here, once: a software driver's glGenerateMipmap takes longer than
+  // everything else a renderer builds.
+  for (int size = kAtlasSize; size > 1; size /= 2) {
+    const std::vector<unsigned char>& level = font->_mipmaps.empty() ? font->_atlas : font->_mipmaps.back();
+    const int half = size / 2;
+    std::vector<unsigned char> next(static_cast<std::size_t>(half) * half);
+    for (int y = 0; y < half; ++y)
+      for (int x = 0; x < half; ++x) {
+        const unsigned char* row = &level[static_cast<std::size_t>(2 * y) * size + 2 * x];
+        next[static_cast<std::size_t>(y) * half + x] =
+            static_cast<unsigned char>((row[0] + row[1] + row[size] + row[size + 1] + 2) / 4);
+      }
+    font->_mipmaps.push_back(std::move(next));
+  }
   return font;
 }
 
@@ -124,18 +142,64 @@ std::vector<std::string> Font::DefaultPaths() {
   return {FindDataDir().dir + "/fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 }
 
+namespace {
+
+struct BakedFont {
+  std::unique_ptr<Font> font;
+  std::string error;  // logged by whoever takes the font
+};
+
+BakedFont BakeDefault() {
+  BakedFont out;
+  for (const std::string& path : Font::DefaultPaths()) {
+    if (!std::ifstream(path)) continue;
+    out.font = Font::Load(path, out.error);
+    return out;
+  }
+  out.error = "DejaVuSans.ttf not found (install fonts-dejavu-core); text will not show";
+  return out;
+}
+
+// The bake started ahead, if one was; `taken` once Default() has its font.
+struct AheadBake {
+  std::mutex mutex;
+  std::future<BakedFont> bake;
+  bool taken = false;
+};
+
+AheadBake& Ahead() {
+  static AheadBake ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void Font::BakeDefaultAhead() {
+#ifndef __EMSCRIPTEN__
+  AheadBake& ahead = Ahead();
+  const std::lock_guard<std::mutex> lock(ahead.mutex);
+  if (ahead.taken || ahead.bake.valid()) return;
+  try {
+    ahead.bake = std::async(std::launch::async, BakeDefault);
+  } catch (const std::system_error&) {
+    // No thread to be had: Default() bakes on its own thread as it would have.
+  }
+#endif
+}
+
 const Font* Font::Default() {
   // Immutable once baked, so one copy serves every engine in the process.
   static const std::unique_ptr<Font> font = [] {
-    std::string error;
-    for (const std::string& path : DefaultPaths()) {
-      if (!std::ifstream(path)) continue;
-      if (auto f = Load(path, error)) return f;
-      Log::Error("font: " + error);
-      return std::unique_ptr<Font>();
+    std::future<BakedFont> bake;
+    {
+      AheadBake& ahead = Ahead();
+      const std::lock_guard<std::mutex> lock(ahead.mutex);
+      ahead.taken = true;
+      bake = std::move(ahead.bake);
     }
-    Log::Error("font: DejaVuSans.ttf not found (install fonts-dejavu-core); text will not show");
-    return std::unique_ptr<Font>();
+    BakedFont baked = bake.valid() ? bake.get() : BakeDefault();
+    if (!baked.font) Log::Error("font: " + baked.error);
+    return std::move(baked.font);
   }();
   return font.get();
 }

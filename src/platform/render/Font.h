@@ -47,6 +47,10 @@ class Font {
   /// The game's font (DejaVu Sans), baked on first use; nullptr, with one error logged, if the
   /// font file cannot be found or read.
   static const Font* Default();
+  /// Starts baking the game's font on a worker thread, for a caller about to open a window: the
+  /// bake then costs nothing on the thread that waits for the GL context. Default() waits for it.
+  /// Does nothing once Default() has been called, or where there are no threads to spare.
+  static void BakeDefaultAhead();
   /// Where Default() looks for its file, in order.
   static std::vector<std::string> DefaultPaths();
 
@@ -64,6 +68,8 @@ class Font {
   float Ascent() const { return _ascent; }
   float LineHeight() const { return _lineHeight; }
   const std::vector<unsigned char>& AtlasPixels() const { return _atlas; }
+  /// The atlas's smaller levels, half the size each down to 1x1, each texel the mean of four.
+  const std::vector<std::vector<unsigned char>>& AtlasMipmaps() const { return _mipmaps; }
   /// Atlas coordinates of a fully covered texel block, for drawing solid quads from the atlas.
   Vec2 WhiteUv() const { return _whiteUv; }
 
@@ -72,6 +78,7 @@ class Font {
   const GlyphInfo& GlyphOrFallback(char32_t codepoint) const;
 
   std::vector<unsigned char> _atlas;
+  std::vector<std::vector<unsigned char>> _mipmaps;
   std::vector<GlyphInfo> _glyphs;  // indexed by codepoint, Latin-1
   float _ascent = 0, _descent = 0, _lineHeight = 1;
   Vec2 _whiteUv{0};

@@ -463,23 +463,12 @@ struct Renderer::Gl {
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (const Font* font = Font::Default()) {
-      // The mipmaps are averaged here: a software driver's glGenerateMipmap takes longer than
-      // everything else the renderer builds.
-      std::vector<unsigned char> level = font->AtlasPixels(), next;
-      int size = Font::kAtlasSize;
-      for (int l = 0;; ++l) {
-        glTexImage2D(GL_TEXTURE_2D, l, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, level.data());
-        if (size == 1) break;
-        const int half = size / 2;
-        next.resize(static_cast<std::size_t>(half) * half);
-        for (int y = 0; y < half; ++y)
-          for (int x = 0; x < half; ++x) {
-            const unsigned char* row = &level[static_cast<std::size_t>(2 * y) * size + 2 * x];
-            next[static_cast<std::size_t>(y) * half + x] =
-                static_cast<unsigned char>((row[0] + row[1] + row[size] + row[size + 1] + 2) / 4);
-          }
-        level.swap(next);
-        size = half;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                   font->AtlasPixels().data());
+      int size = Font::kAtlasSize, l = 0;
+      for (const std::vector<unsigned char>& level : font->AtlasMipmaps()) {
+        size /= 2;
+        glTexImage2D(GL_TEXTURE_2D, ++l, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, level.data());
       }
     } else {
       const unsigned char blank = 0;

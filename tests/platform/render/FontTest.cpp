@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/render/Font.h"
 
 namespace sky {
@@ -34,6 +37,33 @@ TEST(Font, DecodesUtf8AndReplacesMalformedBytes) {
     std::u32string got;
     for (std::size_t i = 0; i < c.text.size();) got.push_back(DecodeUtf8(c.text, i));
     EXPECT_TRUE(got == c.expected) << c.text;
+  }
+}
+
+TEST(Font, BakedAheadIsTheFontBakedInPlaceWithItsMipmaps) {
+  // First of the tests to ask for the default font, so the bake ahead runs on its worker (where no
+  // earlier test in the program baked it). Ahead or not, the font is what loading the file gives.
+  Font::BakeDefaultAhead();
+  const Font& f = Default();
+  Font::BakeDefaultAhead();  // too late: nothing to do
+  EXPECT_EQ(Font::Default(), &f);
+  std::string error;
+  std::unique_ptr<Font> loaded;
+  for (const std::string& path : Font::DefaultPaths())
+    if (!loaded) loaded = Font::Load(path, error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_TRUE(f.AtlasPixels() == loaded->AtlasPixels());
+  EXPECT_TRUE(f.AtlasMipmaps() == loaded->AtlasMipmaps());
+
+  // Each level halves down to 1x1; the white block stays white as far down as it covers a texel.
+  ASSERT_EQ(f.AtlasMipmaps().size(), 10u);
+  for (std::size_t l = 0, size = Font::kAtlasSize / 2; l < f.AtlasMipmaps().size(); ++l, size /= 2)
+    EXPECT_EQ(f.AtlasMipmaps()[l].size(), size * size) << "level " << l + 1;
+  for (const std::size_t l : {0u, 1u}) {
+    const std::size_t size = Font::kAtlasSize >> (l + 1);
+    const Vec2 white = f.WhiteUv() * static_cast<float>(size);
+    EXPECT_EQ(f.AtlasMipmaps()[l][static_cast<std::size_t>(white.y) * size + static_cast<std::size_t>(white.x)], 255)
+        << "level " << l + 1;
   }
 }
 
