@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sky::bench {
@@ -96,6 +98,37 @@ inline bool AppendRows(const std::string& path, const std::vector<Row>& rows) {
   const bool written = std::fclose(f) == 0;
   if (!written) std::fprintf(stderr, "bench: cannot write table file %s\n", path.c_str());
   return written;
+}
+
+/// The table flags of a program that otherwise runs Google Benchmark: `--table FILE` and
+/// `--rounds R` (1 to 1000, default 5); other flags are left to the benchmark library. False,
+/// with a line naming `program` and the flag, on a missing or bad value.
+struct TableArgs {
+  std::string table;  // empty: no --table, run the benchmarks
+  int rounds = 5;
+};
+inline bool ParseTableArgs(const char* program, int argc, char** argv, TableArgs& out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg != "--table" && arg != "--rounds") continue;
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "%s: %s needs a value\n", program, argv[i]);
+      return false;
+    }
+    const char* value = argv[++i];
+    if (arg == "--table") {
+      out.table = value;
+      continue;
+    }
+    char* end = nullptr;
+    const long v = std::strtol(value, &end, 10);
+    if (!*value || *end || v < 1 || v > 1000) {
+      std::fprintf(stderr, "%s: --rounds: expected a whole number from 1 to 1000, got \"%s\"\n", program, value);
+      return false;
+    }
+    out.rounds = static_cast<int>(v);
+  }
+  return true;
 }
 
 }  // namespace sky::bench

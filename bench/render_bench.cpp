@@ -552,28 +552,11 @@ int RunTable(const std::string& path, int rounds) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
-  std::string table;
-  int rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--child" && i + 3 < argc) return sky::Child(argv[i + 1], argv[i + 2], argv[i + 3]);
-    if ((arg == "--table" || arg == "--rounds") && i + 1 == argc) {
-      std::fprintf(stderr, "render_bench: %s needs a value\n", argv[i]);
-      return 2;
-    }
-    if (arg == "--table") {
-      table = argv[++i];
-    } else if (arg == "--rounds") {
-      char* end = nullptr;
-      const long v = std::strtol(argv[++i], &end, 10);
-      rounds = *argv[i] && !*end && v >= 1 && v <= 1000 ? static_cast<int>(v) : 0;
-      if (rounds == 0) {
-        std::fprintf(stderr, "render_bench: --rounds: expected a whole number from 1 to 1000, got \"%s\"\n", argv[i]);
-        return 2;
-      }
-    }
-  }
-  if (!table.empty()) return sky::RunTable(table, rounds);
+  for (int i = 1; i + 3 < argc; ++i)
+    if (std::string_view(argv[i]) == "--child") return sky::Child(argv[i + 1], argv[i + 2], argv[i + 3]);
+  sky::bench::TableArgs args;
+  if (!sky::bench::ParseTableArgs("render_bench", argc, argv, args)) return 2;
+  if (!args.table.empty()) return sky::RunTable(args.table, args.rounds);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
