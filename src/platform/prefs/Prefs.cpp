@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -31,20 +30,9 @@ namespace {
 // otherwise do it inside the commit that takes the log past its size (a few milliseconds of
 // writing and syncing on the calling thread). A passive checkpoint waits for no reader or writer,
 // and commits stay durable: each is in the log, which the OS holds, when the set returns.
-//
-// A checkpoint still slows the sets that run beside it, by up to milliseconds on a busy machine:
-// both connections go through one mutex of SQLite's for the log's shared index (held across the
-// kernel's lock calls), and its sync writes back the blocks that new frames are being appended
-// to. So it waits for a pause in the sets, or runs anyway once the log has grown by kMaxPages
-// since the last one began.
 struct Checkpointer {
-  using Clock = std::chrono::steady_clock;
   // Pages in the log after which a checkpoint is asked for (SQLite's own default).
   static constexpr int kPages = 1000;
-  // No set for this long is a pause.
-  static constexpr Clock::duration kQuiet = std::chrono::milliseconds(50);
-  // The most the log grows between checkpoints while sets never pause (32 MB of 4 KB pages).
-  static constexpr int kMaxPages = 8 * kPages;
 
   explicit Checkpointer(const std::string& path) : path(path), thread([this] { Run(); }) {}
   ~Checkpointer() {
@@ -61,8 +49,6 @@ struct Checkpointer {
   // so the next checkpoint is asked for once another kPages have been written.
   static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
     auto& c = *static_cast<Checkpointer*>(self);
-    c.logPages.store(pages, std::memory_order_relaxed);
-    c.lastCommit.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (pages + kPages < c.askAt) c.askAt = kPages;
     if (pages >= c.askAt) {
       c.askAt = pages + kPages;
@@ -93,31 +79,13 @@ struct Checkpointer {
     failure = std::move(why);
   }
 
-  // Worker, with `lock` held: true once the sets have paused or the log has outgrown kMaxPages
-  // since the checkpoint that began at `startedAt` pages; false if told to stop first.
-  bool WaitForPause(std::unique_lock<std::mutex>& lock, int& startedAt) {
-    for (;;) {
-      if (stop) return false;
-      const int pages = logPages.load(std::memory_order_relaxed);
-      if (pages < startedAt) startedAt = 0;  // the log started over
-      const Clock::duration since =
-          Clock::now() - Clock::time_point(Clock::duration(lastCommit.load(std::memory_order_relaxed)));
-      if (since >= kQuiet || pages - startedAt >= kMaxPages) {
-        startedAt = pages;
-        return true;
-      }
-      wake.wait_for(lock, kQuiet - since);
-    }
-  }
-
   void Run() {
     sqlite3* db = nullptr;
-    int startedAt = 0;  // the log's pages when the last checkpoint began
     for (;;) {
       {
         std::unique_lock lock(mutex);
         wake.wait(lock, [this] { return asked || stop; });
-        if (!WaitForPause(lock, startedAt)) break;
+        if (stop) break;
         asked = false;
       }
       if (!db && !Open(db)) continue;
@@ -140,9 +108,6 @@ struct Checkpointer {
 
   const std::string path;
   int askAt = kPages;  // main thread only
-  // Written by the WAL hook, read by the worker.
-  std::atomic<int> logPages{0};
-  std::atomic<Clock::rep> lastCommit{0};
   std::mutex mutex;
   std::condition_variable wake;
   bool asked = false;

@@ -6,14 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
@@ -160,39 +158,6 @@ TEST(PrefsTest, AKillFromOutsideWhileTheLogIsFoldedBackLosesNoSetThatReturned) {
     for (int i = acked - 39; i <= acked; ++i)
       EXPECT_GE(std::stoi(prefs->GetString("Stage" + std::to_string(i % 40), "0")), i) << i;
   }
-}
-
-// The store file alone, without its write-ahead log, as a checkpoint leaves it.
-std::optional<int> IntInStoreFile(const std::string& path, const char* key) {
-  sqlite3* db = nullptr;
-  std::optional<int> value;
-  const std::string uri = "file:" + path + "?immutable=1";
-  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* row = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &row, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(row, 1, key, -1, SQLITE_STATIC);
-      if (sqlite3_step(row) == SQLITE_ROW) value = sqlite3_column_int(row, 0);
-    }
-    sqlite3_finalize(row);
-  }
-  sqlite3_close_v2(db);
-  return value;
-}
-
-TEST(PrefsTest, ABurstOfSetsIsFoldedIntoTheStoreFileOnceTheSetsPause) {
-  test::TempDir dir;
-  auto prefs = Prefs::Open(dir.Path());
-  constexpr int kSets = 2500;  // past the log size at which a checkpoint is asked for
-  for (int i = 1; i <= kSets; ++i) ASSERT_TRUE(prefs->SetInt("TotalCoin", i));
-  // The store stays open (closing it would fold the log back by itself); the worker does it
-  // once the sets have paused.
-  std::optional<int> inFile;
-  for (int waited = 0; waited < 10000 && inFile != kSets; waited += 20) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    inFile = IntInStoreFile(dir.File("prefs.sqlite3"), "TotalCoin");
-  }
-  EXPECT_EQ(inFile, kSets);
-  EXPECT_EQ(prefs->GetInt("TotalCoin"), kSets);
 }
 
 struct BadStore {
