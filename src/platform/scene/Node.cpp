@@ -8,7 +8,8 @@
 
 namespace sky {
 
-Node::Node(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
+Node::Node(Scene& scene, std::string name)
+    : _scene(&scene), _hierarchyEpoch(&scene._hierarchyEpoch), _name(std::move(name)) {
   Touch();
   _movedStep = scene.GetEngine().time.FrameCount();
 }
@@ -111,15 +112,10 @@ std::string Node::Path() const {
   return _parent->Path() + "/" + _name;
 }
 
-bool Node::ActiveInHierarchy() const {
-  for (const Node* n = this; n; n = n->_parent)
-    if (!n->_active || n->_destroyed) return false;
-  return true;
-}
-
 void Node::SetActive(bool active) {
   if (_active == active) return;
   _active = active;
+  ++_scene->_hierarchyEpoch;
   NoteChange();
   if (active && ActiveInHierarchy()) _scene->WakeSubtree(*this);
 }
@@ -174,6 +170,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   std::unique_ptr<Node> self = _scene->Detach(*this);
   Remember();  // the pose before belongs to the old parent: drawn as is this step
   _parent = parent;
+  ++_scene->_hierarchyEpoch;
   Touch();
   if (parent) {
     parent->_children.push_back(std::move(self));

@@ -27,7 +27,7 @@ class Node : public Object {
   std::string Path() const;
 
   bool ActiveSelf() const { return _active; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const;  // inline below: asked for by every step of every component
   /// Activating a node wakes the components of its subtree that have not woken yet.
   void SetActive(bool active);
 
@@ -187,6 +187,7 @@ class Node : public Object {
   bool MovedInLastStep() const;
 
   Scene* _scene;
+  const std::uint64_t* _hierarchyEpoch;  // the scene's
   std::string _name;
   Node* _parent = nullptr;
   std::vector<std::unique_ptr<Node>> _children;
@@ -200,6 +201,9 @@ class Node : public Object {
   mutable Quat _worldRotation = kIdentity;
   mutable std::uint64_t _worldStamp = 0;
   mutable const Node* _worldParent = nullptr;
+  // ActiveInHierarchy as last worked out, current while the scene's hierarchy epoch is the same.
+  mutable std::uint64_t _activeEpoch = 0;
+  mutable bool _activeInHierarchy = false;
   // The local pose at the end of the step before `_movedStep`, relative to `_prevParent` (this
   // node itself: no earlier pose, as for a node created in that step).
   Vec3 _prevPosition{0};
@@ -215,5 +219,13 @@ class Node : public Object {
   // The physics world's records of the colliders on this node, linked through the records.
   PhysicsBody* _physicsBodies = nullptr;
 };
+
+inline bool Node::ActiveInHierarchy() const {
+  const std::uint64_t epoch = *_hierarchyEpoch;
+  if (_activeEpoch == epoch) return _activeInHierarchy;
+  _activeInHierarchy = _active && !_destroyed && (!_parent || _parent->ActiveInHierarchy());
+  _activeEpoch = epoch;
+  return _activeInHierarchy;
+}
 
 }  // namespace sky

@@ -81,6 +81,7 @@ void Scene::MarkDestroyed(Component& c) {
 void Scene::MarkDestroyed(Node& n) {
   if (n._destroyed) return;
   n._destroyed = true;
+  ++_hierarchyEpoch;
   for (std::size_t i = 0; i < n._components.size(); ++i) MarkDestroyed(*n._components[i]);
   for (std::size_t i = 0; i < n._children.size(); ++i) MarkDestroyed(*n._children[i]);
   n.Object::MarkDestroyed();
@@ -101,6 +102,7 @@ void Scene::Destroy(Node& node) {
   // Out of the hierarchy at once, so nothing walks into it; freed at the end of the frame.
   if (std::unique_ptr<Node> owned = Detach(node)) {
     owned->_parent = nullptr;
+    ++_hierarchyEpoch;
     _graveyard.push_back(std::move(owned));
   }
 }

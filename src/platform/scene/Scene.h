@@ -153,6 +153,9 @@ class Scene {
   bool _needsCompaction = false;
   // Hands out node transform stamps: every transform change takes the next value.
   std::uint64_t _transformClock = 0;
+  // Moves on whenever a node's active flag, parent or destruction changes, which is what a node's
+  // ActiveInHierarchy depends on: a node keeps its answer until then.
+  std::uint64_t _hierarchyEpoch = 1;
   std::vector<Node*> _changedNodes;
   bool _watchChanges = false;
   // Changes whenever `_components` does.

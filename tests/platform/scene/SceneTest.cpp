@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,43 @@ TEST_F(SceneTest, InactiveNodeWakesWhenActivated) {
   EXPECT_EQ(steps, (std::vector<std::string>{"p:awake"}));
   engine.Frame(1 / 60.f);
   EXPECT_EQ(steps.size(), 4u);
+}
+
+TEST_F(SceneTest, ActiveInHierarchyFollowsEveryChangeOnTheWayToTheRoot) {
+  // Each step changes one thing, then the leaf (asked before the change too, so a remembered
+  // answer would show) and its recorder must read as listed.
+  Node& top = engine.scene.CreateNode("top");
+  Node& mid = engine.scene.CreateNode("mid", &top);
+  Node& leaf = engine.scene.CreateNode("leaf", &mid);
+  Node& other = engine.scene.CreateNode("other");
+  Recorder& r = Add(leaf, "leaf");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool active;
+  };
+  const Case cases[] = {
+      {"all active", [] {}, true},
+      {"top off", [&] { top.SetActive(false); }, false},
+      {"leaf off under an inactive top", [&] { leaf.SetActive(false); }, false},
+      {"top on, leaf still off", [&] { top.SetActive(true); }, false},
+      {"leaf on", [&] { leaf.SetActive(true); }, true},
+      {"other off", [&] { other.SetActive(false); }, true},
+      {"mid moved under the inactive other", [&] { mid.SetParent(&other); }, false},
+      {"other on", [&] { other.SetActive(true); }, true},
+      {"mid back under top", [&] { mid.SetParent(&top); }, true},
+      {"mid off", [&] { mid.SetActive(false); }, false},
+      {"leaf moved to the root", [&] { leaf.SetParent(nullptr); }, true},
+      {"leaf moved under the inactive mid", [&] { leaf.SetParent(&mid); }, false},
+      {"mid on", [&] { mid.SetActive(true); }, true},
+      {"top destroyed", [&] { engine.scene.Destroy(top); }, false},
+  };
+  for (const Case& c : cases) {
+    (void)leaf.ActiveInHierarchy();
+    c.change();
+    EXPECT_EQ(leaf.ActiveInHierarchy(), c.active) << c.what;
+    EXPECT_EQ(r.IsActiveAndEnabled(), c.active) << c.what;
+  }
 }
 
 TEST_F(SceneTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
