@@ -9,6 +9,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
+#include "platform/fx/EffectsSystem.h"
 #include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiSystem.h"
@@ -50,18 +51,25 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
       return 0;
     }
   }
-  // With nothing to draw, no one will see a figure's limbs: the animation leaves out its IK pass
-  // for this run (nothing the game decides reads a pose).
-  struct LimbsUnseen {
+  // With nothing to draw, no one will see a figure's limbs or a particle: for this run the
+  // animation leaves out its IK pass and particles only age (nothing the game decides reads a
+  // pose or where a particle is).
+  struct Unseen {
     AnimationSystem* animation;
-    bool was;
-    ~LimbsUnseen() {
-      if (animation) animation->SetLimbsUnseen(was);
+    EffectsSystem* effects;
+    bool limbsWere = false, particlesWere = false;
+    ~Unseen() {
+      if (animation) animation->SetLimbsUnseen(limbsWere);
+      if (effects) effects->SetParticlesUnseen(particlesWere);
     }
-  } limbs{_engine.Find<AnimationSystem>(), false};
-  if (limbs.animation) {
-    limbs.was = limbs.animation->LimbsUnseen();
-    limbs.animation->SetLimbsUnseen(shots.empty());
+  } unseen{_engine.Find<AnimationSystem>(), _engine.Find<EffectsSystem>()};
+  if (unseen.animation) {
+    unseen.limbsWere = unseen.animation->LimbsUnseen();
+    unseen.animation->SetLimbsUnseen(shots.empty());
+  }
+  if (unseen.effects) {
+    unseen.particlesWere = unseen.effects->ParticlesUnseen();
+    unseen.effects->SetParticlesUnseen(shots.empty());
   }
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;

@@ -20,7 +20,7 @@ void EffectsSystem::Step(float dt) {
       sawDead = true;
       continue;
     }
-    if (e->IsActiveAndEnabled()) e->Simulate(dt);
+    if (e->IsActiveAndEnabled()) e->Simulate(dt, !_unseen);
   }
   if (sawDead) std::erase_if(_effects, [](const Ref<ParticleSystem>& r) { return !r; });
 }

@@ -120,14 +120,38 @@ void ParticleSystem::EmitOne() {
   _particles.push_back(p);
 }
 
-void ParticleSystem::Simulate(float dt) {
+void ParticleSystem::Simulate(float dt, bool seen) {
   if (dt <= 0) return;
-  const Vec3 gravity(0, -kGravity * _gravity * dt, 0);
   std::size_t live = 0;
+  if (!seen) {
+    for (std::size_t i = 0; i < _particles.size(); ++i) {
+      Particle& p = _particles[i];
+      p.age += dt;
+      if (p.age >= p.lifetime) continue;
+      p.unseen += dt;
+      if (live != i) _particles[live] = p;
+      ++live;
+    }
+  } else {
+    SimulateSeen(dt, live);
+  }
+  _particles.resize(live);
+  Continue(dt);
+}
+
+void ParticleSystem::SimulateSeen(float dt, std::size_t& live) {
+  const float g = -kGravity * _gravity;
+  const Vec3 gravity(0, g * dt, 0);
   for (std::size_t i = 0; i < _particles.size(); ++i) {
     Particle p = _particles[i];
     p.age += dt;
     if (p.age >= p.lifetime) continue;
+    if (p.unseen > 0) {
+      // Its flight while unseen in one go, as steps of this length would have flown it.
+      p.position += p.velocity * p.unseen + Vec3(0, 0.5f * g * p.unseen * (p.unseen + dt), 0);
+      p.velocity.y += g * p.unseen;
+      p.unseen = 0;
+    }
     p.velocity += gravity;
     p.position += p.velocity * dt;
     const float t = p.age / p.lifetime;
@@ -136,8 +160,9 @@ void ParticleSystem::Simulate(float dt) {
     p.size = _startSize + (_endSize - _startSize) * t;
     _particles[live++] = p;
   }
-  _particles.resize(live);
+}
 
+void ParticleSystem::Continue(float dt) {
   if (_emitting) {
     float span = dt;
     if (!_loop) span = std::max(0.0f, std::min(dt, _duration - _time));

@@ -19,6 +19,7 @@ struct Particle {
   float age = 0;
   float lifetime = 1;
   float hue = 0;  // radians this particle's colours are turned round the colour wheel
+  float unseen = 0;  // seconds aged without its flight or looks being worked out
 };
 
 class ParticleSystem : public Component {
@@ -53,7 +54,10 @@ class ParticleSystem : public Component {
   std::size_t ParticleCount() const { return _particles.size(); }
 
   /// Advances `dt` seconds (the effects service calls it every frame with the frame time).
-  void Simulate(float dt);
+  void Simulate(float dt) { Simulate(dt, true); }
+  /// The same; without `seen` particles only age (and die), keeping where they flew from and how
+  /// they looked, and the next seen step brings their flight up to date.
+  void Simulate(float dt, bool seen);
 
   // Settings (scene data), public so code-built effects can set them before Play.
   float _duration = 1;
@@ -85,6 +89,9 @@ class ParticleSystem : public Component {
  private:
   float Random01();
   void EmitOne();
+  // Simulate's parts: the seen particles' flight and looks; emission and the end of playing.
+  void SimulateSeen(float dt, std::size_t& live);
+  void Continue(float dt);
 
   std::vector<Particle> _particles;
   std::uint64_t _rng = 0;

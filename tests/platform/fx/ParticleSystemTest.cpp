@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/core/Log.h"
+#include "platform/fx/EffectsSystem.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
@@ -174,6 +175,50 @@ TEST_F(ParticleSystemTest, RunsRepeatExactlyAndFollowGameTime) {
   };
   EXPECT_EQ(run(1), run(1));
   for (const Vec3& p : run(0)) EXPECT_EQ(p, Vec3(0)) << "a time scale of 0 holds them";
+}
+
+TEST_F(ParticleSystemTest, UnseenParticlesLiveAndDieAsSeenOnesAndCatchUpWhenSeenAgain) {
+  // The same effect in two engines, one of them unseen for a stretch of the run: the game can
+  // tell nothing apart, and once seen again the particles are drawn where the seen ones fly.
+  struct Run {
+    Engine engine;
+    ParticleSystem* ps = nullptr;
+    Run() {
+      Node& n = engine.scene.CreateNode("fx");
+      Scene::BuildScope scope(engine.scene);
+      ps = &n.AddComponent<ParticleSystem>();
+      ps->_burst = 20;
+      ps->_rateOverTime = 40;
+      ps->_duration = 1.5f;
+      ps->_startLifetime = 0.7f;
+      ps->_hueJitter = 0.5f;
+      ps->_spread = 60;
+      ps->_startColor = {1, 0.5f, 0, 1};
+    }
+  } seen, unseen;
+  seen.ps->Play();
+  unseen.ps->Play();
+  EffectsSystem& fx = unseen.engine.Get<EffectsSystem>();
+  for (int frame = 1; frame <= 150; ++frame) {
+    fx.SetParticlesUnseen(frame > 10 && frame <= 40);
+    seen.engine.Frame(kDt);
+    unseen.engine.Frame(kDt);
+    ASSERT_EQ(unseen.ps->ParticleCount(), seen.ps->ParticleCount()) << "frame " << frame;
+    ASSERT_EQ(unseen.ps->IsPlaying(), seen.ps->IsPlaying()) << "frame " << frame;
+    if (frame == 41) {
+      ASSERT_GT(seen.ps->ParticleCount(), 10u);
+      for (std::size_t i = 0; i < seen.ps->ParticleCount(); ++i) {
+        const Particle& a = seen.ps->Particles()[i];
+        const Particle& b = unseen.ps->Particles()[i];
+        EXPECT_LT(glm::length(a.position - b.position), 1e-3f) << i;
+        EXPECT_LT(glm::length(a.velocity - b.velocity), 1e-3f) << i;
+        EXPECT_EQ(a.size, b.size) << i;
+        EXPECT_EQ(a.color.r, b.color.r) << i;
+        EXPECT_EQ(a.color.a, b.color.a) << i;
+      }
+    }
+  }
+  EXPECT_FALSE(seen.ps->IsPlaying());
 }
 
 TEST_F(ParticleSystemTest, InactiveNodesAreNotSimulated) {
