@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -129,6 +130,13 @@ struct PhysicsBody {
   Vec3 worldScale{1};
   Vec3 worldOrigin{0};
   Quat worldRotation = kIdentity;
+
+  // Kinematic: the velocities Bullet last derived for a body that had not moved in the step
+  // (at `stillAt`, for a step of `stillStep` seconds), handed out again while it stays there.
+  bool stillKnown = false;
+  btScalar stillStep = 0;
+  btTransform stillAt;
+  btVector3 stillLinear, stillAngular;
 };
 
 namespace {
@@ -191,11 +199,32 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       if (o->isActive()) updateSingleAabb(o);
   }
 
+  // Bullet derives each kinematic body's velocities from its move over the step, through a
+  // matrix inverse and an axis-angle every time. A body that has not moved gets the same answer
+  // as the last time it stood at that same pose, so that answer is kept and handed out again.
   void saveKinematicState(btScalar timeStep) override {
     for (btCollisionObject* o : Moving()) {
       btRigidBody* body = btRigidBody::upcast(o);
-      if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-        body->saveKinematicState(timeStep);
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      auto* e = static_cast<PhysicsBody*>(body->getUserPointer());
+      const btTransform& at = body->getWorldTransform();
+      const bool still = e && timeStep != 0 && !body->getMotionState() && Same(body->getInterpolationWorldTransform(), at);
+      if (still && e->stillKnown && e->stillStep == timeStep && Same(e->stillAt, at)) {
+        body->setLinearVelocity(e->stillLinear);
+        body->setAngularVelocity(e->stillAngular);
+        body->setInterpolationLinearVelocity(e->stillLinear);
+        body->setInterpolationAngularVelocity(e->stillAngular);
+        continue;
+      }
+      body->saveKinematicState(timeStep);
+      if (!e) continue;
+      e->stillKnown = still;
+      if (still) {
+        e->stillStep = timeStep;
+        e->stillAt = at;
+        e->stillLinear = body->getLinearVelocity();
+        e->stillAngular = body->getAngularVelocity();
+      }
     }
   }
 
@@ -228,6 +257,9 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     }
     MovingWorld& world;
   };
+
+  // Bit for bit: equal inputs give Bullet's arithmetic equal results.
+  static bool Same(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
   const std::vector<btCollisionObject*>& Moving() {
     if (!_sorted) {
