@@ -1,6 +1,7 @@
 #include "platform/physics/Broadphase.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sky {
 
@@ -20,6 +21,20 @@ void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
   else
     list = item->links[1];
   if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+
+int ListCount(const btDbvtProxy* list) {
+  int n = 0;
+  for (; list; list = list->links[1]) ++n;
+  return n;
+}
+
+void SwapTrees(btDbvt& a, btDbvt& b) {
+  std::swap(a.m_root, b.m_root);
+  std::swap(a.m_free, b.m_free);
+  std::swap(a.m_lkhd, b.m_lkhd);
+  std::swap(a.m_leaves, b.m_leaves);
+  std::swap(a.m_opath, b.m_opath);
 }
 
 // What Bullet's pair pass reports a pair of leaves as.
@@ -61,7 +76,25 @@ void Broadphase::Collide(btDispatcher* dispatcher) {
   // Volumes that did not move for a whole cycle of stages go to the resting tree.
   m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
   btDbvtProxy* current = m_stageRoots[m_stageCurrent];
-  if (current) {
+  if (current && m_sets[1].empty() && 2 * ListCount(current) >= m_sets[0].m_leaves) {
+    // Most of the moving tree comes to rest at once into an empty resting tree (a level's volumes
+    // one step after they were added): the tree becomes the resting one as it is, and the few
+    // volumes still moving go into a new moving tree, instead of every resting one in turn.
+    SwapTrees(m_sets[0], m_sets[1]);
+    for (btDbvtProxy* p = m_stageRoots[1 - m_stageCurrent]; p; p = p->links[1]) {
+      const btDbvtVolume volume = p->leaf->volume;
+      m_sets[1].remove(p->leaf);
+      p->leaf = m_sets[0].insert(volume, p);
+    }
+    do {
+      btDbvtProxy* next = current->links[1];
+      ListRemove(current, m_stageRoots[current->stage]);
+      ListAppend(current, m_stageRoots[STAGECOUNT]);
+      current->stage = STAGECOUNT;
+      current = next;
+    } while (current);
+    m_needcleanup = true;
+  } else if (current) {
     do {
       btDbvtProxy* next = current->links[1];
       ListRemove(current, m_stageRoots[current->stage]);
