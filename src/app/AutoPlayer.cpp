@@ -187,6 +187,36 @@ Lanes Select(LaneMask mask, Lanes a, Lanes b) {
   return reinterpret_cast<Lanes>((mask & reinterpret_cast<LaneMask>(a)) | (~mask & reinterpret_cast<LaneMask>(b)));
 }
 
+// Groups of four cells whose windows are scanned together: each group's running best waits on
+// its last comparison, so several groups side by side keep the processor busy.
+constexpr int kGroupsAtOnce = 4;
+
+// The first best of each window for `G` groups of four cells from group `k` on (see Plan).
+template <int G>
+void ScanWindows(const float* padded, int k, int offsets, const Lanes* penalties, const Lanes* shifts, float* best,
+                 float* bestCell) {
+  Lanes b[G], shift[G];
+  for (int g = 0; g < G; ++g) {
+    b[g] = Broadcast(-1e30f);
+    shift[g] = Broadcast(0.0f);
+  }
+  for (int o = 0; o < offsets; ++o) {
+    for (int g = 0; g < G; ++g) {
+      const Lanes v = Load(padded + 4 * (k + g) + o) - penalties[o];
+      const LaneMask better = v > b[g];
+      b[g] = Select(better, v, b[g]);
+      shift[g] = Select(better, shifts[o], shift[g]);
+    }
+  }
+  for (int g = 0; g < G; ++g) {
+    const float first = static_cast<float>(4 * (k + g));
+    // Whole numbers far below 2^24: the sum is the cell number exactly.
+    const Lanes cell = Lanes{first, first + 1, first + 2, first + 3} + shift[g];
+    Store(best + 4 * (k + g), b[g]);
+    Store(bestCell + 4 * (k + g), cell);
+  }
+}
+
 }  // namespace
 
 void AutoPlayer::DrawSkill() {
@@ -317,21 +347,10 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
     const float cost = moveCost(t);
     for (int d = -step; d <= step; ++d) penalties[d + step] = Broadcast(cost * static_cast<float>(std::abs(d)));
     std::copy_n(&at(t + 1, 0), cells, _padded.begin() + step);
-    for (int k = 0; k < groups; ++k) {
-      Lanes cell{};
-      for (int lane = 0; lane < 4; ++lane) cell[lane] = static_cast<float>(4 * k + lane);
-      Lanes b = Broadcast(-1e30f);
-      Lanes bestCell = cell;
-      const float* window = _padded.data() + 4 * k;
-      for (int o = 0; o < offsets; ++o) {
-        const Lanes v = Load(window + o) - penalties[o];
-        const LaneMask better = v > b;
-        b = Select(better, v, b);
-        bestCell = Select(better, cell + shifts[o], bestCell);
-      }
-      Store(_best.data() + 4 * k, b);
-      Store(_bestCell.data() + 4 * k, bestCell);
-    }
+    int k = 0;
+    for (; k + kGroupsAtOnce <= groups; k += kGroupsAtOnce)
+      ScanWindows<kGroupsAtOnce>(_padded.data(), k, offsets, penalties, shifts, _best.data(), _bestCell.data());
+    for (; k < groups; ++k) ScanWindows<1>(_padded.data(), k, offsets, penalties, shifts, _best.data(), _bestCell.data());
     float* row = &at(t, 0);
     int* nextCell = &_next[static_cast<std::size_t>(t) * cells];
     for (int i = 0; i < cells; ++i) {
