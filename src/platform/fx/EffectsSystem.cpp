@@ -20,7 +20,9 @@ void EffectsSystem::Step(float dt) {
       sawDead = true;
       continue;
     }
-    if (e->IsActiveAndEnabled()) e->Simulate(dt, !_unseen);
+    // Most effects wait for their next burst; asking an idle one whether its node is active
+    // costs more than the step it would skip.
+    if (!e->Idle() && e->IsActiveAndEnabled()) e->Simulate(dt, !_unseen);
   }
   if (sawDead) std::erase_if(_effects, [](const Ref<ParticleSystem>& r) { return !r; });
 }

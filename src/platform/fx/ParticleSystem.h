@@ -48,6 +48,8 @@ class ParticleSystem : public Component {
   /// particle has died.
   bool IsPlaying() const { return _playing; }
   bool IsEmitting() const { return _emitting; }
+  /// Not playing and holding no particle: a step would change nothing.
+  bool Idle() const { return !_playing && !_emitting && _particles.empty(); }
 
   /// Live particles, for drawing.
   const std::vector<Particle>& Particles() const { return _particles; }

@@ -18,14 +18,20 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   /// False from the moment the object is destroyed, even before its memory is freed.
-  bool IsAlive() const { return _life->alive; }
+  bool IsAlive() const { return _alive; }
   const std::shared_ptr<Lifeline>& Life() const { return _life; }
 
  protected:
-  void MarkDestroyed() { _life->alive = false; }
+  void MarkDestroyed() {
+    _alive = false;
+    _life->alive = false;
+  }
 
  private:
   std::shared_ptr<Lifeline> _life;
+  // The same as `_life->alive` for the object itself, which asks every step of every frame: one
+  // memory read fewer than through the shared block.
+  bool _alive = true;
 };
 
 /// A weak handle: reads as absent once its target is destroyed.
