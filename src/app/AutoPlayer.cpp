@@ -35,9 +35,8 @@ constexpr const char* kResultButtons[] = {"Canvas/FailurePanel/Window/RetryButto
 
 constexpr const char* kBonusButton = "Canvas/ClearPanel/Window/BonusButton";
 
-bool IsPressable(Engine& engine, const char* path) {
-  const Node* node = engine.scene.Find(path);
-  const Button* button = node ? node->GetComponent<Button>() : nullptr;
+bool IsPressable(Engine& engine, AutoPlayer::Buttons& buttons, const char* path) {
+  const Button* button = buttons.At(engine, path);
   return button && button->Interactable() && button->IsActiveAndEnabled();
 }
 
@@ -46,9 +45,9 @@ constexpr const char* kConsentButtons[] = {"Consent/Window/OKButton"};
 
 // The first of `paths` on screen and ready for a press, or nullptr.
 template <std::size_t N>
-const char* ShownButton(Engine& engine, const char* const (&paths)[N]) {
+const char* ShownButton(Engine& engine, AutoPlayer::Buttons& buttons, const char* const (&paths)[N]) {
   for (const char* path : paths) {
-    if (IsPressable(engine, path)) return path;
+    if (IsPressable(engine, buttons, path)) return path;
   }
   return nullptr;
 }
@@ -219,6 +218,24 @@ void ScanWindows(const float* padded, int k, int offsets, const Lanes* penalties
 
 }  // namespace
 
+const Button* AutoPlayer::Buttons::At(Engine& engine, const char* path) {
+  Entry* entry = nullptr;
+  for (Entry& e : _entries)
+    if (e.path == path) entry = &e;
+  if (!entry) entry = &_entries.emplace_back(Entry{path});
+  if (const std::uint64_t version = engine.scene.StructureVersion();
+      entry->version != version || entry->scene != &engine.scene) {
+    entry->version = version;
+    entry->scene = &engine.scene;
+    entry->node = engine.scene.Find(path);
+    entry->button = nullptr;
+  }
+  // A node's first button stays its first until it is destroyed: buttons added later go after it.
+  if (!entry->button)
+    if (const Node* node = entry->node.Get()) entry->button = node->GetComponent<Button>();
+  return entry->button.Get();
+}
+
 void AutoPlayer::DrawSkill() {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   _skill.fingerSpeed = 3.5f + 2.5f * unit(_random);
@@ -272,7 +289,8 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
 
   // What the group meets at each cell of each slice.
   _values.assign(static_cast<std::size_t>(slices + 1) * cells, 0.0f);
-  _next.assign(_values.size(), 0);
+  // Every row the path reads is written by the scan below first: no need to clear it.
+  _next.resize(_values.size());
   auto at = [&](int t, int i) -> float& { return _values[static_cast<std::size_t>(t) * cells + i]; };
   // A member's span depends only on the member and the formation, not on the thing: worked out
   // once per plan.
@@ -416,7 +434,7 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     return;
   }
   // The consent screen of a first launch: accept it after a look, as a new player does.
-  if (const char* accept = ShownButton(engine, kConsentButtons)) {
+  if (const char* accept = ShownButton(engine, _buttons, kConsentButtons)) {
     Release(engine);
     if (++_panelFrames == kButtonDelayFrames) engine.input.clicks.emplace_back(accept);
     return;
@@ -424,10 +442,10 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   if (!driver) return;
   // A result panel: release the finger, wait a little, press its button.
-  if (const char* button = ShownButton(engine, kResultButtons)) {
+  if (const char* button = ShownButton(engine, _buttons, kResultButtons)) {
     Release(engine);
     // The clear panel's rewarded offer, taken on a seeded coin toss the first time it shows.
-    if (!_bonusDecided && IsPressable(engine, kBonusButton)) {
+    if (!_bonusDecided && IsPressable(engine, _buttons, kBonusButton)) {
       _bonusDecided = true;
       if (std::bernoulli_distribution(0.5)(_coin)) {
         engine.input.clicks.emplace_back(kBonusButton);

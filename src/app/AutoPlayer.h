@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/scene/Object.h"
 
 namespace sky {
 
+class Button;
 class Collider;
+class Node;
+class Scene;
 class Engine;
 class PlayerGroup;
 class StageInitializer;
@@ -40,6 +44,24 @@ class AutoPlayer {
   /// The skill drawn for the level now played.
   const Skill& CurrentSkill() const { return _skill; }
 
+  /// The buttons the bot looks for every frame, by UI path, found again only when the scene's
+  /// nodes have changed (made, renamed, re-parented or destroyed) since the last look.
+  class Buttons {
+   public:
+    /// The first button on the node at `path` (a string constant: entries are kept by address).
+    const Button* At(Engine& engine, const char* path);
+
+   private:
+    struct Entry {
+      const char* path;
+      const Scene* scene = nullptr;
+      std::uint64_t version = 0;
+      Ref<Node> node;
+      Ref<Button> button;
+    };
+    std::vector<Entry> _entries;
+  };
+
  private:
   /// Something on the track that the group meets when it passes it, as a world box.
   struct Thing {
@@ -57,6 +79,7 @@ class AutoPlayer {
   void Drag(Engine& engine, float groupX, float targetX, float minX, float maxX);
   void Release(Engine& engine);
 
+  Buttons _buttons;
   std::mt19937 _random;
   std::mt19937 _coin;  // the offers' coin tosses, apart so that steering is the same either way
   Skill _skill;

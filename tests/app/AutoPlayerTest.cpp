@@ -181,5 +181,42 @@ TEST(AutoPlayerTest, AnOfflineSpellFreezesTheRunAndTheBotWaitsItOut) {
   EXPECT_TRUE(game.reports.front().cleared) << "and the bot played on afterwards";
 }
 
+TEST(AutoPlayerTest, TheButtonsItLooksForFollowTheScene) {
+  // Each step changes the scene, then the path must lead to the button listed (or to none),
+  // as a fresh search would find it.
+  Engine engine;
+  constexpr const char* kPath = "Canvas/Panel/OK";
+  Node& canvas = engine.scene.CreateNode("Canvas");
+  Node* panel = &engine.scene.CreateNode("Panel", &canvas);
+  Button* first = &engine.scene.CreateNode("OK", panel).AddComponent<Button>();
+  Button* second = nullptr;
+  AutoPlayer::Buttons buttons;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<const Button*()> expected;
+  };
+  const Case cases[] = {
+      {"as built", [] {}, [&] { return first; }},
+      {"a second button on the node", [&] { second = &first->GetNode().AddComponent<Button>(); },
+       [&] { return first; }},
+      {"the first button destroyed", [&] { engine.scene.Destroy(*first); }, [&] { return second; }},
+      {"the node renamed", [&] { second->GetNode().SetName("Cancel"); }, [] { return nullptr; }},
+      {"another node takes the name", [&] { first = &engine.scene.CreateNode("OK", panel).AddComponent<Button>(); },
+       [&] { return first; }},
+      {"the panel destroyed", [&] { engine.scene.Destroy(*panel); }, [] { return nullptr; }},
+      {"a new panel with the button", [&] {
+         panel = &engine.scene.CreateNode("Panel", &canvas);
+         first = &engine.scene.CreateNode("OK", panel).AddComponent<Button>();
+       }, [&] { return first; }},
+      {"the button moved off the path", [&] { first->GetNode().SetParent(&canvas); }, [] { return nullptr; }},
+  };
+  for (const Case& c : cases) {
+    (void)buttons.At(engine, kPath);
+    c.change();
+    EXPECT_EQ(buttons.At(engine, kPath), c.expected()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sky

@@ -107,6 +107,11 @@ Node::~Node() {
   }
 }
 
+void Node::SetName(std::string name) {
+  _name = std::move(name);
+  ++_scene->_structureVersion;
+}
+
 std::string Node::Path() const {
   if (!_parent) return _name;
   return _parent->Path() + "/" + _name;
@@ -171,6 +176,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   Remember();  // the pose before belongs to the old parent: drawn as is this step
   _parent = parent;
   ++_scene->_hierarchyEpoch;
+  ++_scene->_structureVersion;
   Touch();
   if (parent) {
     parent->_children.push_back(std::move(self));

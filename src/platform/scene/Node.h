@@ -22,7 +22,7 @@ class Node : public Object {
   ~Node() override;
 
   const std::string& Name() const { return _name; }
-  void SetName(std::string name) { _name = std::move(name); }
+  void SetName(std::string name);
   /// Names from the scene root joined by '/'.
   std::string Path() const;
 

@@ -15,6 +15,7 @@ Node& Scene::CreateNode(std::string name, Node* parent) {
   auto node = std::unique_ptr<Node>(new Node(*this, std::move(name)));
   Node& ref = *node;
   ref._parent = parent;
+  ++_structureVersion;
   // Made under a destroyed node: destroyed with it, so that it and its components read absent.
   if (parent && parent->_destroyed) {
     ref._destroyed = true;
@@ -82,6 +83,7 @@ void Scene::MarkDestroyed(Node& n) {
   if (n._destroyed) return;
   n._destroyed = true;
   ++_hierarchyEpoch;
+  ++_structureVersion;
   for (std::size_t i = 0; i < n._components.size(); ++i) MarkDestroyed(*n._components[i]);
   for (std::size_t i = 0; i < n._children.size(); ++i) MarkDestroyed(*n._children[i]);
   n.Object::MarkDestroyed();

@@ -30,6 +30,9 @@ class Scene {
   const std::vector<std::unique_ptr<Node>>& Roots() const { return _roots; }
   /// The node at a '/'-separated path from the roots, or nullptr.
   Node* Find(std::string_view path) const;
+  /// Moves on whenever what Find can return may have changed: a node made, renamed, re-parented
+  /// or destroyed.
+  std::uint64_t StructureVersion() const { return _structureVersion; }
 
   /// Marks a node and its subtree destroyed at once (refs read absent, no further steps run,
   /// OnDestroy runs now) and frees it at the end of the frame.
@@ -156,6 +159,7 @@ class Scene {
   // Moves on whenever a node's active flag, parent or destruction changes, which is what a node's
   // ActiveInHierarchy depends on: a node keeps its answer until then.
   std::uint64_t _hierarchyEpoch = 1;
+  std::uint64_t _structureVersion = 0;
   std::vector<Node*> _changedNodes;
   bool _watchChanges = false;
   // Changes whenever `_components` does.
