@@ -1,7 +1,7 @@
 // Plays the browser build in Debian's Chromium, headless, as a phone: portrait viewport, touch.
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
-// game's trace and the pixels agree), a level ends, a tap on its panel and one on the track start
-// the next, and after a reload the coin total is kept;
+// game's trace and the pixels agree), a level ends, a tap on its panel goes on to the next, after
+// a reload the coin total is kept and a tap starts that next level;
 // a browser whose IndexedDB cannot open still plays, after one warning. Prints the time to the
 // first frames and the frame rate (figures, not limits).
 // Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
@@ -240,20 +240,14 @@ try {
   const count = async (test) => (await trace()).filter(test).length;
   const isPanelButton = (e) => e.type === 'click' && /ClearPanel\/Window\/NextButton$|FailurePanel\/Window\/RetryButton$/.test(e.path);
   const isPoleStart = (e) => e.type === 'pole' && e.event === 'start';
-  const buttonsBefore = await count(isPanelButton), polesBefore = await count(isPoleStart);
+  const buttonsBefore = await count(isPanelButton);
   // Next and Retry sit at the same place, 58% down the game's part of the canvas.
   const rows = await page.evaluate(gameRows);
   await touch('touchStart', cx, box.y + box.height * (rows.top + 0.58 * (rows.bottom - rows.top)));
   await page.waitForTimeout(100);
   await touch('touchEnd', 0, 0);
   await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
-  await page.waitForTimeout(1000);
-  await touch('touchStart', cx, cy);
-  await page.waitForTimeout(100);
-  await touch('touchEnd', 0, 0);
-  await waitForMore('the next level starting after a tap', isPoleStart, polesBefore, 30);
-  await shot('4-next-level');
-  console.log('browser test: the next level started by touch');
+  // The next level waits on its title, where the coin total holds still (in play, gems add to it).
   await page.waitForTimeout(2500);  // the store is written back to IndexedDB in the background
   const coins = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
   if (!(coins > 0)) fail(`no coins after a level (${coins})`);
@@ -264,6 +258,14 @@ try {
   await shot('5-after-reload');
   if (kept !== coins) fail(`coins ${coins} before the reload, ${kept} after`);
   console.log(`browser test: coins ${coins} kept across a reload`);
+  // The reloaded page is on the next level's title: a tap starts it.
+  await page.waitForTimeout(1500);
+  await touch('touchStart', cx, cy);
+  await page.waitForTimeout(100);
+  await touch('touchEnd', 0, 0);
+  await waitFor('the next level starting after a tap', isPoleStart, 30);
+  await shot('6-next-level');
+  console.log('browser test: the next level started by touch');
 
   // A desktop browser that refuses IndexedDB: one warning, then the game from its defaults; the
   // mouse steers too, by as far as it moved (the canvas sits in the middle of a wide page).
@@ -296,7 +298,7 @@ try {
   }
   await page2.mouse.up();
   await page2.waitForTimeout(400);
-  await page2.screenshot({ path: path.join(out, '6-desktop-storage-blocked.png') });
+  await page2.screenshot({ path: path.join(out, '7-desktop-storage-blocked.png') });
   const mouseSteer = (await trace(page2)).filter((e) => e.type === 'steer').slice(steersBefore).reduce((s, e) => s + e.dx, 0);
   console.log(`browser test: a mouse drag of 80 px on a ${box2.width.toFixed(0)} px wide canvas steered ${mouseSteer.toFixed(1)}`);
   if (!(Math.abs(mouseSteer - 80) < 30)) fail(`a mouse drag of 80 px steered ${mouseSteer.toFixed(1)}`);

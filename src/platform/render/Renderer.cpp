@@ -197,7 +197,7 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& error, bool retrievable = false) {
+GLuint Link(const char* vs, const char* fs, std::string& error, [[maybe_unused]] bool retrievable = false) {
   const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
   if (!v) return 0;
   const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
@@ -252,7 +252,7 @@ class ProgramCache {
 #endif
   }
 
-  GLuint Link(const char* name, const char* vs, const char* fs, std::string& error) {
+  GLuint Link([[maybe_unused]] const char* name, const char* vs, const char* fs, std::string& error) {
     if (_dir.empty()) return sky::Link(vs, fs, error);
 #ifndef __EMSCRIPTEN__
     const std::string file = _dir + "/" + name + ".bin";
@@ -269,7 +269,7 @@ class ProgramCache {
   }
 
  private:
-  static constexpr char kMagic[8] = {'S', 'K', 'Y', 'P', 'R', 'G', '1', '\n'};
+  [[maybe_unused]] static constexpr char kMagic[8] = {'S', 'K', 'Y', 'P', 'R', 'G', '1', '\n'};
   struct Header {
     char magic[8];
     std::uint64_t key;
@@ -348,10 +348,10 @@ class ProgramCache {
   }
 #endif
 
-  static constexpr std::uint32_t kMaxBytes = 64u << 20;
+  [[maybe_unused]] static constexpr std::uint32_t kMaxBytes = 64u << 20;
   std::string _dir;  // "" when binaries cannot be kept
   std::string _driver;
-  bool _storeReported = false;
+  [[maybe_unused]] bool _storeReported = false;
 };
 
 // Buffer offsets travel through GL's pointer-typed parameters.
