@@ -309,7 +309,8 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
   }
   // WAL with synchronous=NORMAL: a commit has been written to the WAL file (in the OS's hands)
   // when it returns, so it survives the process being killed; only a power cut or an OS crash
-  // can roll back the last commits, and the file stays consistent even then. FULL would add an
+  // can roll back commits, those since the log was last synced (at a checkpoint, about every
+  // 1,000 pages), and the file stays consistent even then. FULL would add an
   // fsync per set, which a coin credited per gem cannot afford on the main thread.
   if (!Exec(db, "PRAGMA journal_mode=WAL", &mode, error)) return nullptr;
   if (persistent && mode != "wal") {
@@ -398,10 +399,26 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
 }
 
 void Prefs::CopyFrom(const std::string& path) {
-  // immutable=1: the dir cannot hold the lock files a normal reader would create.
-  const std::string uri = "file:" + path + "?immutable=1";
+  // The dir cannot hold the lock files a reader makes, and a reader told that the file cannot
+  // change (immutable=1) skips the write-ahead log, where the latest sets may still be. So the
+  // store and its log are read from a copy in the temp dir; in place, without the log, only when
+  // no copy can be made.
+  std::error_code ec;
+  std::string copyDir = (fs::temp_directory_path(ec) / "skychain-prefs-XXXXXX").string();
+  if (ec || !mkdtemp(copyDir.data())) copyDir.clear();
+  std::string uri = "file:" + path + "?immutable=1";
+  int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  if (!copyDir.empty()) {
+    const std::string copy = copyDir + "/" + kFileName;
+    bool copied = fs::copy_file(path, copy, ec);
+    if (copied && Exists(path + "-wal")) copied = fs::copy_file(path + "-wal", copy + "-wal", ec);
+    if (copied) {
+      uri = copy;
+      flags = SQLITE_OPEN_READWRITE;  // the copy's own log is folded in and its index made beside it
+    }
+  }
   sqlite3* src = nullptr;
-  if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(uri.c_str(), &src, flags, nullptr) == SQLITE_OK) {
     sqlite3_stmt* rows = nullptr;
     if (sqlite3_prepare_v2(src, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
       while (sqlite3_step(rows) == SQLITE_ROW) {
@@ -414,6 +431,7 @@ void Prefs::CopyFrom(const std::string& path) {
     sqlite3_finalize(rows);
   }
   sqlite3_close_v2(src);
+  if (!copyDir.empty()) fs::remove_all(copyDir, ec);
 }
 
 Prefs::Kind Prefs::Find(std::string_view key) const {

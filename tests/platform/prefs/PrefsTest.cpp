@@ -332,6 +332,10 @@ TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
   const std::string userDir = dir.File("user");
   fs::create_directory(userDir);
   Prefs::Open(userDir)->SetInt("CLEARED_LEVEL", 6);
+  // A set still in the write-ahead log (a store left open, or killed, before its checkpoint).
+  auto writer = Prefs::Open(userDir);
+  writer->SetInt("TotalCoin", 42);
+  ASSERT_GT(fs::file_size(userDir + "/prefs.sqlite3-wal"), 0u);
   chmod(dir.Path().c_str(), 0755);
   chmod(userDir.c_str(), 0555);
   // Root writes anywhere, so the check runs as an unprivileged user.
@@ -344,6 +348,7 @@ TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
     if (prefs->Persistent()) return 11;
     if (logs.Count(LogLevel::Error, "user dir " + userDir + " is read-only") != 1) return 12;
     if (prefs->GetInt("CLEARED_LEVEL") != 6) return 13;  // what the file held is still read
+    if (prefs->GetInt("TotalCoin") != 42) return 13;      // and what its log held
     if (!prefs->SetInt("CLEARED_LEVEL", 7) || prefs->GetInt("CLEARED_LEVEL") != 7) return 14;
     return 0;
   });
