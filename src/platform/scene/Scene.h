@@ -33,6 +33,9 @@ class Scene {
   /// Moves on whenever what Find can return may have changed: a node made, renamed, re-parented
   /// or destroyed.
   std::uint64_t StructureVersion() const { return _structureVersion; }
+  /// Moves on whenever a component is added, and when destroyed ones are dropped at the end of
+  /// the frame (their memory lasts until then).
+  std::uint64_t ComponentsVersion() const { return _componentsVersion; }
 
   /// Marks a node and its subtree destroyed at once (refs read absent, no further steps run,
   /// OnDestroy runs now) and frees it at the end of the frame.

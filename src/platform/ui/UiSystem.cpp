@@ -9,15 +9,6 @@
 namespace sky {
 namespace {
 
-bool CatchesPointer(const Node& node) {
-  for (const auto& c : node.Components()) {
-    if (!c->IsActiveAndEnabled()) continue;
-    if (const auto* image = dynamic_cast<const Image*>(c.get()); image && image->RaycastTarget()) return true;
-    if (dynamic_cast<const IPointerHandler*>(c.get())) return true;
-  }
-  return false;
-}
-
 bool HasHandler(const Node& node) {
   for (const auto& c : node.Components())
     if (c->IsActiveAndEnabled() && dynamic_cast<const IPointerHandler*>(c.get())) return true;
@@ -36,6 +27,42 @@ Node* FindHandlerNode(Node* node) {
     if (n->GetComponent<Canvas>()) break;
   }
   return nullptr;
+}
+
+const UiSystem::Parts& UiSystem::PartsOf(const Node& node) {
+  const Scene& scene = node.GetScene();
+  if (&scene != _partsScene || scene.StructureVersion() != _partsStructure ||
+      scene.ComponentsVersion() != _partsComponents) {
+    _parts.clear();
+    _partsScene = &scene;
+    _partsStructure = scene.StructureVersion();
+    _partsComponents = scene.ComponentsVersion();
+  }
+  auto [it, added] = _parts.try_emplace(&node);
+  Parts& parts = it->second;
+  // One destroyed this frame (still in memory) gives way to the next live one.
+  if (parts.canvas && !parts.canvas->IsAlive()) parts.canvas = node.GetComponent<Canvas>();
+  if (parts.rect && !parts.rect->IsAlive()) parts.rect = node.GetComponent<RectTransform>();
+  if (!added) return parts;
+  parts.canvas = node.GetComponent<Canvas>();
+  parts.rect = node.GetComponent<RectTransform>();
+  for (const auto& c : node.Components()) {
+    const auto* image = dynamic_cast<const Image*>(c.get());
+    const bool handler = dynamic_cast<const IPointerHandler*>(c.get()) != nullptr;
+    if (image || handler) parts.catchers.push_back({c.get(), image, handler});
+  }
+  return parts;
+}
+
+// The same as asking each active component of the node whether it is an image that is a
+// raycast target or a pointer handler; the others could never say yes.
+bool UiSystem::CatchesPointer(const Node& node) {
+  for (const Catcher& c : PartsOf(node).catchers) {
+    if (!c.component->IsActiveAndEnabled()) continue;
+    if (c.image && c.image->RaycastTarget()) return true;
+    if (c.handler) return true;
+  }
+  return false;
 }
 
 UiSystem::UiSystem(Engine& engine) : _engine(engine) {

@@ -2,6 +2,8 @@
 // The user-interface service of an engine: the canvases, their layout, hit tests and pointer
 // routing (at the UI routing stage of every frame, from engine.input.pointers and
 // engine.input.clicks).
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/Engine.h"
@@ -10,6 +12,8 @@
 #include "platform/ui/RectTransform.h"
 
 namespace sky {
+
+class Image;
 
 class UiSystem : public Service {
  public:
@@ -58,11 +62,28 @@ class UiSystem : public Service {
     visit(node, rect);
     for (const auto& child : node.Children()) {
       if (!child->ActiveSelf() || !child->IsAlive()) continue;
-      if (child->GetComponent<Canvas>()) continue;
-      const RectTransform* rt = child->GetComponent<RectTransform>();
-      WalkNode(*child, rt ? rt->Layout(rect) : rect, visit);
+      const Parts& parts = PartsOf(*child);
+      if (parts.canvas) continue;
+      WalkNode(*child, parts.rect ? parts.rect->Layout(rect) : rect, visit);
     }
   }
+
+  // What walks and hit tests look for on a node, by the components' types, which never change:
+  // its first live canvas and rect transform (as GetComponent finds them) and, in component
+  // order, those that may catch the pointer (images and pointer handlers). Kept until the
+  // scene's nodes or components change; hit tests run for every pointer event.
+  struct Catcher {
+    Component* component;
+    const Image* image;  // the component as an image, if it is one
+    bool handler;              // the component is a pointer handler
+  };
+  struct Parts {
+    const Canvas* canvas = nullptr;
+    const RectTransform* rect = nullptr;
+    std::vector<Catcher> catchers;
+  };
+  const Parts& PartsOf(const Node& node);
+  bool CatchesPointer(const Node& node);
   Pointer& PointerFor(int id);
   void UpdateHover(Pointer& p, Node* hit, const PointerEventData& data);
   void ClickScripted(const std::string& path);
@@ -74,6 +95,9 @@ class UiSystem : public Service {
   std::vector<Canvas*> _sorted;
   std::vector<Pointer> _pointers;
   std::vector<Ref<Node>> _chain;  // scratch
+  std::unordered_map<const Node*, Parts> _parts;
+  const Scene* _partsScene = nullptr;
+  std::uint64_t _partsStructure = 0, _partsComponents = 0;
   float _reservedBottom = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace sky {
 namespace {
@@ -123,6 +125,42 @@ TEST_F(PointerRoutingTest, HiddenElementsAndCanvasesLetThePointerThrough) {
   Send(PointerPhase::Down, 500, 1800);
   Send(PointerPhase::Up, 500, 500);
   EXPECT_EQ(Frame(), (Log{"Drag:enter", "Drag:down", "Drag:up", "Drag:click", "Drag:exit"}));
+}
+
+TEST_F(PointerRoutingTest, HitTestsFollowWhatTheNodesHold) {
+  // Each step changes what a node holds, then the element under the point must be the one
+  // listed, at once (hit tests keep what they found on each node) and after a frame.
+  UiSystem& ui = engine.Get<UiSystem>();
+  Node& pad = *engine.scene.Find("Canvas/Pad");
+  Node& label = *engine.scene.Find("Canvas/Pad/Label");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec2 point;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"as built", [] {}, {500, 500}, "Label"},
+      {"the label's image is no raycast target", [&] { label.GetComponent<Image>()->SetRaycastTarget(false); },
+       {500, 500}, "Pad"},
+      {"the pad's image disabled, its handler still there", [&] { pad.GetComponent<Image>()->SetEnabled(false); },
+       {500, 500}, "Pad"},
+      {"the pad's handler destroyed", [&] { engine.scene.Destroy(*pad.GetComponent<Probe>()); }, {500, 500}, "Drag"},
+      {"a second image on the label", [&] { label.AddComponent<Image>(); }, {500, 500}, "Label"},
+      {"the label moved under the drag area", [&] { label.SetParent(engine.scene.Find("Canvas/Drag"), false); },
+       {100, 100}, "Label"},
+      {"the label's rect transform destroyed", [&] { engine.scene.Destroy(*label.GetComponent<RectTransform>()); },
+       {100, 100}, "Label"},
+  };
+  for (const Case& c : cases) {
+    (void)ui.HitTest(c.point);
+    c.change();
+    for (int frame = 0; frame < 2; ++frame) {
+      const Node* hit = ui.HitTest(c.point);
+      EXPECT_EQ(hit ? hit->Name() : "(none)", c.expected) << c.what << (frame ? ", a frame later" : "");
+      engine.RunFrames(1);
+    }
+  }
 }
 
 TEST_F(PointerRoutingTest, KeyboardPointerDragsButNeverClicks) {
