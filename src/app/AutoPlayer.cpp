@@ -305,6 +305,7 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
     }
     return list[static_cast<std::size_t>(k)];
   };
+  int lastRow = -1;  // rows after it are all zero: nothing is met there
   for (const Thing& thing : _things) {
     const TrackPoint track = TrackAt(driver, group, thing.center.z);
     const bool hazard = thing.kind == Thing::Kind::Hazard;
@@ -333,6 +334,7 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
     if (t0 > slices || t1 < 0) continue;
     const float cost = top == 0 ? kFailCost : static_cast<float>(members - top);
     const float gain = thing.kind == Thing::Kind::Recruit ? kRecruitValue : kGemValue;
+    lastRow = std::max(lastRow, hazard ? t1 : tm);
     for (int i = 0; i < cells; ++i) {
       if (std::abs(cellX(i) - thing.center.x) >= reach) continue;
       if (hazard) {
@@ -362,6 +364,17 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   Lanes penalties[2 * kMaxStep + 1], shifts[2 * kMaxStep + 1];
   for (int d = -step; d <= step; ++d) shifts[d + step] = Broadcast(static_cast<float>(d));
   for (int t = slices - 1; t >= 1; --t) {
+    if (t >= lastRow) {
+      // Nothing is met from the next slice on: every window's first best is its own cell, whose
+      // rest of the path is worth nothing and costs no move, as the scan would find.
+      float* row = &at(t, 0);
+      int* nextCell = &_next[static_cast<std::size_t>(t) * cells];
+      for (int i = 0; i < cells; ++i) {
+        row[i] += kDiscount * 0.0f;
+        nextCell[i] = i;
+      }
+      continue;
+    }
     const float cost = moveCost(t);
     for (int d = -step; d <= step; ++d) penalties[d + step] = Broadcast(cost * static_cast<float>(std::abs(d)));
     std::copy_n(&at(t + 1, 0), cells, _padded.begin() + step);
