@@ -24,7 +24,10 @@ std::string ComponentText(const Component& component) {
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  if (_node) _node->NoteChange();
+  if (_node) {
+    _node->NoteChange();
+    ++_node->_scene->_startChances;
+  }
 }
 
 bool Component::IsActiveAndEnabled() const { return IsAlive() && _enabled && _node->ActiveInHierarchy(); }

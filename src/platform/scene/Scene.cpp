@@ -61,6 +61,7 @@ void Scene::Register(Component& c) {
 void Scene::Wake(Component& c) {
   if (c._awoken || !c.IsAlive()) return;
   c._awoken = true;
+  ++_startChances;
   c.Awake();
 }
 
@@ -137,6 +138,10 @@ void Scene::RefreshRunLists() {
 // it began: one added during the pass waits for the next frame, as it would in the full list.
 void Scene::RunStarts() {
   RefreshRunLists();
+  // Nothing has changed since a pass that started nothing: the components waiting are still
+  // asleep, disabled or inactive.
+  const std::uint64_t chances = _startChances + _hierarchyEpoch;
+  if (chances == _startsCheckedAt && _runListsAt == _startsCheckedLists) return;
   const std::size_t n = _unstarted.size();
   bool started = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -148,6 +153,8 @@ void Scene::RunStarts() {
   }
   // The started leave the list; one added meanwhile has changed the version and rebuilds it.
   if (started) std::erase_if(_unstarted, [](Component* c) { return c->_started; });
+  _startsCheckedAt = started ? ~std::uint64_t{0} : chances;
+  _startsCheckedLists = _runListsAt;
 }
 
 void Scene::RunUpdates() {

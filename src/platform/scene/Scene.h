@@ -107,6 +107,7 @@ class Scene {
 
  private:
   friend class Node;
+  friend class Component;
   void Register(Component& c);
   void Wake(Component& c);
   void WakeSubtree(Node& n);
@@ -171,6 +172,12 @@ class Scene {
   void RefreshRunLists();
   std::vector<Component*> _unstarted, _updaters, _lateUpdaters;
   std::uint64_t _runListsAt = ~std::uint64_t{0};
+  // Moves on whenever a component may have become ready to start (woken, enabled, or a node
+  // activated, re-parented or destroyed); with it, the lists and no start in the last pass
+  // unchanged, a pass would start nothing.
+  std::uint64_t _startChances = 0;
+  std::uint64_t _startsCheckedAt = ~std::uint64_t{0};  // of `_startChances + _hierarchyEpoch`
+  std::uint64_t _startsCheckedLists = ~std::uint64_t{0};
   mutable std::vector<TypeIndex> _typeIndex;
   Loader _loader;
   std::string _pendingLoad;

@@ -188,6 +188,45 @@ TEST_F(SceneTest, ActiveInHierarchyFollowsEveryChangeOnTheWayToTheRoot) {
   }
 }
 
+TEST_F(SceneTest, AWaitingComponentStartsOnTheFirstFrameItCan) {
+  // Frames pass with the component unable to start; then one change lets it, and it must start
+  // on the very next frame.
+  Node& off = engine.scene.CreateNode("off");
+  off.SetActive(false);
+  struct Case {
+    const char* what;
+    std::function<Recorder&()> make;            // a component that cannot start yet
+    std::function<void(Recorder&)> letStart;
+  };
+  const Case cases[] = {
+      {"disabled, then enabled",
+       [&]() -> Recorder& {
+         Recorder& r = Add(engine.scene.CreateNode("a"), "a");
+         r.SetEnabled(false);
+         return r;
+       },
+       [](Recorder& r) { r.SetEnabled(true); }},
+      {"on an inactive node, then activated",
+       [&]() -> Recorder& {
+         Node& n = engine.scene.CreateNode("b");
+         n.SetActive(false);
+         return Add(n, "b");
+       },
+       [](Recorder& r) { r.GetNode().SetActive(true); }},
+      {"under an inactive parent, then moved under an active one",
+       [&]() -> Recorder& { return Add(engine.scene.CreateNode("c", &off), "c"); },
+       [&](Recorder& r) { r.GetNode().SetParent(&engine.scene.CreateNode("on")); }},
+  };
+  for (const Case& c : cases) {
+    Recorder& r = c.make();
+    engine.RunFrames(3);
+    EXPECT_FALSE(r.HasStarted()) << c.what;
+    c.letStart(r);
+    engine.RunFrames(1);
+    EXPECT_TRUE(r.HasStarted()) << c.what;
+  }
+}
+
 TEST_F(SceneTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
   Node& a = engine.scene.CreateNode("a");
   Node& b = engine.scene.CreateNode("b");
