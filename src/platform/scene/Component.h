@@ -37,8 +37,9 @@ class Component : public Object {
 
   bool Enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
-  /// Enabled, alive, and its node active in the hierarchy.
-  bool IsActiveAndEnabled() const;
+  /// Enabled, alive, and its node active in the hierarchy (defined with Node, inline: every
+  /// step of every component asks).
+  inline bool IsActiveAndEnabled() const;
   bool HasStarted() const { return _started; }
   bool HasAwoken() const { return _awoken; }
 

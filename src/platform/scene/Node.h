@@ -228,4 +228,6 @@ inline bool Node::ActiveInHierarchy() const {
   return _activeInHierarchy;
 }
 
+inline bool Component::IsActiveAndEnabled() const { return IsAlive() && _enabled && _node->ActiveInHierarchy(); }
+
 }  // namespace sky
