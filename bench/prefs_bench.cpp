@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchTable.h"
+#include "BenchMain.h"
 #include "platform/prefs/Prefs.h"
 
 namespace sky {
@@ -155,12 +155,5 @@ int RunTable(const std::string& path, int rounds) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
-  sky::bench::TableArgs args;
-  if (!sky::bench::ParseTableArgs("prefs_bench", argc, argv, args)) return 2;
-  if (!args.table.empty()) return sky::RunTable(args.table, args.rounds);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return sky::bench::TableOrBenchmarks("prefs_bench", argc, argv, sky::RunTable);
 }

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BenchTable.h"
+#include "BenchMain.h"
 
 #include "app/AutoPlayer.h"
 #include "app/Boot.h"
@@ -554,12 +554,5 @@ int RunTable(const std::string& path, int rounds) {
 int main(int argc, char** argv) {
   for (int i = 1; i + 3 < argc; ++i)
     if (std::string_view(argv[i]) == "--child") return sky::Child(argv[i + 1], argv[i + 2], argv[i + 3]);
-  sky::bench::TableArgs args;
-  if (!sky::bench::ParseTableArgs("render_bench", argc, argv, args)) return 2;
-  if (!args.table.empty()) return sky::RunTable(args.table, args.rounds);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return sky::bench::TableOrBenchmarks("render_bench", argc, argv, sky::RunTable);
 }
