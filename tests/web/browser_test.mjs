@@ -99,11 +99,14 @@ function barFill() {
   }
   return best.bar > width * 0.3 ? best.fill / best.bar : -1;
 }
-// Where the player's figure is across the track: the camera follows the chain, so what moves on
-// screen is the track under the figure. The figure is the saturated blue above the banner; the
-// track's right rail is the rightmost yellow in rows 25-50% down (far enough ahead to be in
-// view); the figure's distance to it, as a fraction of the width, shrinks as the chain goes right.
-function playerToRightRail() {
+// How far the player's figure is from the rail on one side (dir 1: right, -1: left), as a
+// fraction of the width: the camera follows the chain, so what moves on screen is the track under
+// the figure. The figure is the saturated blue above the banner. In each row 25-50% down (far
+// enough ahead to be in view) the rail is the first yellow met going out from the figure towards
+// that side; the median over the rows leaves out the few where a cross beam or the figure's marker
+// is met first (a rail that swings sideways, or the one beyond the figure, is never taken for
+// it). A row where that rail is out of view counts the distance to the edge, which it is at least.
+function playerToRail(dir) {
   const c = document.getElementById('canvas');
   const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
   g.drawImage(c, 0, 0);
@@ -118,18 +121,22 @@ function playerToRightRail() {
         ++n;
       }
     }
-  let rail = 0, rows = 0;
-  for (let y = Math.floor(height * 0.25); y < height * 0.5; y += 4)
-    for (let x = width - 1; x >= 0; --x) {
+  if (n < 50) return null;
+  const player = Math.round(sum / n);
+  const gaps = [];
+  let seen = 0;
+  for (let y = Math.floor(height * 0.25); y < height * 0.5; y += 4) {
+    let x = player;
+    while (x >= 0 && x < width) {
       const [r, gr, b] = px(x, y);
-      if (r > 220 && gr > 140 && gr < 215 && b < 110) {
-        rail += x;
-        ++rows;
-        break;
-      }
+      if (r > 220 && gr > 140 && gr < 215 && b < 110) break;
+      x += dir;
     }
-  if (n < 50 || rows < 5) return null;
-  return { player: sum / n / width, rail: rail / rows / width, gap: (rail / rows - sum / n) / width };
+    if (x >= 0 && x < width) ++seen;
+    gaps.push(Math.abs(x - player) / width);
+  }
+  gaps.sort((a, b) => a - b);
+  return { player: player / width, rail_rows: seen, gap: gaps[Math.floor(gaps.length / 2)] };
 }
 // The part of the canvas the game draws on, as fractions of its height: the canvas fills the
 // page and the game keeps its aspect inside it, with dark bands above and below on a tall phone.
@@ -203,7 +210,7 @@ try {
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
   for (const [dir, name] of [[1, 'right'], [-1, 'left']]) {
     const before = (await trace()).filter((e) => e.type === 'steer').length;
-    const seenBefore = await page.evaluate(playerToRightRail);
+    const seenBefore = await page.evaluate(playerToRail, dir);
     await touch('touchStart', cx, cy);
     for (let i = 1; i <= 10; ++i) {
       await touch('touchMove', cx + dir * i * 12, cy);
@@ -216,13 +223,13 @@ try {
     if (steers.length === 0) fail(`a touch drag to the ${name} did not steer`);
     const moved = steers.reduce((s, e) => s + e.dx, 0);
     if (!(moved * dir > 0)) fail(`a drag to the ${name} steered by ${moved}`);
-    const seenAfter = await page.evaluate(playerToRightRail);
-    if (!seenBefore || !seenAfter) fail(`the player's figure or the track is not on screen (${JSON.stringify([seenBefore, seenAfter])})`);
-    // Right: nearer the right rail.
+    const seenAfter = await page.evaluate(playerToRail, dir);
+    if (!seenBefore || !seenAfter) fail(`the player's figure is not on screen (${JSON.stringify([seenBefore, seenAfter])})`);
+    // The figure ends nearer the rail on the side it was dragged to.
     const shift = seenBefore.gap - seenAfter.gap;
     console.log(`browser test: drag ${name}: steered ${moved.toFixed(2)}, figure moved ${(shift * 100).toFixed(1)} % of the ` +
-      `width across the track (${JSON.stringify(seenBefore)} -> ${JSON.stringify(seenAfter)})`);
-    if (!(shift * dir > 0.01)) fail(`the trace steered ${name} by ${moved.toFixed(2)} but the figure moved ${(shift * 100).toFixed(1)} % across the track`);
+      `width towards the ${name} rail (${JSON.stringify(seenBefore)} -> ${JSON.stringify(seenAfter)})`);
+    if (!(shift > 0.01)) fail(`the trace steered ${name} by ${moved.toFixed(2)} but the figure moved ${(shift * 100).toFixed(1)} % towards the ${name} rail`);
   }
 
   // The rest of the level: the bot steers, so the level ends in its usual time. On the
