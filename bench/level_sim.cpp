@@ -11,13 +11,11 @@
 //     - peak resident memory of a new process over 100 bot levels (goal: 80 MB), beside the same
 //       over 10 levels, so the ratio shows whether memory grows with play.
 // The child processes are this program again (--child ...), so the table needs nothing else built.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchGame.h"
 #include "BenchTable.h"
 #include "app/AutoPlayer.h"
 #include "app/Boot.h"
@@ -37,8 +36,6 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 
-extern char** environ;
-
 namespace sky {
 namespace {
 
@@ -49,11 +46,6 @@ constexpr float kDt = 1.0f / 60.0f;
 
 double Micros(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-// Steady clock reading in microseconds: the same clock in every process of the machine.
-long long NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
 // A fresh user dir, removed when this goes: every round starts as a first launch.
@@ -75,19 +67,6 @@ class FreshUserDir {
   std::string _path;
 };
 
-std::string DataDir() {
-  static const std::string dir = FindDataDir().dir;
-  return dir;
-}
-
-bool BootFor(Engine& engine, const std::string& userDir, unsigned seed) {
-  BootSettings settings;
-  settings.dataDir = DataDir();
-  settings.userDir = userDir;
-  settings.seed = seed;
-  return BootEngine(engine, settings);
-}
-
 struct LevelRun {
   std::int64_t frames = 0;
   double usec = 0;  // from the first frame to the last, boot and scene load left out
@@ -98,7 +77,7 @@ struct LevelRun {
 bool PlayLevels(long long levels, unsigned seed, LevelRun& out) {
   FreshUserDir user;
   Engine engine;
-  if (user.Path().empty() || !BootFor(engine, user.Path(), seed)) return false;
+  if (user.Path().empty() || !bench::BootAsSim(engine, user.Path(), seed)) return false;
   if (!engine.scene.LoadNow("LoadingScene")) return false;
   long long ended = 0;
   LevelWatch watch(engine.seed, [&](const LevelReport&) { ++ended; });
@@ -124,7 +103,7 @@ bool PlayLevels(long long levels, unsigned seed, LevelRun& out) {
 double BareLoop(std::int64_t frames) {
   FreshUserDir user;
   Engine engine;
-  if (user.Path().empty() || !BootFor(engine, user.Path(), 1)) return NAN;
+  if (user.Path().empty() || !bench::BootAsSim(engine, user.Path(), 1)) return NAN;
   SimOptions options;
   options.dt = kDt;
   options.frames = frames;
@@ -141,10 +120,10 @@ int Child(std::string_view what, long long levels) {
   RegisterGameComponents();
   FreshUserDir user;
   Engine engine;
-  if (user.Path().empty() || !BootFor(engine, user.Path(), 1)) return 1;
+  if (user.Path().empty() || !bench::BootAsSim(engine, user.Path(), 1)) return 1;
   if (what == "empty") {
     engine.Frame(kDt);
-    std::printf("t=%lld\n", NowMicros());
+    std::printf("t=%lld\n", bench::NowMicros());
     std::fflush(stdout);
     _exit(0);
   }
@@ -155,7 +134,7 @@ int Child(std::string_view what, long long levels) {
       engine.Frame(kDt);
       const StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
       if (driver && driver->GetState() == StageInitializer::State::Title) {
-        std::printf("t=%lld frames=%d\n", NowMicros(), k + 1);
+        std::printf("t=%lld frames=%d\n", bench::NowMicros(), k + 1);
         std::fflush(stdout);
         _exit(0);
       }
@@ -173,51 +152,6 @@ int Child(std::string_view what, long long levels) {
   return 2;
 }
 
-struct ChildResult {
-  bool ok = false;
-  long long spawnedAt = 0;  // steady clock, microseconds, just before the spawn
-  long long printedT = 0;   // the child's t=
-  long maxRssKb = 0;
-};
-
-// Runs this program with `args`, reads its one line, waits for it.
-ChildResult RunChild(const std::vector<std::string>& args) {
-  ChildResult r;
-  int out[2];
-  if (pipe(out) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> all{"/proc/self/exe"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  pid_t pid = 0;
-  r.spawnedAt = NowMicros();
-  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    return r;
-  }
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return r;
-  r.maxRssKb = usage.ru_maxrss;
-  if (const std::size_t t = text.find("t="); t != std::string::npos) r.printedT = std::atoll(text.c_str() + t + 2);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!r.ok) std::fprintf(stderr, "level_sim: child %s failed\n", args.empty() ? "" : args.front().c_str());
-  return r;
-}
-
 int RunTable(const std::string& table, int rounds) {
   constexpr long long kSimLevels = 10;
   bench::Samples sim, bare, title, boot, rss100, rss10;
@@ -229,19 +163,19 @@ int RunTable(const std::string& table, int rounds) {
     }
     sim.Add(RealTimes(run.frames, run.usec));
     bare.Add(RealTimes(run.frames, BareLoop(run.frames)));
-    const ChildResult t = RunChild({"--child", "title"});
-    const ChildResult e = RunChild({"--child", "empty"});
-    if (!t.ok || !e.ok) return 1;
-    title.Add((t.printedT - t.spawnedAt) / 1000.0);
-    boot.Add((e.printedT - e.spawnedAt) / 1000.0);
+    const double t = bench::MillisToMark(bench::RunSelf("level_sim", {"--child", "title"}));
+    const double e = bench::MillisToMark(bench::RunSelf("level_sim", {"--child", "empty"}));
+    if (std::isnan(t) || std::isnan(e)) return 1;
+    title.Add(t);
+    boot.Add(e);
     std::printf("levels: round %d: %lld frames at %.0fx real time (bare loop %.0fx); title after %.1f ms\n", r + 1,
                 static_cast<long long>(run.frames), sim.values.back(), bare.values.back(), title.values.back());
     std::fflush(stdout);
   }
   // Memory: fewer rounds, each is a long run.
   for (int r = 0; r < std::min(rounds, 2); ++r) {
-    const ChildResult a = RunChild({"--child", "levels", "100"});
-    const ChildResult b = RunChild({"--child", "levels", "10"});
+    const bench::ChildRun a = bench::RunSelf("level_sim", {"--child", "levels", "100"});
+    const bench::ChildRun b = bench::RunSelf("level_sim", {"--child", "levels", "10"});
     if (!a.ok || !b.ok) return 1;
     rss100.Add(a.maxRssKb / 1024.0);
     rss10.Add(b.maxRssKb / 1024.0);
@@ -324,7 +258,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (DataDir().empty()) {
+  if (FindDataDir().dir.empty()) {
     std::fprintf(stderr, "level_sim: no data folder found beside %s\n", ExecutableDir().c_str());
     return 2;
   }

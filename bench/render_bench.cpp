@@ -12,8 +12,6 @@
 // The child processes are this program again (--child ...).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,15 +25,15 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchGame.h"
 #include "BenchMain.h"
-
 #include "app/AutoPlayer.h"
 #include "app/Boot.h"
 #include "app/GameRegistry.h"
 #include "app/Replay.h"
 #include "level/StageInitializer.h"
-#include "platform/core/DataLocation.h"
 #include "platform/app/Window.h"
+#include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
@@ -54,11 +52,8 @@ namespace {
 // The offscreen window whose GL context every benchmark draws with; nullptr if none opens.
 Window* Context() {
   static std::unique_ptr<Window> window = [] {
-    WindowOptions o;
-    o.offscreen = true;
-    o.samples = 0;
     std::string error;
-    auto w = Window::Open(o, error);
+    auto w = Window::Open(WindowOptions::Offscreen(540, 960), error);
     if (!w) Log::Error("render bench: " + error);
     return w;
   }();
@@ -309,10 +304,6 @@ BENCHMARK(BM_MinimalLoopSameMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-long long NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
 // Boots as sim does, opens the offscreen context sim opens for a screenshot, then either reads
 // back one cleared frame ("gl") or plays the loading screen headless to the first frame that ends
 // on the title and draws that one with a screenshot ("title"). Prints "t=MICROS" once the frame is
@@ -322,22 +313,12 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
   fs::remove(shot, ec);
   RegisterGameComponents();
   Engine engine;
-  BootSettings settings;
-  settings.dataDir = FindDataDir().dir;
-  settings.userDir = userDir;
-  settings.seed = 1;
-  if (!BootEngine(engine, settings)) return 1;
+  if (!bench::BootAsSim(engine, userDir, 1)) return 1;
   engine.screenSize = {1080, 1920};
-  WindowOptions w;
-  w.width = 1080;
-  w.height = 1920;
-  w.offscreen = true;
-  w.resizable = false;
-  w.samples = 0;
   std::string error;
   // As sim does: the font bakes while the window opens (the cleared frame needs no font).
   if (what != "gl") Font::BakeDefaultAhead();
-  auto window = Window::Open(w, error);
+  auto window = Window::Open(WindowOptions::Offscreen(1080, 1920), error);
   if (!window) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());
     return 1;
@@ -348,7 +329,7 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     std::vector<unsigned char> pixels(1080u * 1920u * 4u);
     glReadPixels(0, 0, 1080, 1920, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::printf("t=%lld\n", NowMicros());
+    std::printf("t=%lld\n", bench::NowMicros());
     std::fflush(stdout);
     _exit(0);
   }
@@ -365,7 +346,7 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
     if (driver && driver->GetState() == StageInitializer::State::Title) {
       renderer->RequestScreenshot(shot);
       engine.Render();
-      std::printf("t=%lld\n", NowMicros());
+      std::printf("t=%lld\n", bench::NowMicros());
       std::fflush(stdout);
       renderer.reset();  // the screenshot is finished before the process ends
       return fs::exists(shot) ? 0 : 1;
@@ -373,39 +354,6 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
   }
   std::fprintf(stderr, "render_bench: the game never showed its title\n");
   return 1;
-}
-
-// Runs this program with `args` and returns the child's t= less the moment before the spawn, in
-// milliseconds (NaN if it failed).
-double TimeChild(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe(out) != 0) return NAN;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> all{self};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const long long spawnedAt = NowMicros();
-  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.rfind("t=", 0) != 0) {
-    std::fprintf(stderr, "render_bench: child %s failed\n", args.empty() ? "" : args[1].c_str());
-    return NAN;
-  }
-  return (std::atoll(text.c_str() + 2) - spawnedAt) / 1000.0;
 }
 
 // A frame of the game scene in play at 540x960, drawn by the renderer, beside the same geometry
@@ -421,22 +369,12 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, s
   Log::SetConsoleLevel(LogLevel::Warning);  // the services' start-up lines would bury the rounds
   RegisterGameComponents();
   Engine engine;
-  BootSettings settings;
-  settings.dataDir = FindDataDir().dir;
-  settings.userDir = userDir;
-  settings.seed = 1;
-  if (!BootEngine(engine, settings)) {
-    why = "the game does not boot from " + settings.dataDir;
+  if (!bench::BootAsSim(engine, userDir, 1)) {
+    why = "the game does not boot from " + FindDataDir().dir;
     return false;
   }
   engine.screenSize = {kPlayWidth, kPlayHeight};
-  WindowOptions w;
-  w.width = kPlayWidth;
-  w.height = kPlayHeight;
-  w.offscreen = true;
-  w.resizable = false;
-  w.samples = 0;
-  auto window = Window::Open(w, why);
+  auto window = Window::Open(WindowOptions::Offscreen(kPlayWidth, kPlayHeight), why);
   if (!window) return false;
   auto renderer = Renderer::Create(engine, why);
   if (!renderer) return false;
@@ -518,11 +456,15 @@ int RunTable(const std::string& path, int rounds) {
   if (!mkdtemp(tmpl.data())) return 1;
   const std::string user = tmpl + "/user", shot = tmpl + "/title.png";
   // A first launch makes the user dir (and whatever it keeps between launches).
-  const double first = TimeChild({"--child", "title", user, shot});
+  // Each child's t= less the moment before its spawn, in milliseconds (NaN if it failed).
+  const auto timeChild = [&](const char* what) {
+    return bench::MillisToMark(bench::RunSelf("render_bench", {"--child", what, user, shot}));
+  };
+  const double first = timeChild("title");
   bench::Samples title, gl;
   for (int r = 0; r < rounds; ++r) {
-    gl.Add(TimeChild({"--child", "gl", user, shot}));
-    title.Add(TimeChild({"--child", "title", user, shot}));
+    gl.Add(timeChild("gl"));
+    title.Add(timeChild("title"));
     std::printf("render: round %d: rendered title after %.1f ms (GL context and a cleared frame %.1f ms)\n", r + 1,
                 title.values.back(), gl.values.back());
   }

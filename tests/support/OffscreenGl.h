@@ -23,13 +23,7 @@ struct Rgb {
 /// A `width` x `height` window on SDL's offscreen driver with its context current, without
 /// multisampling so that pixels are exact; nullptr with `error` set if none opens.
 inline std::unique_ptr<Window> OpenOffscreenWindow(std::string& error, int width = 540, int height = 960) {
-  WindowOptions options;
-  options.width = width;
-  options.height = height;
-  options.offscreen = true;
-  options.resizable = false;
-  options.samples = 0;
-  return Window::Open(options, error);
+  return Window::Open(WindowOptions::Offscreen(width, height), error);
 }
 
 /// The path of screenshot `name` in the build's screenshot folder, which this makes.

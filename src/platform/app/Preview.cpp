@@ -28,14 +28,8 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
     return false;
   }
   const int big = size * kSupersample;
-  WindowOptions w;
-  w.width = big;
-  w.height = big;
-  w.offscreen = true;
-  w.resizable = false;
-  w.samples = 0;
   Font::BakeDefaultAhead();
-  std::unique_ptr<Window> window = Window::Open(w, error);
+  std::unique_ptr<Window> window = Window::Open(WindowOptions::Offscreen(big, big), error);
   if (!window) return false;
   const Vec2 screen = engine.screenSize;
   engine.screenSize = {static_cast<float>(big), static_cast<float>(big)};

@@ -74,15 +74,11 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
   if (!shots.empty()) {
-    WindowOptions w;
-    w.width = static_cast<int>(_engine.screenSize.x);
-    w.height = static_cast<int>(_engine.screenSize.y);
-    w.offscreen = true;
-    w.resizable = false;
-    w.samples = 0;
     std::string error;
     Font::BakeDefaultAhead();
-    window = Window::Open(w, error);
+    window = Window::Open(
+        WindowOptions::Offscreen(static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y)),
+        error);
     if (window) renderer = Renderer::Create(_engine, error);
     if (!renderer) {
       _error = "screenshots need an offscreen GL context: " + error;
@@ -162,7 +158,8 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
     const std::string& why = renderer->LastScreenshotError();
     _error = "screenshot failed: " + why;
     for (const auto& [frame, path] : shots)
-      if (why.find(path) != std::string::npos) _error = "screenshot of frame " + std::to_string(frame) + " failed: " + why;
+      if (why.find(path) != std::string::npos)
+        _error = "screenshot of frame " + std::to_string(frame) + " failed: " + why;
   }
   renderer.reset();  // while its context is still current
   return ran;

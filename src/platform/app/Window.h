@@ -18,6 +18,18 @@ struct WindowOptions {
   /// Multisample anti-aliasing samples; dropped if the driver refuses them.
   int samples = 4;
   bool vsync = true;
+
+  /// A hidden `width` x `height` window on the offscreen driver, without multisampling so that
+  /// pixels are exact: what screenshots, previews, benchmarks and tests draw into.
+  static WindowOptions Offscreen(int width, int height) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.resizable = false;
+    o.offscreen = true;
+    o.samples = 0;
+    return o;
+  }
 };
 
 class Window {

@@ -30,5 +30,4 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-
 }  // namespace sky
