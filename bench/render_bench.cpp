@@ -304,26 +304,30 @@ BENCHMARK(BM_MinimalLoopSameMeshes)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// Boots as sim does, opens the offscreen context sim opens for a screenshot, then either reads
-// back one cleared frame ("gl") or plays the loading screen headless to the first frame that ends
-// on the title and draws that one with a screenshot ("title"). Prints "t=MICROS" once the frame is
-// drawn and read back; the PNG is written after that, off the figure, as in sim.
+// Starts as sim does when asked for a screenshot: the offscreen context opens on a worker while
+// the game boots, then the child either takes it and reads back one cleared frame ("gl") or plays
+// the loading screen headless to the first frame that ends on the title, takes the context and
+// draws that one with a screenshot ("title"). Prints "t=MICROS" once the frame is drawn and read
+// back; the PNG is written after that, off the figure, as in sim.
 int Child(std::string_view what, const std::string& userDir, const std::string& shot) {
   std::error_code ec;
   fs::remove(shot, ec);
+  PendingWindow pending(WindowOptions::Offscreen(1080, 1920));
+  // As sim does: the font bakes while the window opens (the cleared frame needs no font).
+  if (what != "gl") Font::BakeDefaultAhead();
   RegisterGameComponents();
   Engine engine;
   if (!bench::BootAsSim(engine, userDir, 1)) return 1;
   engine.screenSize = {1080, 1920};
   std::string error;
-  // As sim does: the font bakes while the window opens (the cleared frame needs no font).
-  if (what != "gl") Font::BakeDefaultAhead();
-  auto window = Window::Open(WindowOptions::Offscreen(1080, 1920), error);
-  if (!window) {
-    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return 1;
-  }
+  const auto take = [&] {
+    auto window = pending.Take(error);
+    if (!window) std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return window;
+  };
   if (what == "gl") {
+    const auto window = take();
+    if (!window) return 1;
     glViewport(0, 0, 1080, 1920);
     glClearColor(0.5f, 0.7f, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -333,17 +337,19 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
     std::fflush(stdout);
     _exit(0);
   }
-  auto renderer = Renderer::Create(engine, error);
-  if (!renderer) {
-    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return 1;
-  }
-  renderer->SetAutoRender(false);
   if (!engine.scene.LoadNow("LoadingScene")) return 1;
   for (int k = 0; k < 100000; ++k) {
     engine.Frame(1.0f / 60.0f);
     const StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
     if (driver && driver->GetState() == StageInitializer::State::Title) {
+      const auto window = take();
+      if (!window) return 1;
+      auto renderer = Renderer::Create(engine, error);
+      if (!renderer) {
+        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+        return 1;
+      }
+      renderer->SetAutoRender(false);
       renderer->RequestScreenshot(shot);
       engine.Render();
       std::printf("t=%lld\n", bench::NowMicros());

@@ -254,6 +254,12 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
       return 2;
     }
   }
+  // Screenshots: the offscreen context opens while the game boots and plays up to the first one.
+  std::optional<PendingWindow> window;
+  if (!options.screenshots.empty()) {
+    const Vec2 screen = SimScreenAtStart(options.script);
+    options.window = &window.emplace(WindowOptions::Offscreen(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+  }
   std::optional<Boot> boot;
   if (!PrepareBoot(common, true, s.seed, true, boot)) return 2;
   Engine engine;

@@ -31,10 +31,14 @@ bool ParseScreenshotRequest(std::string_view text, ScreenshotRequest& out, std::
   return true;
 }
 
+Vec2 SimScreenAtStart(const std::optional<InputScript>& script, std::int64_t firstFrame) {
+  if (script)
+    if (const auto screen = script->ScreenAt(firstFrame)) return *screen;
+  return {1080, 1920};
+}
+
 std::int64_t SimDriver::Run(const SimOptions& o) {
-  _engine.screenSize = {1080, 1920};
-  if (o.script)
-    if (const auto screen = o.script->ScreenAt(_engine.time.FrameCount() + 1)) _engine.screenSize = *screen;
+  _engine.screenSize = SimScreenAtStart(o.script, _engine.time.FrameCount() + 1);
   _error.clear();
   // Scripted clicks are routed (and reported when they miss) even before any canvas exists.
   _engine.Get<UiSystem>();
@@ -71,27 +75,38 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
     unseen.particlesWere = unseen.effects->ParticlesUnseen();
     unseen.effects->SetParticlesUnseen(shots.empty());
   }
+  // The context opens while the frames before the first screenshot run (they draw nothing);
+  // with a display rate every frame draws, so it must be there first.
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
+  std::optional<PendingWindow> ownWindow;
+  PendingWindow* pending = nullptr;
   if (!shots.empty()) {
-    std::string error;
     Font::BakeDefaultAhead();
-    window = Window::Open(
-        WindowOptions::Offscreen(static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y)),
-        error);
+    const WindowOptions wanted =
+        WindowOptions::Offscreen(static_cast<int>(_engine.screenSize.x), static_cast<int>(_engine.screenSize.y));
+    pending = o.window;
+    if (!pending || pending->Options().width != wanted.width || pending->Options().height != wanted.height)
+      pending = &ownWindow.emplace(wanted);
+  }
+  const auto openRenderer = [&] {
+    std::string error;
+    window = pending->Take(error);
     if (window) renderer = Renderer::Create(_engine, error);
     if (!renderer) {
       _error = "screenshots need an offscreen GL context: " + error;
-      return 0;
+      return false;
     }
     renderer->SetAutoRender(false);
-  }
+    return true;
+  };
+  const bool display = o.displayHz > 0;
+  if (pending && display && !openRenderer()) return 0;
   std::int64_t maxFrames = o.frames;
   // With no limit the run lasts until its last screenshot, or one frame.
   if (maxFrames == 0 && o.seconds <= 0 && !o.stop)
     maxFrames = shots.empty() ? 1 : std::max<std::int64_t>(1, shots.rbegin()->first - _engine.time.FrameCount());
   std::int64_t ran = 0;
-  const bool display = o.displayHz > 0;
   // One game step; false once the run is over.
   const auto step = [&] {
     const std::int64_t frame = _engine.time.FrameCount() + 1;
@@ -101,6 +116,7 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
     }
     if (o.beforeFrame) o.beforeFrame(_engine);
     const auto shot = shots.find(frame);
+    if (shot != shots.end() && !renderer && !openRenderer()) return false;
     const bool capture = renderer && shot != shots.end();
     if (capture) renderer->RequestScreenshot(shot->second);
     if (!display) {

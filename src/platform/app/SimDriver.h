@@ -1,7 +1,7 @@
 #pragma once
 // The headless driver: fixed frame time, a virtual 1080x1920 screen, scripted input. It draws
 // nothing unless screenshots are asked for; then it opens an offscreen GL context (no display
-// needed) and draws only the frames it captures.
+// needed) by the first frame it captures, and draws only the frames it captures.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app/InputScript.h"
+#include "platform/app/Window.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -21,6 +22,9 @@ struct ScreenshotRequest {
 };
 /// Parses "FRAME:FILE"; false with a one-line reason in `error`.
 bool ParseScreenshotRequest(std::string_view text, ScreenshotRequest& out, std::string& error);
+
+/// The screen a sim run starts on: 1080x1920, or what the script's first frame says.
+Vec2 SimScreenAtStart(const std::optional<InputScript>& script, std::int64_t firstFrame = 1);
 
 struct SimOptions {
   std::int64_t frames = 0;  // 0: no frame limit
@@ -41,6 +45,9 @@ struct SimOptions {
   unsigned jitterSeed = 1;
   /// With displayHz, the lengths of the first display frames in seconds (a stall, in tests).
   std::vector<double> displayFrames;
+  /// An offscreen window for the screenshots, opened ahead (before the boot) by the caller; taken
+  /// if its size is the starting screen's, else one is opened by the first screenshot.
+  PendingWindow* window = nullptr;
 };
 
 class SimDriver {

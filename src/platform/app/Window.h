@@ -3,6 +3,7 @@
 // the browser), current on the calling thread from Open until the window is destroyed.
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/Math.h"
 
@@ -55,11 +56,38 @@ class Window {
   bool IsMinimized() const;
 
  private:
+  friend class PendingWindow;
   /// The platform's window and context, defined in the backend file.
   struct Backend;
   Window();
+  /// Open's second half on the desktop, once SDL video is started.
+  static std::unique_ptr<Window> OpenOnStartedVideo(const WindowOptions& options, std::string& error);
   std::unique_ptr<Backend> _backend;
   std::string _description;
+};
+
+/// A window that opens while its caller goes on. An offscreen window opens on a worker thread, so
+/// that a start can boot and play its headless frames while the driver loads and makes a context
+/// (most of a first frame's wait); any other window opens in Take, on the caller's thread, as
+/// windowing systems want. Take waits for it and makes its context current on the calling thread.
+class PendingWindow {
+ public:
+  explicit PendingWindow(WindowOptions options);
+  /// Waits for the worker; a window that was never taken closes.
+  ~PendingWindow();
+  PendingWindow(const PendingWindow&) = delete;
+  PendingWindow& operator=(const PendingWindow&) = delete;
+
+  const WindowOptions& Options() const { return _options; }
+  /// The window, current on this thread; nullptr with a one-line reason. Once only.
+  std::unique_ptr<Window> Take(std::string& error);
+
+ private:
+  WindowOptions _options;
+  std::thread _worker;
+  std::unique_ptr<Window> _window;
+  std::string _error;
+  bool _taken = false;
 };
 
 /// Whether a window can be shown: SDL_VIDEODRIVER names a real driver, or DISPLAY or

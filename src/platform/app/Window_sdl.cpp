@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace sky {
@@ -24,7 +25,10 @@ bool HasDisplay() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+namespace {
+
+// Starts SDL video for a window of `o` (a cheap step: the driver loads when the window opens).
+bool StartVideo(const WindowOptions& o, std::string& error) {
   // Offscreen windows take SDL's offscreen driver (EGL, no display) unless video is up already.
   const bool forceOffscreen = !SDL_WasInit(SDL_INIT_VIDEO) && o.offscreen;
   if (forceOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -32,8 +36,57 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
   if (forceOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+  if (!StartVideo(o, error)) return nullptr;
+  return OpenOnStartedVideo(o, error);
+}
+
+PendingWindow::PendingWindow(WindowOptions options) : _options(std::move(options)) {
+  // SDL's subsystems start on this thread (SDL counts them without locks); only the driver's
+  // loading and the context move to the worker.
+  if (!_options.offscreen || !StartVideo(_options, _error)) return;
+  _worker = std::thread([this] {
+    _window = Window::OpenOnStartedVideo(_options, _error);
+    // The context goes to whichever thread takes the window.
+    if (_window) SDL_GL_MakeCurrent(_window->_backend->window, nullptr);
+    // SDL keeps per-thread state (the current context, the last error) that only its own
+    // threads free on exit.
+    SDL_TLSCleanup();
+  });
+}
+
+PendingWindow::~PendingWindow() {
+  if (_worker.joinable()) _worker.join();
+}
+
+std::unique_ptr<Window> PendingWindow::Take(std::string& error) {
+  if (_taken) {
+    error = "the window was taken already";
     return nullptr;
   }
+  _taken = true;
+  if (_worker.joinable()) {
+    _worker.join();
+  } else if (_error.empty()) {
+    _window = Window::Open(_options, _error);
+  }
+  if (!_window) {
+    error = _error;
+    return nullptr;
+  }
+  _window->MakeCurrent();
+  return std::move(_window);
+}
+
+// On failure video is stopped again.
+std::unique_ptr<Window> Window::OpenOnStartedVideo(const WindowOptions& o, std::string& error) {
   struct Attempt {
     int profile, major, minor, samples;
   };

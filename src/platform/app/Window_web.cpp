@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/app/Window.h"
 #include "platform/render/Gl.h"
@@ -99,5 +100,19 @@ bool Window::IsFullscreen() const {
 bool Window::IsMinimized() const { return false; }
 
 bool HasDisplay() { return true; }
+
+// The browser has one canvas and no threads here: the window opens when it is taken.
+PendingWindow::PendingWindow(WindowOptions options) : _options(std::move(options)) {}
+
+PendingWindow::~PendingWindow() = default;
+
+std::unique_ptr<Window> PendingWindow::Take(std::string& error) {
+  if (_taken) {
+    error = "the window was taken already";
+    return nullptr;
+  }
+  _taken = true;
+  return Window::Open(_options, error);
+}
 
 }  // namespace sky
