@@ -5,7 +5,8 @@
 // --table FILE [--rounds R] appends the `make bench` rows instead:
 //   - start to the first rendered title frame, as `skychain sim --screenshot` draws it (1080x1920,
 //     offscreen), in a new process on a user dir that has launched once before, beside a new
-//     process that boots the engine, opens the same GL context and reads back one cleared frame;
+//     process that boots the engine while the same GL context opens (as sim does) and reads back
+//     one cleared frame;
 //   - a frame of the game scene in play at 540x960 (the bot a few seconds into the first level),
 //     drawn by the renderer, beside the geometry it drew (meshes, figures' limbs, sprite
 //     triangles) drawn by the bare loop, in the same process and context.
