@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
+.PHONY: all deps bench-deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
@@ -73,9 +73,14 @@ web-test:
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,
 # ratio) to one file given by --table; scripts/bench-table.py prints them and writes bench.json.
-BENCH_TABLE ?= level_sim chain_workload prefs_bench render_bench
+# engine_compare sets chain_workload beside Godot 3 running the same workload; bench-deps installs
+# godot3-server for it (the tests do not need it).
+BENCH_TABLE ?= level_sim chain_workload engine_compare prefs_bench render_bench
 BENCH_ROUNDS ?= 5
-bench: deps $(REL)/build.ninja
+bench-deps:
+	@bash scripts/install-deps.sh --bench
+
+bench: bench-deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
 	@rm -f $(REL)/bench-rows.jsonl
 	@for b in $(BENCH_TABLE); do \

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Sky Chain builds and tests with. Idempotent: quiet when nothing is
 # missing; runs apt-get update once, only when something must be installed.
+#   install-deps.sh [--bench]
+# --bench (make bench) also installs what only the benchmarks use: godot3-server, the other
+# engine of bench/engine_compare. The tests never need it, so CI does not wait for it.
 set -euo pipefail
+
+bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench=1 ;;
+    *) echo "install-deps: unknown flag \"$arg\" (flags: --bench)" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
@@ -31,6 +42,19 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   export DEBIAN_FRONTEND=noninteractive
   "${SUDO[@]}" apt-get update -qq
   "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A bench-only package that cannot be installed (another architecture, no network) leaves its
+# comparison skipped; the bench runs without it.
+if [[ $bench -eq 1 ]]; then
+  status=$(dpkg-query -W -f='${Status}' godot3-server 2>/dev/null || true)
+  if [[ "$status" != "install ok installed" ]]; then
+    echo "install-deps: installing godot3-server (for bench/engine_compare)"
+    export DEBIAN_FRONTEND=noninteractive
+    if ! { "${SUDO[@]}" apt-get update -qq && "${SUDO[@]}" apt-get install -y -qq --no-install-recommends godot3-server >/dev/null; }; then
+      echo "install-deps: could not install godot3-server; make bench will skip the Godot comparison"
+    fi
+  fi
 fi
 
 # The browser test's driver, from npm at the version in tests/web/package-lock.json, pointed at
