@@ -50,8 +50,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
 
 PendingWindow::PendingWindow(WindowOptions options) : _options(std::move(options)) {
   // SDL's subsystems start on this thread (SDL counts them without locks); only the driver's
-  // loading and the context move to the worker.
+  // loading and the context move to the worker, and only on the offscreen driver (SDL_VIDEODRIVER
+  // can name a display's, which wants its windows made where its events are pumped).
   if (!_options.offscreen || !StartVideo(_options, _error)) return;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);  // Take starts it again
+    return;
+  }
   _worker = std::thread([this] {
     _window = Window::OpenOnStartedVideo(_options, _error);
     // The context goes to whichever thread takes the window.
