@@ -8,6 +8,7 @@
 //
 // `min` and `median` are of the figure's rounds; `figure` is the median.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,22 @@ inline bool AppendRows(const std::string& path, const std::vector<Row>& rows) {
   return written;
 }
 
+/// `text` as a whole number from `lo` to `hi` in `out`; false, with the line
+/// "PROGRAM: FLAG: expected a whole number from LO to HI, got "TEXT"", when it is not one.
+template <class Int>
+bool ParseWhole(const char* program, std::string_view flag, std::string_view text, Int lo, Int hi, Int& out) {
+  Int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
+    std::fprintf(stderr, "%s: %.*s: expected a whole number from %lld to %lld, got \"%.*s\"\n", program,
+                 static_cast<int>(flag.size()), flag.data(), static_cast<long long>(lo), static_cast<long long>(hi),
+                 static_cast<int>(text.size()), text.data());
+    return false;
+  }
+  out = v;
+  return true;
+}
+
 /// The table flags of a program that otherwise runs Google Benchmark: `--table FILE` and
 /// `--rounds R` (1 to 1000, default 5); other flags are left to the benchmark library. False,
 /// with a line naming `program` and the flag, on a missing or bad value.
@@ -120,13 +137,7 @@ inline bool ParseTableArgs(const char* program, int argc, char** argv, TableArgs
       out.table = value;
       continue;
     }
-    char* end = nullptr;
-    const long v = std::strtol(value, &end, 10);
-    if (!*value || *end || v < 1 || v > 1000) {
-      std::fprintf(stderr, "%s: --rounds: expected a whole number from 1 to 1000, got \"%s\"\n", program, value);
-      return false;
-    }
-    out.rounds = static_cast<int>(v);
+    if (!ParseWhole(program, "--rounds", value, 1, 1000, out.rounds)) return false;
   }
   return true;
 }

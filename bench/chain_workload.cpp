@@ -19,7 +19,6 @@
 // and without IK, and 30 figures without IK among 0, 300 and 3,000 static boxes, --rounds times
 // each, interleaved) and appends them to FILE.
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -236,18 +235,6 @@ Expected ExpectedEnters(const Options& o) {
   return e;
 }
 
-bool ParseInt(std::string_view flag, std::string_view text, int lo, int hi, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
-    std::fprintf(stderr, "chain_workload: %.*s: expected a whole number from %d to %d, got \"%.*s\"\n",
-                 static_cast<int>(flag.size()), flag.data(), lo, hi, static_cast<int>(text.size()), text.data());
-    return false;
-  }
-  out = v;
-  return true;
-}
-
 // Flags as "--n 30" or "--n=30"; false (with a one-line reason) on anything else.
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -287,7 +274,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
         value = argv[++i];
       }
-      if (!ParseInt(arg, value, target == &o.m ? 0 : 1, 1000000, *target)) return false;
+      if (!bench::ParseWhole("chain_workload", arg, value, target == &o.m ? 0 : 1, 1000000, *target)) return false;
       continue;
     }
     bool* flag = arg == "--no-ik" ? &o.ik : arg == "--breakdown" ? &o.breakdown : arg == "--check" ? &o.check : nullptr;

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,15 +66,6 @@ struct Program {
   std::vector<std::string> argv;
 };
 
-bool ParseWhole(const char* text, int lo, int hi, int& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || errno || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -97,23 +89,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     int* target = arg == "--rounds" ? &o.rounds : arg == "--f" ? &o.f : &o.cpu;
     const int hi = arg == "--f" ? 1000000 : arg == "--cpu" ? CPU_SETSIZE - 1 : 1000;
-    if (!ParseWhole(value, arg == "--cpu" ? 0 : 1, hi, *target)) {
-      std::fprintf(stderr, "%s: %s: expected a whole number from %d to %d, got \"%s\"\n", kProgram, argv[i - 1],
-                   arg == "--cpu" ? 0 : 1, hi, value);
-      return false;
-    }
+    if (!bench::ParseWhole(kProgram, arg, value, arg == "--cpu" ? 0 : 1, hi, *target)) return false;
   }
   return true;
 }
 
 // The folder this program lies in, where chain_workload is built too.
 std::string OwnFolder() {
-  std::array<char, 4096> path{};
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  std::string s(path.data(), static_cast<std::size_t>(n));
-  const std::size_t slash = s.rfind('/');
-  return slash == std::string::npos ? "." : s.substr(0, slash);
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? "." : self.parent_path().string();
 }
 
 // The Godot runtime: SKY_GODOT if set, else godot3-server on PATH; empty when neither is there.

@@ -13,7 +13,6 @@
 // The child processes are this program again (--child ...), so the table needs nothing else built.
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -217,18 +216,6 @@ int RunTable(const std::string& table, int rounds) {
   return bench::AppendRows(table, rows) ? 0 : 1;
 }
 
-bool ParseNumber(std::string_view flag, std::string_view text, long long lo, long long hi, long long& out) {
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
-    std::fprintf(stderr, "level_sim: %.*s: expected a whole number from %lld to %lld, got \"%.*s\"\n",
-                 static_cast<int>(flag.size()), flag.data(), lo, hi, static_cast<int>(text.size()), text.data());
-    return false;
-  }
-  out = v;
-  return true;
-}
-
 int Main(int argc, char** argv) {
   Log::SetConsoleLevel(LogLevel::Error);
   std::string table, child;
@@ -245,13 +232,13 @@ int Main(int argc, char** argv) {
       table = value;
     } else if (arg == "--child") {
       child = value;
-      if (child == "levels" && (i + 1 == argc || !ParseNumber("levels", argv[++i], 1, 100000, levels))) return 2;
+      if (child == "levels" && (i + 1 == argc || !bench::ParseWhole("level_sim", "levels", argv[++i], 1LL, 100000LL, levels))) return 2;
     } else if (arg == "--levels") {
-      if (!ParseNumber(arg, value, 1, 100000, levels)) return 2;
+      if (!bench::ParseWhole("level_sim", arg, value, 1LL, 100000LL, levels)) return 2;
     } else if (arg == "--rounds") {
-      if (!ParseNumber(arg, value, 1, 1000, rounds)) return 2;
+      if (!bench::ParseWhole("level_sim", arg, value, 1LL, 1000LL, rounds)) return 2;
     } else if (arg == "--seed") {
-      if (!ParseNumber(arg, value, 0, 4294967295LL, seed)) return 2;
+      if (!bench::ParseWhole("level_sim", arg, value, 0LL, 4294967295LL, seed)) return 2;
     } else {
       std::fprintf(stderr, "level_sim: unknown flag \"%s\" (flags: --levels L --seed S --table FILE --rounds R)\n",
                    argv[i - 1]);
