@@ -1,194 +1,265 @@
 #include "platform/physics/Broadphase.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <LinearMath/btAabbUtil2.h>
+
 #include <algorithm>
-#include <utility>
+#include <cmath>
 
 namespace sky {
 
-namespace {
-
-// Bullet's proxy lists of its stages (its own helpers are private to its source).
-void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
-  item->links[0] = nullptr;
-  item->links[1] = list;
-  if (list) list->links[0] = item;
-  list = item;
-}
-
-void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
-  if (item->links[0])
-    item->links[0]->links[1] = item->links[1];
-  else
-    list = item->links[1];
-  if (item->links[1]) item->links[1]->links[0] = item->links[0];
-}
-
-int ListCount(const btDbvtProxy* list) {
-  int n = 0;
-  for (; list; list = list->links[1]) ++n;
-  return n;
-}
-
-void SwapTrees(btDbvt& a, btDbvt& b) {
-  std::swap(a.m_root, b.m_root);
-  std::swap(a.m_free, b.m_free);
-  std::swap(a.m_lkhd, b.m_lkhd);
-  std::swap(a.m_leaves, b.m_leaves);
-  std::swap(a.m_opath, b.m_opath);
-}
-
-// What Bullet's pair pass reports a pair of leaves as.
-struct TreeCollider : btDbvt::ICollide {
-  explicit TreeCollider(btDbvtBroadphase& b) : bp(b) {}
-  void Process(const btDbvtNode* na, const btDbvtNode* nb) override {
-    if (na == nb) return;
-    bp.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(na->data), static_cast<btDbvtProxy*>(nb->data));
-    ++bp.m_newpairs;
-  }
-  btDbvtBroadphase& bp;
+struct Broadphase::Proxy : btBroadphaseProxy {
+  Proxy(const btVector3& lo, const btVector3& hi, void* user, int group, int mask)
+      : btBroadphaseProxy(lo, hi, user, group, mask) {}
+  btDbvtVolume volume;          // resting: the bounds; moving: the bounds widened by kMargin
+  btDbvtNode* leaf = nullptr;   // in the resting tree
+  bool moving = false;
+  bool changed = false;         // its volume changed since the last pair pass
 };
 
-btScalar Size(const btDbvtNode* n) {
-  const btVector3 l = n->volume.Lengths();
-  return l.x() + l.y() + l.z();
-}
+namespace {
 
-// Child indices from the root down to `leaf`.
-void PathTo(const btDbvtNode* leaf, std::vector<std::uint8_t>& path) {
-  path.clear();
-  for (const btDbvtNode* n = leaf; n->parent; n = n->parent) path.push_back(n->parent->childs[1] == n ? 1 : 0);
-  std::reverse(path.begin(), path.end());
-}
+// Tells the tree's walks to hand each leaf's proxy to a Bullet callback.
+struct ToCallback : btDbvt::ICollide {
+  explicit ToCallback(btBroadphaseAabbCallback& c) : callback(c) {}
+  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+  btBroadphaseAabbCallback& callback;
+};
 
 }  // namespace
 
-void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-  Collide(dispatcher);
-  performDeferredRemoval(dispatcher);
+Broadphase::Broadphase() = default;
+
+Broadphase::~Broadphase() {
+  // The world removes its objects first; whatever is left only needs freeing.
+  for (Proxy* p : _moving) delete p;
+  struct Free : btDbvt::ICollide {
+    void Process(const btDbvtNode* leaf) override { delete static_cast<Proxy*>(leaf->data); }
+  } free;
+  if (_resting.m_root) btDbvt::enumLeaves(_resting.m_root, free);
 }
 
-void Broadphase::Collide(btDispatcher* dispatcher) {
-  // Bullet also re-inserts every resting volume, a few each step, whenever any volume comes to
-  // rest: thousands of walks down the tree after a level's track is built or a body settles.
-  // PhysicsWorld keeps the resting tree balanced itself (volumes added spread out, a top-down
-  // rebuild after larger changes), so only the moving tree gets Bullet's incremental pass.
-  m_sets[0].optimizeIncremental(1 + (m_sets[0].m_leaves * m_dupdates) / 100);
-  // Volumes that did not move for a whole cycle of stages go to the resting tree.
-  m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
-  btDbvtProxy* current = m_stageRoots[m_stageCurrent];
-  if (current && m_sets[1].empty() && 2 * ListCount(current) >= m_sets[0].m_leaves) {
-    // Most of the moving tree comes to rest at once into an empty resting tree (a level's volumes
-    // one step after they were added): the tree becomes the resting one as it is, and the few
-    // volumes still moving go into a new moving tree, instead of every resting one in turn.
-    SwapTrees(m_sets[0], m_sets[1]);
-    for (btDbvtProxy* p = m_stageRoots[1 - m_stageCurrent]; p; p = p->links[1]) {
-      const btDbvtVolume volume = p->leaf->volume;
-      m_sets[1].remove(p->leaf);
-      p->leaf = m_sets[0].insert(volume, p);
-    }
-    do {
-      btDbvtProxy* next = current->links[1];
-      ListRemove(current, m_stageRoots[current->stage]);
-      ListAppend(current, m_stageRoots[STAGECOUNT]);
-      current->stage = STAGECOUNT;
-      current = next;
-    } while (current);
-    m_needcleanup = true;
-  } else if (current) {
-    do {
-      btDbvtProxy* next = current->links[1];
-      ListRemove(current, m_stageRoots[current->stage]);
-      ListAppend(current, m_stageRoots[STAGECOUNT]);
-      m_sets[0].remove(current->leaf);
-      ATTRIBUTE_ALIGNED16(btDbvtVolume) curAabb = btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax);
-      current->leaf = m_sets[1].insert(curAabb, current);
-      current->stage = STAGECOUNT;
-      current = next;
-    } while (current);
-    m_needcleanup = true;
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
+                                           void* userPtr, int group, int mask, btDispatcher* /*dispatcher*/) {
+  auto* p = new Proxy(aabbMin, aabbMax, userPtr, group, mask);
+  p->m_uniqueId = _nextId++;
+  const auto* object = static_cast<const btCollisionObject*>(userPtr);
+  if (object && object->isStaticObject()) {
+    p->volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    p->leaf = _resting.insert(p->volume, p);
+    _fresh.push_back(p);
+  } else {
+    MakeMoving(*p);
   }
-  // Pairs of moving volumes with resting ones, then with each other.
-  if (m_deferedcollide) {
-    PairMovingWithResting();
-    TreeCollider collider(*this);
-    m_sets[0].collideTTpersistentStack(m_sets[0].m_root, m_sets[0].m_root, collider);
-  }
-  // Drop a share of the pairs whose bounds no longer meet.
-  if (m_needcleanup) {
-    btBroadphasePairArray& pairs = m_paircache->getOverlappingPairArray();
-    if (pairs.size() > 0) {
-      int ni = btMin(pairs.size(), btMax<int>(m_newpairs, (pairs.size() * m_cupdates) / 100));
-      for (int i = 0; i < ni; ++i) {
-        btBroadphasePair& p = pairs[(m_cid + i) % pairs.size()];
-        auto* pa = static_cast<btDbvtProxy*>(p.m_pProxy0);
-        auto* pb = static_cast<btDbvtProxy*>(p.m_pProxy1);
-        if (!Intersect(pa->leaf->volume, pb->leaf->volume)) {
-          m_paircache->removeOverlappingPair(pa, pb, dispatcher);
-          --ni;
-          --i;
-        }
-      }
-      m_cid = pairs.size() > 0 ? (m_cid + ni) % pairs.size() : 0;
-    }
-  }
-  ++m_pid;
-  m_newpairs = 1;
-  m_needcleanup = false;
-  m_updates_ratio = m_updates_call > 0 ? m_updates_done / static_cast<btScalar>(m_updates_call) : 0;
-  m_updates_done /= 2;
-  m_updates_call /= 2;
+  return p;
 }
 
-void Broadphase::PairMovingWithResting() {
-  const btDbvtNode* moving = m_sets[0].m_root;
-  const btDbvtNode* resting = m_sets[1].m_root;
-  if (!moving || !resting) return;
-  _new.clear();
-  _digits.clear();
+void Broadphase::MakeMoving(Proxy& p) {
+  if (p.leaf) {
+    _resting.remove(p.leaf);
+    p.leaf = nullptr;
+    std::erase(_fresh, &p);
+  }
+  p.moving = true;
+  p.changed = true;
+  p.volume = btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax);
+  p.volume.Expand(btVector3(kMargin, kMargin, kMargin));
+  _moving.push_back(&p);
+  _sweep.push_back(&p);
+}
+
+void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  auto* p = static_cast<Proxy*>(proxy);
+  _pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
+  if (p->moving) {
+    std::erase(_moving, p);
+    std::erase(_sweep, p);
+  } else {
+    _resting.remove(p->leaf);
+    std::erase(_fresh, p);
+  }
+  delete p;
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* /*dispatcher*/) {
+  auto* p = static_cast<Proxy*>(proxy);
+  if (!p->moving) {
+    if (aabbMin == p->m_aabbMin && aabbMax == p->m_aabbMax) return;
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    MakeMoving(*p);
+    return;
+  }
+  p->m_aabbMin = aabbMin;
+  p->m_aabbMax = aabbMax;
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  if (p->volume.Contain(bounds)) return;
+  p->volume = bounds;
+  p->volume.Expand(btVector3(kMargin, kMargin, kMargin));
+  p->changed = true;
+}
+
+void Broadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+  aabbMin = proxy->m_aabbMin;
+  aabbMax = proxy->m_aabbMax;
+}
+
+void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                         const btVector3& aabbMin, const btVector3& aabbMax) {
+  if (_resting.m_root) {
+    ToCallback to(callback);
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    _resting.rayTestInternal(_resting.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
+                             callback.m_lambda_max, aabbMin, aabbMax, stack, to);
+  }
+  for (std::size_t i = 0; i < _moving.size(); ++i) {
+    Proxy* p = _moving[i];
+    // The volume grown by the swept shape's bounds, as the tree's walk tests its nodes.
+    btVector3 bounds[2] = {p->volume.Mins() - aabbMax, p->volume.Maxs() - aabbMin};
+    btScalar tmin = 1;
+    if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
+      callback.process(p);
+  }
+}
+
+void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+  const btDbvtVolume query = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  if (_resting.m_root) {
+    ToCallback to(callback);
+    _resting.collideTV(_resting.m_root, query, to);
+  }
+  for (std::size_t i = 0; i < _moving.size(); ++i)
+    if (Intersect(_moving[i]->volume, query)) callback.process(_moving[i]);
+}
+
+void Broadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+  btDbvtVolume all;
+  bool any = false;
+  if (_resting.m_root) {
+    all = _resting.m_root->volume;
+    any = true;
+  }
+  for (const Proxy* p : _moving) {
+    if (any)
+      Merge(all, p->volume, all);
+    else
+      all = p->volume;
+    any = true;
+  }
+  if (!any) all = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
+  aabbMin = all.Mins();
+  aabbMax = all.Maxs();
+}
+
+void Broadphase::Pair(Proxy& a, Proxy& b) { _pairs.addOverlappingPair(&a, &b); }
+
+void Broadphase::PairWithResting(Proxy& p) {
+  if (!_resting.m_root) return;
   _stack.clear();
-  _stack.push_back({moving, resting});
+  _stack.push_back(_resting.m_root);
   while (!_stack.empty()) {
-    const NodePair p = _stack.back();
+    const btDbvtNode* n = _stack.back();
     _stack.pop_back();
-    if (!Intersect(p.a->volume, p.b->volume)) continue;
-    if (p.a->isinternal() && (p.b->isleaf() || Size(p.a) > Size(p.b))) {
-      _stack.push_back({p.a->childs[0], p.b});
-      _stack.push_back({p.a->childs[1], p.b});
-    } else if (p.b->isinternal()) {
-      _stack.push_back({p.a, p.b->childs[0]});
-      _stack.push_back({p.a, p.b->childs[1]});
-    } else {
-      ++m_newpairs;
-      auto* pa = static_cast<btDbvtProxy*>(p.a->data);
-      auto* pb = static_cast<btDbvtProxy*>(p.b->data);
-      // A pair already in the cache is left as it is: only new pairs change anything.
-      if (m_paircache->findPair(pa, pb)) continue;
-      const auto from = static_cast<std::uint32_t>(_digits.size());
-      AppendWalkOrder(p.a, p.b);
-      _new.push_back({pa, pb, from, static_cast<std::uint32_t>(_digits.size())});
+    if (!Intersect(n->volume, p.volume)) continue;
+    if (n->isinternal()) {
+      _stack.push_back(n->childs[0]);
+      _stack.push_back(n->childs[1]);
+    } else if (n->data != &p) {
+      Pair(p, *static_cast<Proxy*>(n->data));
     }
   }
-  if (_new.size() > 1)
-    std::sort(_new.begin(), _new.end(), [this](const NewPair& x, const NewPair& y) {
-      return std::lexicographical_compare(_digits.begin() + x.from, _digits.begin() + x.to, _digits.begin() + y.from,
-                                          _digits.begin() + y.to);
-    });
-  for (const NewPair& n : _new) m_paircache->addOverlappingPair(n.a, n.b);
 }
 
-// Bullet's walk pops, of the children of two internal nodes, (1, 1) first, then (0, 1), (1, 0),
-// (0, 0); below a leaf on one side it pops the other side's child 1 first. A leaf pair's digits
-// are those choices level by level, so sorting them gives the order of that depth-first walk.
-void Broadphase::AppendWalkOrder(const btDbvtNode* a, const btDbvtNode* b) {
-  PathTo(a, _pathA);
-  PathTo(b, _pathB);
-  const std::size_t depth = std::max(_pathA.size(), _pathB.size());
-  for (std::size_t k = 0; k < depth; ++k) {
-    const bool inA = k < _pathA.size(), inB = k < _pathB.size();
-    const int digitA = inA ? 1 - _pathA[k] : 0;
-    const int digitB = inB ? 1 - _pathB[k] : 0;
-    _digits.push_back(static_cast<std::uint8_t>(2 * digitB + digitA));
+// Moving volumes against each other: sorted along the axis they spread most on (kept from step to
+// step, so the sort has little to do), each meets only those that start before it ends.
+void Broadphase::PairMoving() {
+  const std::size_t n = _sweep.size();
+  if (n < 2) return;
+  btVector3 lo = _sweep[0]->volume.Center(), hi = lo;
+  for (const Proxy* p : _sweep) {
+    lo.setMin(p->volume.Center());
+    hi.setMax(p->volume.Center());
   }
+  const int axis = (hi - lo).maxAxis();
+  for (std::size_t i = 1; i < n; ++i) {
+    Proxy* p = _sweep[i];
+    const btScalar key = p->volume.Mins()[axis];
+    std::size_t j = i;
+    for (; j > 0 && _sweep[j - 1]->volume.Mins()[axis] > key; --j) _sweep[j] = _sweep[j - 1];
+    _sweep[j] = p;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    Proxy& a = *_sweep[i];
+    const btScalar end = a.volume.Maxs()[axis];
+    for (std::size_t j = i + 1; j < n && _sweep[j]->volume.Mins()[axis] <= end; ++j) {
+      Proxy& b = *_sweep[j];
+      // Two volumes that kept their bounds keep their pair (or its absence).
+      if ((a.changed || b.changed) && Intersect(a.volume, b.volume)) Pair(a, b);
+    }
+  }
+}
+
+void Broadphase::DropSeparated(btDispatcher* dispatcher) {
+  btBroadphasePairArray& pairs = _pairs.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size();) {
+    auto* a = static_cast<Proxy*>(pairs[i].m_pProxy0);
+    auto* b = static_cast<Proxy*>(pairs[i].m_pProxy1);
+    if ((a->changed || b->changed) && !Intersect(a->volume, b->volume))
+      _pairs.removeOverlappingPair(a, b, dispatcher);  // moves the last pair into slot i
+    else
+      ++i;
+  }
+}
+
+// The moving volumes mostly move together (the chain, the tower), so the resting tree is walked
+// once for the box around all that changed; each then meets the few resting volumes found. Spread
+// far apart, they would find too many that way, and each walks the tree on its own.
+void Broadphase::PairChangedWithResting() {
+  if (!_resting.m_root) return;
+  _changed.clear();
+  for (Proxy* p : _moving)
+    if (p->changed) _changed.push_back(p);
+  if (_changed.empty()) return;
+  btDbvtVolume all = _changed[0]->volume;
+  for (const Proxy* p : _changed) Merge(all, p->volume, all);
+  _near.clear();
+  _stack.clear();
+  _stack.push_back(_resting.m_root);
+  while (!_stack.empty()) {
+    const btDbvtNode* n = _stack.back();
+    _stack.pop_back();
+    if (!Intersect(n->volume, all)) continue;
+    if (n->isleaf()) {
+      _near.push_back(static_cast<Proxy*>(n->data));
+      if (_near.size() > kNearMax) break;
+    } else {
+      _stack.push_back(n->childs[0]);
+      _stack.push_back(n->childs[1]);
+    }
+  }
+  if (_near.size() > kNearMax) {
+    for (Proxy* p : _changed) PairWithResting(*p);
+    return;
+  }
+  for (Proxy* p : _changed)
+    for (Proxy* r : _near)
+      if (Intersect(p->volume, r->volume)) Pair(*p, *r);
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  PairMoving();
+  PairChangedWithResting();
+  for (Proxy* p : _fresh) {
+    p->changed = true;  // checked against every pair below, then settled again
+    PairWithResting(*p);
+    for (Proxy* m : _moving)
+      if (Intersect(p->volume, m->volume)) Pair(*p, *m);
+  }
+  DropSeparated(dispatcher);
+  for (Proxy* p : _moving) p->changed = false;
+  for (Proxy* p : _fresh) p->changed = false;
+  _fresh.clear();
 }
 
 }  // namespace sky

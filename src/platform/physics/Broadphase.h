@@ -1,46 +1,74 @@
 #pragma once
-// Bullet's two-tree broadphase (moving volumes in one tree, resting ones in the other) with a
-// cheaper search for the pairs of moving against resting volumes; only PhysicsWorld uses it.
+// The broadphase PhysicsWorld gives Bullet: which pairs of volumes have bounds that meet.
 //
-// Bullet walks both trees in step, so a group of moving volumes is tested against every level of
-// the resting tree once per moving volume: with a long track of resting volumes the tree is deep
-// and that walk grows with it. This one splits only the larger of two overlapping nodes, so the
-// group goes down the resting tree as one box until the nodes are its size. Every step gives the
-// pair cache the same calls as Bullet's own (new pairs in the order its walk finds them), so the
-// simulation is the same to the bit.
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+// A level has a few dozen volumes that move (the chain, enemies, falling bodies) among many that
+// never do (the track). Bullet's own tree broadphase re-inserts every moving volume into a tree
+// each step and walks two trees against each other; for so few moving volumes that costs more
+// than the rest of the step. Here a volume that never moves sits in a bounding-volume tree built
+// once, and the moving ones are a plain list, swept along one axis against each other and each
+// looked up in the tree.
+//
+// Bounds of moving volumes are widened by kMargin, more than Bullet's contact-breaking distance,
+// so a pair lasts as long as its contact points can. Pairs are found in the order of the moving
+// list; nothing the world does with them depends on that order.
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sky {
 
-class Broadphase final : public btDbvtBroadphase {
+class Broadphase final : public btBroadphaseInterface {
  public:
+  static constexpr btScalar kMargin = 0.05f;
+  /// Resting volumes near the moving ones, beyond which each moving one walks the tree itself.
+  static constexpr std::size_t kNearMax = 32;
+
+  Broadphase();
+  ~Broadphase() override;
+  Broadphase(const Broadphase&) = delete;
+  Broadphase& operator=(const Broadphase&) = delete;
+
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int group, int mask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+               const btVector3& aabbMin, const btVector3& aabbMax) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  btOverlappingPairCache* getOverlappingPairCache() override { return &_pairs; }
+  const btOverlappingPairCache* getOverlappingPairCache() const override { return &_pairs; }
+  void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+  void printStats() override {}
+
+  /// Volumes in the tree of those that never moved.
+  int RestingCount() const { return _resting.m_leaves; }
+  /// Rebuilds that tree top down (inserted one by one it can grow lopsided).
+  void RebalanceResting(int bottomUpLeaves) { _resting.optimizeTopDown(bottomUpLeaves); }
 
  private:
-  // One step of Bullet's btDbvtBroadphase::collide, with PairMovingWithResting for its pass of the
-  // moving tree against the resting one.
-  void Collide(btDispatcher* dispatcher);
-  void PairMovingWithResting();
-  // Where Bullet's in-step walk of the two trees would find the pair of leaves `a` (moving tree)
-  // and `b` (resting tree), as digits that sort in that order; appended to _digits.
-  void AppendWalkOrder(const btDbvtNode* a, const btDbvtNode* b);
+  struct Proxy;
+  void Pair(Proxy& a, Proxy& b);
+  void PairWithResting(Proxy& p);
+  void PairMoving();
+  void PairChangedWithResting();
+  void DropSeparated(btDispatcher* dispatcher);
+  void MakeMoving(Proxy& p);
 
-  struct NodePair {
-    const btDbvtNode* a;
-    const btDbvtNode* b;
-  };
-  struct NewPair {
-    btDbvtProxy* a;
-    btDbvtProxy* b;
-    std::uint32_t from, to;  // its digits in _digits
-  };
-  std::vector<NodePair> _stack;
-  std::vector<NewPair> _new;
-  std::vector<std::uint8_t> _digits;
-  std::vector<std::uint8_t> _pathA, _pathB;
+  btHashedOverlappingPairCache _pairs;
+  btDbvt _resting;
+  std::vector<Proxy*> _moving;  // in the order they started moving
+  std::vector<Proxy*> _fresh;   // resting volumes added since the last pair pass
+  std::vector<Proxy*> _sweep;
+  std::vector<Proxy*> _changed, _near;
+  std::vector<const btDbvtNode*> _stack;
+  int _nextId = 1;
 };
 
 }  // namespace sky

@@ -302,8 +302,6 @@ struct PhysicsWorld::Impl {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static bodies never move (a moved one turns kinematic), so only active bodies need new bounds.
     world.setForceUpdateAllAabbs(false);
-    // Moving volumes are paired in one tree-against-tree pass per step rather than one query each.
-    broadphase.m_deferedcollide = true;
   }
 
   ~Impl() {
@@ -607,12 +605,9 @@ struct PhysicsWorld::Impl {
       world.addRigidBody(e.body.get(), static_cast<int>(LayerMaskOf(e.layer)),
                          static_cast<int>(layers.Table().MaskOf(e.layer)));
     }
-    // Bullet moves them into its fixed tree in this order within two steps; a batch this large
-    // keeps that tree balanced, so it need not be rebuilt for them.
-    if (newStatic.size() >= kSpreadBatch) {
-      spreadAdded += static_cast<int>(newStatic.size());
-      spreadUntil = stepCount + 2;
-    }
+    // They went into the broadphase's resting tree in this order; a batch this large keeps that
+    // tree balanced, so it need not be rebuilt for them.
+    if (newStatic.size() >= kSpreadBatch) balancedLeaves += static_cast<int>(newStatic.size());
     newStatic.clear();
   }
 
@@ -784,17 +779,14 @@ struct PhysicsWorld::Impl {
     syncedTable = tableBefore;
   }
 
-  // Bullet moves volumes that stopped moving into its fixed tree one insert at a time; volumes
-  // laid out in order (a track along z) make that tree a list, and every moving volume then
-  // walks it. Rebuild it top-down whenever it has changed by more than a few volumes.
+  // Static volumes go into the resting tree one insert at a time; volumes laid out in order (a
+  // track along z) make that tree a list, and every moving volume then walks it. Rebuild it
+  // top-down whenever it has changed by more than a few volumes.
   void RebalanceStaticTree() {
-    if (stepCount < spreadUntil) return;
-    balancedLeaves += spreadAdded;
-    spreadAdded = 0;
-    const int leaves = broadphase.m_sets[1].m_leaves;
+    const int leaves = broadphase.RestingCount();
     const int change = std::abs(leaves - balancedLeaves);
     if (change <= std::max(16, balancedLeaves / 8)) return;
-    broadphase.m_sets[1].optimizeTopDown(kBottomUpLeaves);
+    broadphase.RebalanceResting(kBottomUpLeaves);
     balancedLeaves = leaves;
   }
 
@@ -841,8 +833,6 @@ struct PhysicsWorld::Impl {
   double accumulator = 0;
   std::int64_t stepCount = 0;
   int balancedLeaves = 0;
-  int spreadAdded = 0;  // static volumes added in spread batches, not yet counted as balanced
-  std::int64_t spreadUntil = 0;
   bool dispatching = false;
 
   std::vector<Candidate> candidates;

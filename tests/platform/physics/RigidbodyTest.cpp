@@ -37,6 +37,16 @@ TEST_F(RigidbodyTest, DeadBodiesFallThroughWhatTheirLayerDoesNotMeet) {
   EXPECT_NEAR(body.Position().y, 0.5f, 0.03f);
 }
 
+TEST_F(RigidbodyTest, AFastBodyStopsOnAThinBoxInsteadOfPassingThrough) {
+  // 3 units a step against a floor 0.1 thick: only the swept test between steps can catch it.
+  Box("floor", Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10), kDefault, false);
+  Node& ball = Sphere("ball", Vec3(0, 20, 0), kDefault, false, Body::Dynamic, 0.2f);
+  Rb(ball).SetVelocity(Vec3(0, -180, 0));
+  Frames(30);
+  EXPECT_GT(ball.Position().y, -0.1f);
+  EXPECT_LT(ball.Position().y, 1.0f);
+}
+
 TEST_F(RigidbodyTest, ForceModes) {
   struct Case {
     const char* name;

@@ -46,6 +46,33 @@ TEST_F(TriggerEventTest, StayingRaisesNothingMoreAndMeetingAgainRaisesAgain) {
   EXPECT_EQ(Traced(), 2u);
 }
 
+TEST_F(TriggerEventTest, VolumesPlacedOverlappingMeetAtTheirFirstStep) {
+  // Neither moves: the pair is found when the later one joins, whether it joins with the first or
+  // after the first has long rested. Two static volumes never meet, as neither can move into
+  // the other.
+  const std::vector<std::string> met{"gem<member", "member<gem"};
+  struct Case {
+    const char* name;
+    Body gem, member;
+    int restFirst;  // steps the gem rests alone before the member is placed
+    bool meet;
+  };
+  for (const Case& c : {Case{"kinematic with static", Body::None, Body::Kinematic, 0, true},
+                        Case{"kinematic joining a resting static", Body::None, Body::Kinematic, 5, true},
+                        Case{"static joining a resting kinematic", Body::Kinematic, Body::None, 5, true},
+                        Case{"kinematic joining a resting kinematic", Body::Kinematic, Body::Kinematic, 5, true},
+                        Case{"static with static", Body::None, Body::None, 0, false},
+                        Case{"static joining a resting static", Body::None, Body::None, 5, false}}) {
+    SCOPED_TRACE(c.name);
+    PhysicsFixture f;
+    f.Make<BoxCollider>("gem", Vec3(0), kGem, true, c.gem);
+    f.Frames(c.restFirst);
+    f.Make<SphereCollider>("member", Vec3(0.2f, 0, 0), kMember, true, c.member);
+    f.Frames(10);
+    EXPECT_EQ(f.log, c.meet ? met : std::vector<std::string>{});
+  }
+}
+
 TEST_F(TriggerEventTest, TwoMembersEnteringInOneStepRaiseTwoEvents) {
   Node& gem = Box("gem", Vec3(0), Vec3(2), kGem, true);
   Node& a = Sphere("a", Vec3(-5, 0, 0), kMember, true, Body::Kinematic);
