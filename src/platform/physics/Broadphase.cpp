@@ -109,9 +109,8 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
                          const btVector3& aabbMin, const btVector3& aabbMax) {
   if (_resting.m_root) {
     ToCallback to(callback);
-    btAlignedObjectArray<const btDbvtNode*> stack;
     _resting.rayTestInternal(_resting.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
-                             callback.m_lambda_max, aabbMin, aabbMax, stack, to);
+                             callback.m_lambda_max, aabbMin, aabbMax, _rayStack, to);
   }
   for (std::size_t i = 0; i < _moving.size(); ++i) {
     Proxy* p = _moving[i];

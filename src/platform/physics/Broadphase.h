@@ -68,6 +68,7 @@ class Broadphase final : public btBroadphaseInterface {
   std::vector<Proxy*> _sweep;
   std::vector<Proxy*> _changed, _near;
   std::vector<const btDbvtNode*> _stack;
+  btAlignedObjectArray<const btDbvtNode*> _rayStack;  // kept: the tree's ray walk sizes it each call
   int _nextId = 1;
 };
 

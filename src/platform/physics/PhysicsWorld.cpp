@@ -206,6 +206,12 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     for (btCollisionObject* o : Moving()) {
       btRigidBody* body = btRigidBody::upcast(o);
       if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      if (!body->hasContactResponse()) {
+        // A trigger's velocity is never read, as it takes part in no contact; only the pose the
+        // next step's derivation would start from is kept.
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        continue;
+      }
       auto* e = static_cast<PhysicsBody*>(body->getUserPointer());
       const btTransform& at = body->getWorldTransform();
       const bool still = e && timeStep != 0 && !body->getMotionState() && Same(body->getInterpolationWorldTransform(), at);
