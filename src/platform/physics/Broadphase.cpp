@@ -65,7 +65,7 @@ void Broadphase::MakeMoving(Proxy& p) {
   p.volume = btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax);
   p.volume.Expand(btVector3(kMargin, kMargin, kMargin));
   _moving.push_back(&p);
-  _sweep.push_back(&p);
+  _sweep.push_back({0, 0, &p});
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -73,7 +73,7 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
   _pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
   if (p->moving) {
     std::erase(_moving, p);
-    std::erase(_sweep, p);
+    std::erase_if(_sweep, [p](const SweepKey& k) { return k.proxy == p; });
   } else {
     _resting.remove(p->leaf);
     std::erase(_fresh, p);
@@ -107,19 +107,40 @@ void Broadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3
 
 void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                          const btVector3& aabbMin, const btVector3& aabbMax) {
-  if (_resting.m_root) {
-    ToCallback to(callback);
-    _resting.rayTestInternal(_resting.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
-                             callback.m_lambda_max, aabbMin, aabbMax, _rayStack, to);
-  }
-  for (std::size_t i = 0; i < _moving.size(); ++i) {
-    Proxy* p = _moving[i];
-    // The volume grown by the swept shape's bounds, as the tree's walk tests its nodes.
-    btVector3 bounds[2] = {p->volume.Mins() - aabbMax, p->volume.Maxs() - aabbMin};
+  // Bullet's callers end the ray at rayTo, so only volumes that meet the box around the sweep can
+  // pass the ray test; that box check is far cheaper and goes first. A little slack keeps rounding
+  // from ever turning away what the exact test would take.
+  btVector3 lo = rayFrom, hi = rayFrom;
+  lo.setMin(rayTo);
+  hi.setMax(rayTo);
+  const btVector3 slack(kRaySlack, kRaySlack, kRaySlack);
+  const btDbvtVolume reach = btDbvtVolume::FromMM(lo + aabbMin - slack, hi + aabbMax + slack);
+  // The volume grown by the swept shape's bounds, against the ray: Bullet's own test of a node.
+  auto hits = [&](const btDbvtVolume& v) {
+    if (!Intersect(v, reach)) return false;
+    btVector3 bounds[2] = {v.Mins() - aabbMax, v.Maxs() - aabbMin};
     btScalar tmin = 1;
-    if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
-      callback.process(p);
+    return btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0,
+                      callback.m_lambda_max);
+  };
+  // The tree in the order of Bullet's walk (child 1 first), so the callback sees the same order.
+  if (_resting.m_root) {
+    _rayNodes.clear();
+    _rayNodes.push_back(_resting.m_root);
+    while (!_rayNodes.empty()) {
+      const btDbvtNode* n = _rayNodes.back();
+      _rayNodes.pop_back();
+      if (!hits(n->volume)) continue;
+      if (n->isinternal()) {
+        _rayNodes.push_back(n->childs[0]);
+        _rayNodes.push_back(n->childs[1]);
+      } else {
+        callback.process(static_cast<btBroadphaseProxy*>(n->data));
+      }
+    }
   }
+  for (std::size_t i = 0; i < _moving.size(); ++i)
+    if (hits(_moving[i]->volume)) callback.process(_moving[i]);
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
@@ -175,24 +196,27 @@ void Broadphase::PairWithResting(Proxy& p) {
 void Broadphase::PairMoving() {
   const std::size_t n = _sweep.size();
   if (n < 2) return;
-  btVector3 lo = _sweep[0]->volume.Center(), hi = lo;
-  for (const Proxy* p : _sweep) {
-    lo.setMin(p->volume.Center());
-    hi.setMax(p->volume.Center());
+  btVector3 lo = _sweep[0].proxy->volume.Center(), hi = lo;
+  for (const SweepKey& k : _sweep) {
+    lo.setMin(k.proxy->volume.Center());
+    hi.setMax(k.proxy->volume.Center());
   }
   const int axis = (hi - lo).maxAxis();
+  for (SweepKey& k : _sweep) {
+    k.lo = k.proxy->volume.Mins()[axis];
+    k.hi = k.proxy->volume.Maxs()[axis];
+  }
   for (std::size_t i = 1; i < n; ++i) {
-    Proxy* p = _sweep[i];
-    const btScalar key = p->volume.Mins()[axis];
+    const SweepKey key = _sweep[i];
     std::size_t j = i;
-    for (; j > 0 && _sweep[j - 1]->volume.Mins()[axis] > key; --j) _sweep[j] = _sweep[j - 1];
-    _sweep[j] = p;
+    for (; j > 0 && _sweep[j - 1].lo > key.lo; --j) _sweep[j] = _sweep[j - 1];
+    _sweep[j] = key;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    Proxy& a = *_sweep[i];
-    const btScalar end = a.volume.Maxs()[axis];
-    for (std::size_t j = i + 1; j < n && _sweep[j]->volume.Mins()[axis] <= end; ++j) {
-      Proxy& b = *_sweep[j];
+    Proxy& a = *_sweep[i].proxy;
+    const btScalar end = _sweep[i].hi;
+    for (std::size_t j = i + 1; j < n && _sweep[j].lo <= end; ++j) {
+      Proxy& b = *_sweep[j].proxy;
       // Two volumes that kept their bounds keep their pair (or its absence).
       if ((a.changed || b.changed) && Intersect(a.volume, b.volume)) Pair(a, b);
     }

@@ -26,6 +26,7 @@ class Broadphase final : public btBroadphaseInterface {
   static constexpr btScalar kMargin = 0.05f;
   /// Resting volumes near the moving ones, beyond which each moving one walks the tree itself.
   static constexpr std::size_t kNearMax = 32;
+  static constexpr btScalar kRaySlack = 1e-3f;
 
   Broadphase();
   ~Broadphase() override;
@@ -65,10 +66,14 @@ class Broadphase final : public btBroadphaseInterface {
   btDbvt _resting;
   std::vector<Proxy*> _moving;  // in the order they started moving
   std::vector<Proxy*> _fresh;   // resting volumes added since the last pair pass
-  std::vector<Proxy*> _sweep;
+  struct SweepKey {
+    btScalar lo, hi;  // along the sweep's axis
+    Proxy* proxy;
+  };
+  std::vector<SweepKey> _sweep;
   std::vector<Proxy*> _changed, _near;
   std::vector<const btDbvtNode*> _stack;
-  btAlignedObjectArray<const btDbvtNode*> _rayStack;  // kept: the tree's ray walk sizes it each call
+  std::vector<const btDbvtNode*> _rayNodes;
   int _nextId = 1;
 };
 

@@ -413,14 +413,17 @@ struct PhysicsWorld::Impl {
     e.builtGravity = useGravity;
   }
 
-  // Settled: a volume without a rigid body whose pose, shape and settings are all as built (most
-  // of a level) has nothing to bring in line. Checked apart from the full sync, which is costly
-  // to enter, because it holds for almost every volume in almost every step.
+  // Settled: a volume without a rigid body, or on a kinematic one, whose pose, shape and settings
+  // are all as built (most of a level) has nothing to bring in line. Checked apart from the full
+  // sync, which is costly to enter, because it holds for almost every volume in almost every step.
+  // (A rigid body turning dynamic wakes its colliders.)
   bool Settled(const PhysicsBody& e) const {
     if (!e.inWorld || !e.poseKnown || e.epoch != epoch) return false;
     const Collider& c = *e.collider;
     const Node& node = c.GetNode();
-    return c.IsActiveAndEnabled() && node.Parent() == e.parent && !e.rigidbody.Get() && node.Layer() == e.layer &&
+    const Rigidbody* rb = e.rigidbody.Get();
+    if (rb && (!rb->IsKinematic() || e.kind != BodyKind::Kinematic)) return false;
+    return c.IsActiveAndEnabled() && node.Parent() == e.parent && node.Layer() == e.layer &&
            node.TransformStamp() == e.poseStamp && c.Center() == e.poseCenter && c.IsTrigger() == e.trigger &&
            e.owner == e.builtOwner && layers.Version() == e.tableVersion && c.ShapeFor(e.worldScale) == e.builtShape;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
 
@@ -32,6 +33,9 @@ void Rigidbody::SetKinematic(bool kinematic) {
   _velocity = Vec3(0);
   _velocityDirty = false;
   _pendingForce = Vec3(0);
+  // The colliders of a kinematic body that stands still rest; they take this up at the next step.
+  if (PhysicsWorld* world = GetEngine().Find<PhysicsWorld>())
+    for (Collider* c : GetNode().GetComponents<Collider>()) world->Wake(*c);
 }
 
 void Rigidbody::SetVelocity(const Vec3& velocity) {

@@ -78,18 +78,22 @@ std::uint64_t Node::TransformStamp() const {
 
 // World matrices are asked for far more often than nodes move (physics, IK goals, drawing), so
 // each node keeps its own and works it out again only after a change on its way to the root.
+// The parent goes first, so its stamp is that of its whole way to the root: one walk up, not one
+// per level.
 void Node::RefreshWorld() const {
-  const std::uint64_t stamp = TransformStamp();
-  if (stamp == _worldStamp && _parent == _worldParent) return;
   if (_parent) {
     _parent->RefreshWorld();
+    const std::uint64_t stamp = std::max(_stamp, _parent->_worldStamp);
+    if (stamp == _worldStamp && _parent == _worldParent) return;
     _world = _parent->_world * LocalMatrix();
     _worldRotation = _parent->_worldRotation * _localRotation;
+    _worldStamp = stamp;
   } else {
+    if (_stamp == _worldStamp && !_worldParent) return;
     _world = LocalMatrix();
     _worldRotation = _localRotation;
+    _worldStamp = _stamp;
   }
-  _worldStamp = stamp;
   _worldParent = _parent;
 }
 
