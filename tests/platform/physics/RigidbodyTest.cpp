@@ -87,6 +87,15 @@ TEST_F(RigidbodyTest, KinematicBodiesFollowTheirNodeAndIgnorePushes) {
   EXPECT_EQ(rb.Velocity(), Vec3(0));
 }
 
+TEST_F(RigidbodyTest, AKinematicBodyAtRestFallsOnceMadeDynamic) {
+  // Nothing else changes: the rigid body alone must bring its resting collider back.
+  Node& body = Sphere("body", Vec3(0, 3, 0), kDefault, false, Body::Kinematic);
+  Frames(10);
+  Rb(body).SetKinematic(false);
+  Frames(30);
+  EXPECT_LT(body.Position().y, 2.0f);
+}
+
 // What a human's death does: leave the group, turn dead, dynamic and solid, get pushed back.
 TEST_F(RigidbodyTest, AKinematicTriggerMadeDynamicAndSolidFallsAndLands) {
   Box("roof", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), kDefault, false);
