@@ -29,6 +29,8 @@ enum class BodyKind { Static, Kinematic, Dynamic };
 
 // Smallest extent a shape is built with: degenerate sizes from data must not reach Bullet.
 constexpr float kMinExtent = 1e-4f;
+// Relative size change below which a shape counts as unchanged (see SameSize).
+constexpr float kSizeTolerance = 1e-5f;
 // Slack on the step accumulator so a frame of exactly 1/60 s runs exactly one step.
 constexpr double kStepSlack = 1e-6;
 // Below this many volumes a rebuilt tree is finished bottom up, which costs the cube of the count.
@@ -64,6 +66,18 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s) {
     }
   }
   return nullptr;
+}
+
+// The same shape for the simulation: sizes equal but for rounding. A node's world scale comes from
+// the lengths of its matrix's axes, which a rotation alone leaves a unit in the last place off 1;
+// rebuilding the body for that would drop its contacts and re-add it every step it turns.
+bool SameSize(const ColliderShape& a, const ColliderShape& b) {
+  if (a.kind != b.kind) return false;
+  for (int i = 0; i < 3; ++i) {
+    const float x = a.dims[i], y = b.dims[i];
+    if (!(std::abs(x - y) <= kSizeTolerance * std::max(std::abs(x), std::abs(y)))) return false;
+  }
+  return true;
 }
 
 // Half the smallest extent: how far a dynamic body may move in a step before sweeping kicks in.
@@ -425,7 +439,7 @@ struct PhysicsWorld::Impl {
     if (rb && (!rb->IsKinematic() || e.kind != BodyKind::Kinematic)) return false;
     return c.IsActiveAndEnabled() && node.Parent() == e.parent && node.Layer() == e.layer &&
            node.TransformStamp() == e.poseStamp && c.Center() == e.poseCenter && c.IsTrigger() == e.trigger &&
-           e.owner == e.builtOwner && layers.Version() == e.tableVersion && c.ShapeFor(e.worldScale) == e.builtShape;
+           e.owner == e.builtOwner && layers.Version() == e.tableVersion && SameSize(c.ShapeFor(e.worldScale), e.builtShape);
   }
 
   // One Bullet shape per distinct primitive: a level's volumes mostly share a few sizes, and Bullet
@@ -493,7 +507,7 @@ struct PhysicsWorld::Impl {
     // Settled: a volume without a rigid body whose pose, shape and settings are all as built (most
     // of a level) has nothing to bring in line.
     if (!poseChanged && !rb && e.inWorld && layer == e.layer && c.IsTrigger() == e.trigger && e.owner == e.builtOwner &&
-        layers.Version() == e.tableVersion && shape == e.builtShape)
+        layers.Version() == e.tableVersion && SameSize(shape, e.builtShape))
       return;
     e.offset = scale * c.Center();
 
@@ -505,7 +519,7 @@ struct PhysicsWorld::Impl {
     if (!rb && kind == BodyKind::Kinematic) e.moved = true;
 
     const bool trigger = c.IsTrigger();
-    const bool shapeChanged = !e.shape || !(shape == e.builtShape);
+    const bool shapeChanged = !e.shape || !SameSize(shape, e.builtShape);
     const bool wasPlaced = e.placed;
     const BodyKind oldKind = e.kind;
     const bool rebuild = !e.inWorld || shapeChanged || kind != e.kind || layer != e.layer || e.owner != e.builtOwner ||
