@@ -71,8 +71,12 @@ void Node::NoteChange() {
 }
 
 std::uint64_t Node::TransformStamp() const {
+  // Every transform change moves the scene's clock on: while it stands, the last answer holds.
+  if (_pathStampAt == _scene->_transformClock) return _pathStamp;
   std::uint64_t stamp = _stamp;
   for (const Node* n = _parent; n; n = n->_parent) stamp = std::max(stamp, n->_stamp);
+  _pathStamp = stamp;
+  _pathStampAt = _scene->_transformClock;
   return stamp;
 }
 
@@ -81,6 +85,8 @@ std::uint64_t Node::TransformStamp() const {
 // The parent goes first, so its stamp is that of its whole way to the root: one walk up, not one
 // per level.
 void Node::RefreshWorld() const {
+  if (_worldCheckedAt == _scene->_transformClock) return;  // nothing has moved since
+  _worldCheckedAt = _scene->_transformClock;
   if (_parent) {
     _parent->RefreshWorld();
     const std::uint64_t stamp = std::max(_stamp, _parent->_worldStamp);

@@ -201,6 +201,11 @@ class Node : public Object {
   mutable Quat _worldRotation = kIdentity;
   mutable std::uint64_t _worldStamp = 0;
   mutable const Node* _worldParent = nullptr;
+  // The scene's transform clock when the world transform, and the stamp of the way to the root,
+  // were last found current (reparenting moves the clock on too).
+  mutable std::uint64_t _worldCheckedAt = ~std::uint64_t{0};
+  mutable std::uint64_t _pathStamp = 0;
+  mutable std::uint64_t _pathStampAt = ~std::uint64_t{0};
   // ActiveInHierarchy as last worked out, current while the scene's hierarchy epoch is the same.
   mutable std::uint64_t _activeEpoch = 0;
   mutable bool _activeInHierarchy = false;
