@@ -65,7 +65,7 @@ void Broadphase::MakeMoving(Proxy& p) {
   p.volume = btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax);
   p.volume.Expand(btVector3(kMargin, kMargin, kMargin));
   _moving.push_back(&p);
-  _sweep.push_back({0, 0, &p});
+  _sweep.push_back({0, 0, false, &p});
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -205,6 +205,7 @@ void Broadphase::PairMoving() {
   for (SweepKey& k : _sweep) {
     k.lo = k.proxy->volume.Mins()[axis];
     k.hi = k.proxy->volume.Maxs()[axis];
+    k.changed = k.proxy->changed;
   }
   for (std::size_t i = 1; i < n; ++i) {
     const SweepKey key = _sweep[i];
@@ -213,12 +214,11 @@ void Broadphase::PairMoving() {
     _sweep[j] = key;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    Proxy& a = *_sweep[i].proxy;
-    const btScalar end = _sweep[i].hi;
-    for (std::size_t j = i + 1; j < n && _sweep[j].lo <= end; ++j) {
-      Proxy& b = *_sweep[j].proxy;
+    const SweepKey& a = _sweep[i];
+    for (std::size_t j = i + 1; j < n && _sweep[j].lo <= a.hi; ++j) {
+      const SweepKey& b = _sweep[j];
       // Two volumes that kept their bounds keep their pair (or its absence).
-      if ((a.changed || b.changed) && Intersect(a.volume, b.volume)) Pair(a, b);
+      if ((a.changed || b.changed) && Intersect(a.proxy->volume, b.proxy->volume)) Pair(*a.proxy, *b.proxy);
     }
   }
 }

@@ -68,6 +68,7 @@ class Broadphase final : public btBroadphaseInterface {
   std::vector<Proxy*> _fresh;   // resting volumes added since the last pair pass
   struct SweepKey {
     btScalar lo, hi;  // along the sweep's axis
+    bool changed;
     Proxy* proxy;
   };
   std::vector<SweepKey> _sweep;

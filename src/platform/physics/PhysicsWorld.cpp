@@ -71,7 +71,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s) {
 // The same shape for the simulation: sizes equal but for rounding. A node's world scale comes from
 // the lengths of its matrix's axes, which a rotation alone leaves a unit in the last place off 1;
 // rebuilding the body for that would drop its contacts and re-add it every step it turns.
-bool SameSize(const ColliderShape& a, const ColliderShape& b) {
+inline bool SameSize(const ColliderShape& a, const ColliderShape& b) {
+  if (a == b) return true;  // almost always
   if (a.kind != b.kind) return false;
   for (int i = 0; i < 3; ++i) {
     const float x = a.dims[i], y = b.dims[i];
