@@ -93,34 +93,41 @@ void main() {
 }
 )";
 
+// A screen-filling triangle on the far plane, drawn after the solids so that only the pixels they
+// left empty are shaded. The point on the far plane is linear in the screen position (w is 1 at
+// every corner), so it is worked out per corner and interpolated.
 constexpr const char* kSkyVs = R"(#version 300 es
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vFar;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vNdc = p * 2.0 - 1.0;
-  gl_Position = vec4(vNdc, 0.0, 1.0);
+  vec2 ndc = p * 2.0 - 1.0;
+  vFar = uInvViewProj * vec4(ndc, 1.0, 1.0);
+  gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFs = R"(#version 300 es
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec4 vFar;
 uniform vec3 uCameraPos;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
 out vec4 oColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uBottom, pow(-dir.y, 0.5));
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPos);
+  // One pow for either half: a software rasteriser runs both sides of a branch.
+  bool up = dir.y >= 0.0;
+  vec3 c = mix(uHorizon, up ? uTop : uBottom, pow(abs(dir.y), up ? 0.6 : 0.5));
   oColor = vec4(c, 1.0);
 }
 )";
 
 // Text, particles and UI: quads that either take their coverage from the glyph atlas or are
-// rounded boxes measured by a distance function (anti-aliased by its screen-space slope).
+// rounded boxes measured by a distance function (anti-aliased by its screen-space slope). The two
+// kinds have a program each: a software rasteriser would otherwise sample the atlas for every box
+// pixel and measure the distance for every glyph pixel, since it runs both sides of a branch.
 constexpr const char* kSpriteVs = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -141,27 +148,29 @@ void main() {
 }
 )";
 
-constexpr const char* kSpriteFs = R"(#version 300 es
+constexpr const char* kGlyphFs = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
-in vec2 vLocal;
-in vec4 vShape;
 uniform sampler2D uAtlas;
 out vec4 oColor;
 void main() {
-  float alpha;
-  if (vShape.w > 0.5) {
-    vec2 q = abs(vLocal) - vShape.xy + vShape.z;
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-    // Above 1.5 the box is a shadow whose edge fades over w - 2 world units inside it.
-    if (vShape.w > 1.5)
-      alpha = 1.0 - smoothstep(2.0 - vShape.w, 0.0, d);
-    else
-      alpha = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
-  } else {
-    alpha = texture(uAtlas, vUv).r;
-  }
+  oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+constexpr const char* kBoxFs = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
+out vec4 oColor;
+void main() {
+  vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+  // Above 1.5 the box is a shadow whose edge fades over w - 2 world units inside it.
+  float alpha = vShape.w > 1.5 ? 1.0 - smoothstep(2.0 - vShape.w, 0.0, d)
+                               : clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
   oColor = vec4(vColor.rgb, vColor.a * alpha);
 }
 )";
@@ -367,7 +376,7 @@ Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 }  // namespace
 
 struct Renderer::Gl {
-  GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+  GLuint meshProgram = 0, skyProgram = 0, glyphProgram = 0, boxProgram = 0;
   struct MeshBatch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei indexCount = 0;
@@ -409,14 +418,16 @@ struct Renderer::Gl {
     glDeleteTextures(1, &atlas);
     glDeleteProgram(meshProgram);
     glDeleteProgram(skyProgram);
-    glDeleteProgram(spriteProgram);
+    glDeleteProgram(glyphProgram);
+    glDeleteProgram(boxProgram);
   }
 
   bool Init(const std::string& userDir, std::string& error) {
     ProgramCache programs(userDir);
     if (!(meshProgram = programs.Link("mesh", kMeshVs, kMeshFs, error))) return false;
     if (!(skyProgram = programs.Link("sky", kSkyVs, kSkyFs, error))) return false;
-    if (!(spriteProgram = programs.Link("sprite", kSpriteVs, kSpriteFs, error))) return false;
+    if (!(glyphProgram = programs.Link("glyph", kSpriteVs, kGlyphFs, error))) return false;
+    if (!(boxProgram = programs.Link("box", kSpriteVs, kBoxFs, error))) return false;
     for (int p = 0; p < kPrimitiveCount; ++p) {
       const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p));
       MeshBatch& m = meshes[p];
@@ -806,20 +817,7 @@ void Renderer::Render() {
   glClearColor(look.SkyHorizon().r, look.SkyHorizon().g, look.SkyHorizon().b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  glUseProgram(gl.skyProgram);
-  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(glm::inverse(viewProj)));
-  SetVec3(gl.skyProgram, "uCameraPos", eye);
-  SetVec3(gl.skyProgram, "uTop", Rgb(look.SkyTop()));
-  SetVec3(gl.skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
-  SetVec3(gl.skyProgram, "uBottom", Rgb(look.SkyBottom()));
-  glBindVertexArray(gl.skyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++_stats.drawCalls;
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
@@ -855,20 +853,46 @@ void Renderer::Render() {
   }
   glDisable(GL_CULL_FACE);
 
+  // The sky, on the far plane, where the depth buffer is still clear.
+  glDepthMask(GL_FALSE);
+  glUseProgram(gl.skyProgram);
+  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(glm::inverse(viewProj)));
+  SetVec3(gl.skyProgram, "uCameraPos", eye);
+  SetVec3(gl.skyProgram, "uTop", Rgb(look.SkyTop()));
+  SetVec3(gl.skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
+  SetVec3(gl.skyProgram, "uBottom", Rgb(look.SkyBottom()));
+  glBindVertexArray(gl.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++_stats.drawCalls;
+
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(gl.spriteProgram);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl.atlas);
-  glUniform1i(glGetUniformLocation(gl.spriteProgram, "uAtlas"), 0);
+  glUseProgram(gl.glyphProgram);
+  glUniform1i(glGetUniformLocation(gl.glyphProgram, "uAtlas"), 0);
   glBindVertexArray(gl.spriteVao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.spriteVbo);
+  // In order, one draw per run of quads of one kind, so what is drawn over what stays as it was.
   const auto drawSprites = [&](const std::vector<SpriteVertex>& v, const Mat4& m) {
     if (v.empty()) return;
-    glUniformMatrix4fv(glGetUniformLocation(gl.spriteProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(m));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(SpriteVertex)), v.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-    ++_stats.drawCalls;
+    for (const GLuint program : {gl.glyphProgram, gl.boxProgram}) {
+      glUseProgram(program);
+      glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(m));
+    }
+    const auto isBox = [](const SpriteVertex& q) { return q.shape.w > 0.5f; };
+    for (std::size_t first = 0; first < v.size();) {
+      const bool box = isBox(v[first]);
+      std::size_t end = first + 6;
+      while (end < v.size() && isBox(v[end]) == box) end += 6;
+      end = std::min(end, v.size());
+      glUseProgram(box ? gl.boxProgram : gl.glyphProgram);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+      ++_stats.drawCalls;
+      first = end;
+    }
   };
   glDepthMask(GL_FALSE);  // labels and particles are seen through each other, hidden by solids
   // Shadows lie on the tops they darken: pulled towards the eye so the top does not hide them.

@@ -104,7 +104,8 @@ TEST_F(RenderGuiTest, TestSceneShowsSkyPanelsLabelsAndFigures) {
   const Rgb chest = At(static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).x),
                        static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).y));
   EXPECT_GT(chest.b, chest.r + 60);
-  EXPECT_LE(renderer->Stats().drawCalls, 8) << "sky, one batch per primitive in use, world sprites, UI";
+  EXPECT_LE(renderer->Stats().drawCalls, 12)
+      << "sky, one batch per primitive in use, one per run of boxes or of glyphs among the sprites";
 }
 
 TEST_F(RenderGuiTest, WorldLabelShowsTheMultiplicationSign) {
