@@ -71,13 +71,8 @@ void Node::NoteChange() {
 }
 
 std::uint64_t Node::TransformStamp() const {
-  // Every transform change moves the scene's clock on: while it stands, the last answer holds.
-  if (_pathStampAt == _scene->_transformClock) return _pathStamp;
-  std::uint64_t stamp = _stamp;
-  for (const Node* n = _parent; n; n = n->_parent) stamp = std::max(stamp, n->_stamp);
-  _pathStamp = stamp;
-  _pathStampAt = _scene->_transformClock;
-  return stamp;
+  RefreshWorld();
+  return _worldStamp;
 }
 
 // World matrices are asked for far more often than nodes move (physics, IK goals, drawing), so

@@ -97,7 +97,7 @@ class Node : public Object {
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
   /// Grows whenever the world transform may have changed: this node's or an ancestor's local
-  /// transform was set, or a parent changed. Costs a walk up the parents, no matrix work.
+  /// transform was set, or a parent changed. Brings the cached world transform up to date.
   std::uint64_t TransformStamp() const;
 
   /// The local transform to draw at `alpha` between the last two steps (0: the pose at the end
@@ -201,11 +201,9 @@ class Node : public Object {
   mutable Quat _worldRotation = kIdentity;
   mutable std::uint64_t _worldStamp = 0;
   mutable const Node* _worldParent = nullptr;
-  // The scene's transform clock when the world transform, and the stamp of the way to the root,
-  // were last found current (reparenting moves the clock on too).
+  // The scene's transform clock when the world transform was last found current (reparenting
+  // moves the clock on too). `_worldStamp` is then the newest stamp on the way to the root.
   mutable std::uint64_t _worldCheckedAt = ~std::uint64_t{0};
-  mutable std::uint64_t _pathStamp = 0;
-  mutable std::uint64_t _pathStampAt = ~std::uint64_t{0};
   // ActiveInHierarchy as last worked out, current while the scene's hierarchy epoch is the same.
   mutable std::uint64_t _activeEpoch = 0;
   mutable bool _activeInHierarchy = false;
