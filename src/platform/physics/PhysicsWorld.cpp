@@ -152,6 +152,9 @@ struct PhysicsBody {
   btScalar stillStep = 0;
   btTransform stillAt;
   btVector3 stillLinear, stillAngular;
+
+  // Kinematic: given a pose or shape since its broadphase bounds were last worked out.
+  bool boundsStale = true;
 };
 
 namespace {
@@ -189,6 +192,8 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
 
   void addRigidBody(btRigidBody* body, int group, int mask) override {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    // Bullet gives a new proxy bounds without the contact margin that a step's update adds.
+    if (auto* e = static_cast<PhysicsBody*>(body->getUserPointer())) e->boundsStale = true;
     if (body->isStaticObject()) {
       // What every step's island pass leaves on a static body.
       body->setIslandTag(-1);
@@ -211,7 +216,18 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       return;
     }
     for (btCollisionObject* o : Moving())
-      if (o->isActive()) updateSingleAabb(o);
+      if (o->isActive()) UpdateBounds(*o);
+  }
+
+  // Bullet works out new bounds for every moving body every step. A kinematic body only moves
+  // when it is given a pose, and one that has not been since gets the same bounds again, which
+  // the broadphase takes as no change: about a third of a level's moving bodies stand still in
+  // any one step. A dynamic body moves by simulation, so it always gets them.
+  void UpdateBounds(btCollisionObject& o) {
+    auto* e = static_cast<PhysicsBody*>(o.getUserPointer());
+    if (e && o.isKinematicObject() && !e->boundsStale) return;
+    updateSingleAabb(&o);
+    if (e) e->boundsStale = false;
   }
 
   // Bullet derives each kinematic body's velocities from its move over the step, through a
@@ -544,6 +560,7 @@ struct PhysicsWorld::Impl {
           e.body->setUserPointer(&e);
         } else {
           e.body->setCollisionShape(fresh.get());
+          e.boundsStale = true;
         }
         e.shape = std::move(fresh);
         e.builtShape = shape;
@@ -577,6 +594,7 @@ struct PhysicsWorld::Impl {
       // A kinematic body that was already placed moves there, so Bullet derives its velocity.
       const btTransform target(ToBt(rot), ToBt(origin));
       e.body->setWorldTransform(target);
+      e.boundsStale = true;
       if (!wasPlaced || kind == BodyKind::Static) e.body->setInterpolationWorldTransform(target);
       e.lastPos = origin;
       e.lastRot = rot;
