@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
+#include "app/PlanScan.h"
 #include "level/BuildingsBlock.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
@@ -58,6 +58,7 @@ constexpr float kSlice = 0.05f;
 constexpr int kMaxSlices = 60;
 // The most cells a finger crosses in one slice (a skill's finger speed gives at most 6).
 constexpr int kMaxStep = 16;
+static_assert(2 * kMaxStep + 1 <= kMaxScanOffsets);
 
 // A member's trigger capsule reaches this far sideways and along the track from its centre line.
 constexpr float kMemberRadius = 0.3f;
@@ -168,52 +169,6 @@ void MemberSpan(const PlayerGroup& group, int k, bool rails, float& lo, float& h
                           : kHumanHeight - kTowerTop - kTowerStep * static_cast<float>(k);
   lo = top - kHumanHeight;
   hi = top;
-}
-
-// Four floats side by side, for the plan's scan (vector extensions of GCC and clang).
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int __attribute__((vector_size(16)));
-
-Lanes Broadcast(float x) { return Lanes{x, x, x, x}; }
-Lanes Load(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-void Store(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
-// Per lane: `a` where `mask` is set, else `b`.
-Lanes Select(LaneMask mask, Lanes a, Lanes b) {
-  return reinterpret_cast<Lanes>((mask & reinterpret_cast<LaneMask>(a)) | (~mask & reinterpret_cast<LaneMask>(b)));
-}
-
-// Groups of four cells whose windows are scanned together: each group's running best waits on
-// its last comparison, so several groups side by side keep the processor busy.
-constexpr int kGroupsAtOnce = 4;
-
-// The first best of each window for `G` groups of four cells from group `k` on (see Plan).
-template <int G>
-void ScanWindows(const float* padded, int k, int offsets, const Lanes* penalties, const Lanes* shifts, float* best,
-                 float* bestCell) {
-  Lanes b[G], shift[G];
-  for (int g = 0; g < G; ++g) {
-    b[g] = Broadcast(-1e30f);
-    shift[g] = Broadcast(0.0f);
-  }
-  for (int o = 0; o < offsets; ++o) {
-    for (int g = 0; g < G; ++g) {
-      const Lanes v = Load(padded + 4 * (k + g) + o) - penalties[o];
-      const LaneMask better = v > b[g];
-      b[g] = Select(better, v, b[g]);
-      shift[g] = Select(better, shifts[o], shift[g]);
-    }
-  }
-  for (int g = 0; g < G; ++g) {
-    const float first = static_cast<float>(4 * (k + g));
-    // Whole numbers far below 2^24: the sum is the cell number exactly.
-    const Lanes cell = Lanes{first, first + 1, first + 2, first + 3} + shift[g];
-    Store(best + 4 * (k + g), b[g]);
-    Store(bestCell + 4 * (k + g), cell);
-  }
 }
 
 }  // namespace
@@ -361,8 +316,9 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   _best.resize(width);
   _bestCell.resize(width);
   const int offsets = 2 * step + 1;
-  Lanes penalties[2 * kMaxStep + 1], shifts[2 * kMaxStep + 1];
-  for (int d = -step; d <= step; ++d) shifts[d + step] = Broadcast(static_cast<float>(d));
+  float penalties[2 * kMaxStep + 1], shifts[2 * kMaxStep + 1];
+  for (int d = -step; d <= step; ++d) shifts[d + step] = static_cast<float>(d);
+  const auto scan = HasWideScan() ? ScanRowWide : ScanRow;
   for (int t = slices - 1; t >= 1; --t) {
     if (t >= lastRow) {
       // Nothing is met from the next slice on: every window's first best is its own cell, whose
@@ -376,12 +332,9 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
       continue;
     }
     const float cost = moveCost(t);
-    for (int d = -step; d <= step; ++d) penalties[d + step] = Broadcast(cost * static_cast<float>(std::abs(d)));
+    for (int d = -step; d <= step; ++d) penalties[d + step] = cost * static_cast<float>(std::abs(d));
     std::copy_n(&at(t + 1, 0), cells, _padded.begin() + step);
-    int k = 0;
-    for (; k + kGroupsAtOnce <= groups; k += kGroupsAtOnce)
-      ScanWindows<kGroupsAtOnce>(_padded.data(), k, offsets, penalties, shifts, _best.data(), _bestCell.data());
-    for (; k < groups; ++k) ScanWindows<1>(_padded.data(), k, offsets, penalties, shifts, _best.data(), _bestCell.data());
+    scan(_padded.data(), groups, offsets, penalties, shifts, _best.data(), _bestCell.data());
     float* row = &at(t, 0);
     int* nextCell = &_next[static_cast<std::size_t>(t) * cells];
     for (int i = 0; i < cells; ++i) {
