@@ -319,7 +319,7 @@ void Animator::RefreshHandlers() {
     _ownHandlers.clear();
     for (const auto& c : components)
       if (c->IsAlive())
-        if (auto* ik = dynamic_cast<IAnimatorIK*>(c.get())) _ownHandlers.push_back({Ref<Component>(c.get()), ik});
+        if (auto* ik = ComponentCast<IAnimatorIK>(c.get())) _ownHandlers.push_back({Ref<Component>(c.get()), ik});
     _scannedComponents = components.size();
   }
   std::erase_if(_extraHandlers, [](const Handler& h) { return !h.component; });

@@ -10,6 +10,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/ComponentCast.h"
 #include "platform/scene/Object.h"
 
 namespace sky {
@@ -134,7 +135,7 @@ class Node : public Object {
   T* GetComponent() const {
     for (const auto& c : _components)
       if (c->IsAlive())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -142,7 +143,7 @@ class Node : public Object {
     std::vector<T*> out;
     for (const auto& c : _components)
       if (c->IsAlive())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   /// The first live component of type T on this node or a descendant, depth first.

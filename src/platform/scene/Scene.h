@@ -143,7 +143,7 @@ class Scene {
     if (index.builtAt != _componentsVersion) {
       index.items.clear();
       for (Component* c : _components)
-        if (T* t = dynamic_cast<T*>(c)) index.items.push_back({c, t});
+        if (T* t = ComponentCast<T>(c)) index.items.push_back({c, t});
       index.builtAt = _componentsVersion;
     }
     return index.items;

@@ -11,7 +11,7 @@ namespace {
 
 bool HasHandler(const Node& node) {
   for (const auto& c : node.Components())
-    if (c->IsActiveAndEnabled() && dynamic_cast<const IPointerHandler*>(c.get())) return true;
+    if (c->IsActiveAndEnabled() && ComponentCast<const IPointerHandler>(c.get())) return true;
   return false;
 }
 
@@ -47,8 +47,8 @@ const UiSystem::Parts& UiSystem::PartsOf(const Node& node) {
   parts.canvas = node.GetComponent<Canvas>();
   parts.rect = node.GetComponent<RectTransform>();
   for (const auto& c : node.Components()) {
-    const auto* image = dynamic_cast<const Image*>(c.get());
-    const bool handler = dynamic_cast<const IPointerHandler*>(c.get()) != nullptr;
+    const auto* image = ComponentCast<const Image>(c.get());
+    const bool handler = ComponentCast<const IPointerHandler>(c.get()) != nullptr;
     if (image || handler) parts.catchers.push_back({c.get(), image, handler});
   }
   return parts;

@@ -109,7 +109,7 @@ void ForEachHandler(Node& node, Fn&& fn) {
   for (std::size_t i = 0; i < node.Components().size(); ++i) {
     Component* c = node.Components()[i].get();
     if (!c->IsActiveAndEnabled()) continue;
-    if (auto* h = dynamic_cast<IPointerHandler*>(c)) fn(*h);
+    if (auto* h = ComponentCast<IPointerHandler>(c)) fn(*h);
   }
 }
 

@@ -240,6 +240,41 @@ TEST_F(SceneTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
   EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), &rc);
 }
 
+// Interfaces a component may implement beside being one, at different places in its layout.
+struct Tagged {
+  virtual ~Tagged() = default;
+  int tag = 7;
+};
+struct Padding {
+  virtual ~Padding() = default;
+  double pad[3] = {};
+};
+class TaggedFirst : public Tagged, public Component {};
+class TaggedLast : public Component, public Padding, public Tagged {};
+
+// Lookups by type learn each concrete type's answer once; the answers must stay those of a
+// dynamic_cast, whatever the order the types come in and however often they are asked.
+TEST_F(SceneTest, ComponentLookupsCastLikeDynamicCastEveryTime) {
+  Node& first = engine.scene.CreateNode("first");
+  Node& last = engine.scene.CreateNode("last");
+  Node& plain = engine.scene.CreateNode("plain");
+  auto& a = first.AddComponent<TaggedFirst>();
+  auto& b = last.AddComponent<TaggedLast>();
+  Add(plain, "plain");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(first.GetComponent<Tagged>(), static_cast<Tagged*>(&a));
+    EXPECT_EQ(last.GetComponent<Tagged>(), static_cast<Tagged*>(&b));
+    EXPECT_EQ(last.GetComponent<const Padding>(), static_cast<const Padding*>(&b));
+    EXPECT_EQ(plain.GetComponent<Tagged>(), nullptr);
+    EXPECT_EQ(first.GetComponent<TaggedLast>(), nullptr);
+    EXPECT_EQ(last.GetComponent<TaggedLast>(), &b);
+    EXPECT_EQ(last.GetComponent<Tagged>()->tag, 7);
+  }
+  std::vector<Tagged*> all;
+  for (Node* n : {&first, &last, &plain}) n->GetComponentsInChildren(all);
+  EXPECT_EQ(all, (std::vector<Tagged*>{&a, &b}));
+}
+
 TEST_F(SceneTest, PersistentNodesSurviveASceneLoad) {
   engine.scene.SetLoader([](Scene& s, const std::string&) {
     s.CreateNode("fresh");
