@@ -13,11 +13,16 @@ struct Broadphase::Proxy : btBroadphaseProxy {
       : btBroadphaseProxy(lo, hi, user, group, mask) {}
   btDbvtVolume volume;          // resting: the bounds; moving: the bounds widened by kMargin
   btDbvtNode* leaf = nullptr;   // in the resting tree
+  btDbvtNode* solidLeaf = nullptr;  // in the tree of resting solid volumes
   bool moving = false;
   bool changed = false;         // its volume changed since the last pair pass
 };
 
 namespace {
+
+bool Solid(const btBroadphaseProxy& p) {
+  return static_cast<const btCollisionObject*>(p.m_clientObject)->hasContactResponse();
+}
 
 // Tells the tree's walks to hand each leaf's proxy to a Bullet callback.
 struct ToCallback : btDbvt::ICollide {
@@ -47,6 +52,7 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
   if (object && object->isStaticObject()) {
     p->volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     p->leaf = _resting.insert(p->volume, p);
+    if (Solid(*p)) p->solidLeaf = _restingSolid.insert(p->volume, p);
     _fresh.push_back(p);
   } else {
     MakeMoving(*p);
@@ -59,6 +65,10 @@ void Broadphase::MakeMoving(Proxy& p) {
     _resting.remove(p.leaf);
     p.leaf = nullptr;
     std::erase(_fresh, &p);
+  }
+  if (p.solidLeaf) {
+    _restingSolid.remove(p.solidLeaf);
+    p.solidLeaf = nullptr;
   }
   p.moving = true;
   p.changed = true;
@@ -76,6 +86,7 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
     std::erase_if(_sweep, [p](const SweepKey& k) { return k.proxy == p; });
   } else {
     _resting.remove(p->leaf);
+    if (p->solidLeaf) _restingSolid.remove(p->solidLeaf);
     std::erase(_fresh, p);
   }
   delete p;
@@ -124,7 +135,8 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
                       callback.m_lambda_max);
   };
   // The tree in the order of Bullet's walk (child 1 first), so the callback sees the same order.
-  if (_resting.m_root) {
+  // A sweep for solids that has none of the resting ones within reach would find nothing there.
+  if (_resting.m_root && (!_solidSweeps || AnySolidResting(reach))) {
     _rayNodes.clear();
     _rayNodes.push_back(_resting.m_root);
     while (!_rayNodes.empty()) {
@@ -140,7 +152,22 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
     }
   }
   for (std::size_t i = 0; i < _moving.size(); ++i)
-    if (hits(_moving[i]->volume)) callback.process(_moving[i]);
+    if ((!_solidSweeps || Solid(*_moving[i])) && hits(_moving[i]->volume)) callback.process(_moving[i]);
+}
+
+bool Broadphase::AnySolidResting(const btDbvtVolume& reach) {
+  if (!_restingSolid.m_root) return false;
+  _stack.clear();
+  _stack.push_back(_restingSolid.m_root);
+  while (!_stack.empty()) {
+    const btDbvtNode* n = _stack.back();
+    _stack.pop_back();
+    if (!Intersect(n->volume, reach)) continue;
+    if (n->isleaf()) return true;
+    _stack.push_back(n->childs[0]);
+    _stack.push_back(n->childs[1]);
+  }
+  return false;
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {

@@ -51,7 +51,15 @@ class Broadphase final : public btBroadphaseInterface {
   /// Volumes in the tree of those that never moved.
   int RestingCount() const { return _resting.m_leaves; }
   /// Rebuilds that tree top down (inserted one by one it can grow lopsided).
-  void RebalanceResting(int bottomUpLeaves) { _resting.optimizeTopDown(bottomUpLeaves); }
+  void RebalanceResting(int bottomUpLeaves) {
+    _resting.optimizeTopDown(bottomUpLeaves);
+    _restingSolid.optimizeTopDown(bottomUpLeaves);
+  }
+
+  /// While set, the ray tests asked for are sweeps that take only solid volumes (those with a
+  /// contact response), as Bullet's sweeps for fast bodies do: volumes that only sense are left
+  /// out, and the tree of resting volumes is walked only if a solid one is within reach.
+  void SetSolidSweeps(bool on) { _solidSweeps = on; }
 
  private:
   struct Proxy;
@@ -61,9 +69,14 @@ class Broadphase final : public btBroadphaseInterface {
   void PairChangedWithResting();
   void DropSeparated(btDispatcher* dispatcher);
   void MakeMoving(Proxy& p);
+  bool AnySolidResting(const btDbvtVolume& reach);
 
   btHashedOverlappingPairCache _pairs;
   btDbvt _resting;
+  // The solid ones of the resting volumes again (a volume's response is set before it is added,
+  // and a change of it re-adds the volume), looked at only to learn whether any is near.
+  btDbvt _restingSolid;
+  bool _solidSweeps = false;
   std::vector<Proxy*> _moving;  // in the order they started moving
   std::vector<Proxy*> _fresh;   // resting volumes added since the last pair pass
   struct SweepKey {

@@ -210,6 +210,17 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     _sorted = false;  // removal moves the last object into the gap
   }
 
+  // Bullet's sweeps for fast bodies take only solid volumes; the broadphase is told so for their
+  // length, and spares itself the walks that could only find volumes that sense.
+  void integrateTransforms(btScalar timeStep) override {
+    SolidSweeps only(*this);
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  }
+  void createPredictiveContacts(btScalar timeStep) override {
+    SolidSweeps only(*this);
+    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  }
+
   void updateAabbs() override {
     if (m_forceUpdateAllAabbs) {
       btDiscreteDynamicsWorld::updateAabbs();
@@ -293,6 +304,16 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       }
     }
     MovingWorld& world;
+  };
+
+  struct SolidSweeps {
+    explicit SolidSweeps(MovingWorld& w) : broadphase(static_cast<Broadphase&>(*w.getBroadphase())) {
+      broadphase.SetSolidSweeps(true);
+    }
+    ~SolidSweeps() { broadphase.SetSolidSweeps(false); }
+    SolidSweeps(const SolidSweeps&) = delete;
+    SolidSweeps& operator=(const SolidSweeps&) = delete;
+    Broadphase& broadphase;
   };
 
   // Bit for bit: equal inputs give Bullet's arithmetic equal results.

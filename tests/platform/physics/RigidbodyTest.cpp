@@ -38,13 +38,33 @@ TEST_F(RigidbodyTest, DeadBodiesFallThroughWhatTheirLayerDoesNotMeet) {
 }
 
 TEST_F(RigidbodyTest, AFastBodyStopsOnAThinBoxInsteadOfPassingThrough) {
-  // 3 units a step against a floor 0.1 thick: only the swept test between steps can catch it.
-  Box("floor", Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10), kDefault, false);
-  Node& ball = Sphere("ball", Vec3(0, 20, 0), kDefault, false, Body::Dynamic, 0.2f);
-  Rb(ball).SetVelocity(Vec3(0, -180, 0));
-  Frames(30);
-  EXPECT_GT(ball.Position().y, -0.1f);
-  EXPECT_LT(ball.Position().y, 1.0f);
+  // 3 units a step against a floor 0.1 thick: only the swept test between steps can catch it. The
+  // sweep takes solid volumes only, so a floor that senses lets it through, and one that turns
+  // solid (or stops being solid) after it was added counts as what it is now.
+  struct Case {
+    const char* name;
+    bool triggerAtFirst, triggerLater, stops;
+  };
+  const Case cases[] = {{"solid", false, false, true},
+                        {"trigger", true, true, false},
+                        {"trigger turned solid", true, false, true},
+                        {"solid turned trigger", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsFixture f;
+    Node& floor = f.Box("floor", Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10), kDefault, c.triggerAtFirst);
+    f.Frames(1);
+    floor.GetComponent<BoxCollider>()->SetTrigger(c.triggerLater);
+    Node& ball = f.Sphere("ball", Vec3(0, 20, 0), kDefault, false, Body::Dynamic, 0.2f);
+    PhysicsFixture::Rb(ball).SetVelocity(Vec3(0, -180, 0));
+    f.Frames(30);
+    if (c.stops) {
+      EXPECT_GT(ball.Position().y, -0.1f);
+      EXPECT_LT(ball.Position().y, 1.0f);
+    } else {
+      EXPECT_LT(ball.Position().y, -10.0f);
+    }
+  }
 }
 
 TEST_F(RigidbodyTest, ForceModes) {
