@@ -595,10 +595,10 @@ struct PhysicsWorld::Impl {
     }
 
     if (kind == BodyKind::Dynamic) {
-      const btTransform target(ToBt(rot), ToBt(origin));
       const bool teleport = !wasPlaced || (rebuild && oldKind != BodyKind::Dynamic) ||
                             node.LocalPosition() != e.lastPos || node.LocalRotation() != e.lastRot;
       if (teleport) {
+        const btTransform target(ToBt(rot), ToBt(origin));
         e.body->setWorldTransform(target);
         e.body->setInterpolationWorldTransform(target);
         e.body->activate(true);
@@ -613,7 +613,11 @@ struct PhysicsWorld::Impl {
       SyncRigidbody(e, *rb);
     } else if (!wasPlaced || origin != e.lastPos || rot != e.lastRot) {
       // A kinematic body that was already placed moves there, so Bullet derives its velocity.
-      const btTransform target(ToBt(rot), ToBt(origin));
+      // Most keep their turn as they move, and then keep the basis it gave last time (nothing
+      // but this line poses a body that is not simulated).
+      const bool turned = !wasPlaced || rebuild || rot != e.lastRot;
+      const btTransform target = turned ? btTransform(ToBt(rot), ToBt(origin))
+                                        : btTransform(e.body->getWorldTransform().getBasis(), ToBt(origin));
       e.body->setWorldTransform(target);
       e.boundsStale = true;
       if (!wasPlaced || kind == BodyKind::Static) e.body->setInterpolationWorldTransform(target);
