@@ -75,7 +75,7 @@ void Broadphase::MakeMoving(Proxy& p) {
   p.volume = btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax);
   p.volume.Expand(btVector3(kMargin, kMargin, kMargin));
   _moving.push_back(&p);
-  _sweep.push_back({0, 0, false, &p});
+  _sweep.push_back({0, 0, false, 0, 0, &p});
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -233,6 +233,8 @@ void Broadphase::PairMoving() {
     k.lo = k.proxy->volume.Mins()[axis];
     k.hi = k.proxy->volume.Maxs()[axis];
     k.changed = k.proxy->changed;
+    k.group = k.proxy->m_collisionFilterGroup;
+    k.mask = k.proxy->m_collisionFilterMask;
   }
   for (std::size_t i = 1; i < n; ++i) {
     const SweepKey key = _sweep[i];
@@ -244,8 +246,12 @@ void Broadphase::PairMoving() {
     const SweepKey& a = _sweep[i];
     for (std::size_t j = i + 1; j < n && _sweep[j].lo <= a.hi; ++j) {
       const SweepKey& b = _sweep[j];
-      // Two volumes that kept their bounds keep their pair (or its absence).
-      if ((a.changed || b.changed) && Intersect(a.proxy->volume, b.proxy->volume)) Pair(*a.proxy, *b.proxy);
+      // Two volumes that kept their bounds keep their pair (or its absence). Two whose layers do
+      // not meet would be turned away by the pair cache's filter; most neighbours in the chain are
+      // such, so that goes first.
+      if ((a.changed || b.changed) && (a.group & b.mask) && (b.group & a.mask) &&
+          Intersect(a.proxy->volume, b.proxy->volume))
+        Pair(*a.proxy, *b.proxy);
     }
   }
 }

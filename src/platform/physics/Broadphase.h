@@ -82,6 +82,7 @@ class Broadphase final : public btBroadphaseInterface {
   struct SweepKey {
     btScalar lo, hi;  // along the sweep's axis
     bool changed;
+    int group, mask;  // the proxy's collision filter
     Proxy* proxy;
   };
   std::vector<SweepKey> _sweep;
