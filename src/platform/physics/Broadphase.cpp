@@ -20,6 +20,11 @@ struct Broadphase::Proxy : btBroadphaseProxy {
 
 namespace {
 
+// Whether the layers of two volumes meet: the pair cache's filter turns away pairs that do not.
+bool Meet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  return (a.m_collisionFilterGroup & b.m_collisionFilterMask) && (b.m_collisionFilterGroup & a.m_collisionFilterMask);
+}
+
 bool Solid(const btBroadphaseProxy& p) {
   return static_cast<const btCollisionObject*>(p.m_clientObject)->hasContactResponse();
 }
@@ -300,7 +305,7 @@ void Broadphase::PairChangedWithResting() {
   }
   for (Proxy* p : _changed)
     for (Proxy* r : _near)
-      if (Intersect(p->volume, r->volume)) Pair(*p, *r);
+      if (Meet(*p, *r) && Intersect(p->volume, r->volume)) Pair(*p, *r);
 }
 
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
