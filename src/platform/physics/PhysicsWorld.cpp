@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,6 +104,8 @@ struct PhysicsBody {
   // Looked at in the next step; a volume that is settled, or out of the simulation because it is
   // inactive or disabled, rests until its node (or an ancestor) or the collider changes.
   bool awake = false;
+  // The sync pass that left it settled (see Settled), so that the pass need not ask again.
+  std::uint64_t settledPass = 0;
   PhysicsBody* nextOnNode = nullptr;  // the next collider of the same node
 
   // Which body the collider belongs to, re-read when the world's structure epoch moves on or the
@@ -497,8 +500,17 @@ struct PhysicsWorld::Impl {
 
   // Step 1 for one collider.
   void Sync(PhysicsBody& e) {
-    if (Settled(e)) return;
+    if (Settled(e)) {
+      e.settledPass = syncPass;
+      return;
+    }
     SyncChanged(e);
+  }
+
+  // After SyncChanged has brought a collider in line, all that Settled asks holds but the one
+  // thing that depends on its kind: whether it is simulated.
+  void NoteSettled(PhysicsBody& e, const Rigidbody* rb) {
+    if (!rb || (rb->IsKinematic() && e.kind == BodyKind::Kinematic)) e.settledPass = syncPass;
   }
 
   void SyncChanged(PhysicsBody& e) {
@@ -545,8 +557,10 @@ struct PhysicsWorld::Impl {
     // Settled: a volume without a rigid body whose pose, shape and settings are all as built (most
     // of a level) has nothing to bring in line.
     if (!poseChanged && !rb && e.inWorld && layer == e.layer && c.IsTrigger() == e.trigger && e.owner == e.builtOwner &&
-        layers.Version() == e.tableVersion && SameSize(shape, e.builtShape))
+        layers.Version() == e.tableVersion && SameSize(shape, e.builtShape)) {
+      e.settledPass = syncPass;
       return;
+    }
     e.offset = scale * c.Center();
 
     BodyKind kind = BodyKind::Static;
@@ -634,6 +648,7 @@ struct PhysicsWorld::Impl {
       e.inWorld = true;
       e.placed = true;
     }
+    NoteSettled(e, rb);
   }
 
   // Bullet puts each new volume into its tree beside the nearest one it finds walking down, so
@@ -825,6 +840,7 @@ struct PhysicsWorld::Impl {
   // `bodies`: the same calls a walk over every collider would make, since a resting one would
   // find nothing to do.
   void SyncAwake() {
+    ++syncPass;
     engine.scene.TakeChangedNodes(changed);
     for (const Node* n : changed) WakeSubtree(*n);
     const std::uint64_t epochBefore = epoch;
@@ -836,8 +852,12 @@ struct PhysicsWorld::Impl {
     if (!std::is_sorted(awake.begin(), awake.end(), byIndex)) std::sort(awake.begin(), awake.end(), byIndex);
     for (PhysicsBody* e : awake) Sync(*e);
     AddNewStatics();
-    std::erase_if(awake, [this](PhysicsBody* e) {
-      const bool rest = Settled(*e) || (!e->inWorld && !e->collider->IsActiveAndEnabled());
+    // A pass that moved neither on left each collider it settled as it was.
+    const bool quiet = epoch == epochBefore && layers.Version() == tableBefore;
+    std::erase_if(awake, [this, quiet](PhysicsBody* e) {
+      const bool known = quiet && e->settledPass == syncPass;
+      assert(!known || Settled(*e));
+      const bool rest = known || Settled(*e) || (!e->inWorld && !e->collider->IsActiveAndEnabled());
       if (rest) e->awake = false;
       return rest;
     });
@@ -895,6 +915,7 @@ struct PhysicsWorld::Impl {
   std::vector<Keyed> keyed;
   std::uint64_t syncedEpoch = 0;
   std::uint64_t syncedTable = 0;
+  std::uint64_t syncPass = 0;
   std::uint32_t nextSerial = 1;
   std::uint64_t epoch = 1;
   double accumulator = 0;
