@@ -195,6 +195,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
 
   void addRigidBody(btRigidBody* body, int group, int mask) override {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    if (body->getMotionState()) _motionStates = true;
     // Bullet gives a new proxy bounds without the contact margin that a step's update adds.
     if (auto* e = static_cast<PhysicsBody*>(body->getUserPointer())) e->boundsStale = true;
     if (body->isStaticObject()) {
@@ -222,6 +223,12 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar timeStep) override {
     SolidSweeps only(*this);
     btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  }
+
+  // Bullet hands each simulated body's pose to its motion state after every step; the bodies
+  // here have none (the write-back gives poses to their nodes), so that walk finds nothing to do.
+  void synchronizeMotionStates() override {
+    if (_motionStates) btDiscreteDynamicsWorld::synchronizeMotionStates();
   }
 
   void updateAabbs() override {
@@ -334,6 +341,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
 
   std::vector<btCollisionObject*> _moving;  // kinematic and dynamic bodies
   bool _sorted = true;
+  bool _motionStates = false;  // a body with a motion state was added
 };
 
 struct Candidate {
