@@ -234,12 +234,14 @@ void Broadphase::PairMoving() {
     hi.setMax(k.proxy->volume.Center());
   }
   const int axis = (hi - lo).maxAxis();
+  int groups = 0;  // every layer among the moving volumes
   for (SweepKey& k : _sweep) {
     k.lo = k.proxy->volume.Mins()[axis];
     k.hi = k.proxy->volume.Maxs()[axis];
     k.changed = k.proxy->changed;
     k.group = k.proxy->m_collisionFilterGroup;
     k.mask = k.proxy->m_collisionFilterMask;
+    groups |= k.group;
   }
   for (std::size_t i = 1; i < n; ++i) {
     const SweepKey key = _sweep[i];
@@ -249,6 +251,7 @@ void Broadphase::PairMoving() {
   }
   for (std::size_t i = 0; i < n; ++i) {
     const SweepKey& a = _sweep[i];
+    if (!(a.mask & groups)) continue;  // meets no layer that moves (a chain member, mostly)
     for (std::size_t j = i + 1; j < n && _sweep[j].lo <= a.hi; ++j) {
       const SweepKey& b = _sweep[j];
       // Two volumes that kept their bounds keep their pair (or its absence). Two whose layers do
