@@ -121,34 +121,40 @@ struct TrackPoint {
   bool rails = true;
 };
 
-TrackPoint TrackAt(const StageInitializer& driver, const PlayerGroup& group, float z) {
-  const Vec3 g = group.Transform().Position();
-  TrackPoint p{g.y, group.Mode() == PlayerMode::Rail};
-  auto along = [z](const Node* s, const Node* e, float& y) {
-    if (!s || !e) return false;
-    const Vec3 a = s->Position(), b = e->Position();
-    if (!(a.z <= z && z <= b.z) || b.z - a.z < 1e-4f) return false;
-    y = a.y + (b.y - a.y) * (z - a.z) / (b.z - a.z);
-    return true;
+// The start and end of each rails and roof piece of the track, in the order TrackAt looks at
+// them, as they stand while one plan is made.
+void GatherSlopes(const StageInitializer& driver, std::vector<AutoPlayer::Slope>& out) {
+  out.clear();
+  auto add = [&out](const Node* s, const Node* e, bool rails) {
+    if (s && e) out.push_back({s->Position(), e->Position(), rails});
   };
   for (const Ref<StageBlock>& ref : driver.Blocks()) {
     const StageBlock* block = ref.Get();
     if (!block) continue;
-    float y = 0;
     if (block->BlockType() == StageBlock::Type::Rails && block->Rails()) {
       for (const Ref<RailsObject>& s : block->Rails()->Objects())
-        if (s && along(s->StartTr(), s->EndTr(), y)) return {y, true};
+        if (s) add(s->StartTr(), s->EndTr(), true);
     } else if (block->BlockType() == StageBlock::Type::Buildings && block->Buildings()) {
       for (const Ref<BuildingObject>& s : block->Buildings()->Objects())
-        if (s && along(s->StartTr(), s->EndTr(), y)) {
-          const int n = std::max(group.Count(), 1);
-          const float height = group.Mode() == PlayerMode::Ground ? g.y - group.GetBottomPosition().y
-                                                                  : kTowerTop + kTowerStep * static_cast<float>(n - 1);
-          return {y + height, false};
-        }
+        if (s) add(s->StartTr(), s->EndTr(), false);
     }
   }
-  return p;
+}
+
+// `g` is the group node's position.
+TrackPoint TrackAt(const std::vector<AutoPlayer::Slope>& slopes, const PlayerGroup& group, const Vec3& g, float z) {
+  for (const AutoPlayer::Slope& s : slopes) {
+    const Vec3& a = s.start;
+    const Vec3& b = s.end;
+    if (!(a.z <= z && z <= b.z) || b.z - a.z < 1e-4f) continue;
+    const float y = a.y + (b.y - a.y) * (z - a.z) / (b.z - a.z);
+    if (s.rails) return {y, true};
+    const int n = std::max(group.Count(), 1);
+    const float height = group.Mode() == PlayerMode::Ground ? g.y - group.GetBottomPosition().y
+                                                            : kTowerTop + kTowerStep * static_cast<float>(n - 1);
+    return {y + height, false};
+  }
+  return {g.y, group.Mode() == PlayerMode::Rail};
 }
 
 // The vertical span of member k below the group node, in the given formation.
@@ -260,9 +266,10 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
     }
     return list[static_cast<std::size_t>(k)];
   };
+  GatherSlopes(driver, _slopes);
   int lastRow = -1;  // rows after it are all zero: nothing is met there
   for (const Thing& thing : _things) {
-    const TrackPoint track = TrackAt(driver, group, thing.center.z);
+    const TrackPoint track = TrackAt(_slopes, group, g, thing.center.z);
     const bool hazard = thing.kind == Thing::Kind::Hazard;
     // Recruits met before a hazard lengthen the group that reaches it: count them in.
     int members = n;

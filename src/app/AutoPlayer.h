@@ -62,6 +62,12 @@ class AutoPlayer {
     std::vector<Entry> _entries;
   };
 
+  /// A piece of the track the group rides (rails) or runs over (a roof), from start to end.
+  struct Slope {
+    Vec3 start, end;
+    bool rails;
+  };
+
  private:
   /// Something on the track that the group meets when it passes it, as a world box.
   struct Thing {
@@ -98,6 +104,7 @@ class AutoPlayer {
   std::vector<Thing> _things;
   std::vector<Collider*> _colliders;        // look scratch
   std::array<std::vector<Span>, 2> _spans;  // plan scratch: member spans off and on rails
+  std::vector<Slope> _slopes;               // plan scratch: the track's pieces
   std::vector<float> _path;    // planned world x per time slice, from the last look
   std::vector<float> _values;  // planning scratch, kept between frames
   std::vector<int> _next;
