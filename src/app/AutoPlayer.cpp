@@ -205,11 +205,34 @@ void AutoPlayer::DrawSkill() {
   _skill.lookAhead = 11.0f + 7.0f * unit(_random);
 }
 
+// The colliders on the layers the bot looks at, in the scene's order, found again only when a
+// component has come or gone or a layer has been set since the last look: a level holds hundreds
+// of colliders and a few dozen of them matter.
+void AutoPlayer::Colliders::Refresh(const Scene& scene) {
+  if (&scene == _scene && scene.ComponentsVersion() == _components && scene.LayerVersion() == _layers) return;
+  _scene = &scene;
+  _components = scene.ComponentsVersion();
+  _layers = scene.LayerVersion();
+  scene.AllOfType(_all);
+  _list.clear();
+  for (Collider* c : _all) switch (c->GetNode().Layer()) {
+      case LayerNo::NOT_MEMBER:
+      case LayerNo::GEM:
+      case LayerNo::OBSTRUCTION:
+      case LayerNo::ENEMY:
+        _list.push_back(c);
+        break;
+      default:
+        break;
+    }
+}
+
 void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
   _things.clear();
   const float gz = group.Transform().Position().z;
-  engine.scene.FindObjectsOfType(_colliders);
-  for (const Collider* c : _colliders) {
+  _colliders.Refresh(engine.scene);
+  for (const Collider* c : _colliders.List()) {
+    if (!c->IsActiveAndEnabled()) continue;  // as a search of the scene by type would skip it
     const Node& node = c->GetNode();
     Thing t;
     switch (node.Layer()) {

@@ -102,7 +102,18 @@ class AutoPlayer {
     float lo = 0, hi = 0;
   };
   std::vector<Thing> _things;
-  std::vector<Collider*> _colliders;        // look scratch
+  /// The colliders that may be things on the track, kept between looks.
+  class Colliders {
+   public:
+    void Refresh(const Scene& scene);
+    const std::vector<Collider*>& List() const { return _list; }
+
+   private:
+    const Scene* _scene = nullptr;
+    std::uint64_t _components = 0, _layers = 0;
+    std::vector<Collider*> _all, _list;
+  };
+  Colliders _colliders;
   std::array<std::vector<Span>, 2> _spans;  // plan scratch: member spans off and on rails
   std::vector<Slope> _slopes;               // plan scratch: the track's pieces
   std::vector<float> _path;    // planned world x per time slice, from the last look

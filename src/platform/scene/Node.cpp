@@ -130,9 +130,16 @@ void Node::SetActive(bool active) {
   if (active && ActiveInHierarchy()) _scene->WakeSubtree(*this);
 }
 
+void Node::InitLayer(int layer) {
+  _layer = layer;
+  ++_scene->_layerVersion;
+  NoteChange();
+}
+
 void Node::SetLayer(int layer) {
   if (_layer == layer) return;
   _layer = layer;
+  ++_scene->_layerVersion;
   NoteChange();
   Trace& trace = _scene->GetEngine().trace;
   if (trace.Enabled()) trace.Emit("layer", {{"node", Path()}, {"layer", layer}});

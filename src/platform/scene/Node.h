@@ -36,10 +36,7 @@ class Node : public Object {
   /// Takes effect for physics at its next step; recorded in the trace.
   void SetLayer(int layer);
   /// The layer of a node being built (spawning, scene loading): no trace line, nothing changed.
-  void InitLayer(int layer) {
-    _layer = layer;
-    NoteChange();
-  }
+  void InitLayer(int layer);
 
   // Hierarchy.
   Node* Parent() const { return _parent; }

@@ -36,6 +36,8 @@ class Scene {
   /// Moves on whenever a component is added, and when destroyed ones are dropped at the end of
   /// the frame (their memory lasts until then).
   std::uint64_t ComponentsVersion() const { return _componentsVersion; }
+  /// Moves on whenever a node's layer is set.
+  std::uint64_t LayerVersion() const { return _layerVersion; }
 
   /// Marks a node and its subtree destroyed at once (refs read absent, no further steps run,
   /// OnDestroy runs now) and frees it at the end of the frame.
@@ -74,6 +76,13 @@ class Scene {
     out.clear();
     for (const TypedComponent& e : OfType<T>())
       if (e.component->IsActiveAndEnabled()) out.push_back(static_cast<T*>(e.typed));
+  }
+  /// Every component of type T the scene holds, active or not, in creation order (the destroyed
+  /// ones until the end of the frame, when they are dropped).
+  template <class T>
+  void AllOfType(std::vector<T*>& out) const {
+    out.clear();
+    for (const TypedComponent& e : OfType<T>()) out.push_back(static_cast<T*>(e.typed));
   }
   /// Live components, in creation order.
   const std::vector<Component*>& AllComponents() const { return _components; }
@@ -168,6 +177,7 @@ class Scene {
   bool _watchChanges = false;
   // Changes whenever `_components` does.
   std::uint64_t _componentsVersion = 0;
+  std::uint64_t _layerVersion = 0;
   // The components each frame pass can step, in creation order, as of `_runListsAt`.
   void RefreshRunLists();
   std::vector<Component*> _unstarted, _updaters, _lateUpdaters;

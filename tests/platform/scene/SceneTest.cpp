@@ -353,11 +353,18 @@ TEST_F(SceneTest, RotateAroundAWorldAxisThroughAPoint) {
   ExpectNear(n.Forward(), {1, 0, 0});
 }
 
-TEST_F(SceneTest, LayerChangesAreTraced) {
+// Set at run time, a layer is traced; set either way, it moves the scene's layer version on, which
+// caches of nodes by layer go by.
+TEST_F(SceneTest, LayerChangesAreTracedAndMoveTheLayerVersionOn) {
   engine.trace.Capture();
   Node& n = engine.scene.CreateNode("member");
+  const std::uint64_t before = engine.scene.LayerVersion();
   n.SetLayer(6);
   n.SetLayer(6);
+  const std::uint64_t afterSet = engine.scene.LayerVersion();
+  EXPECT_GT(afterSet, before);
+  n.InitLayer(7);
+  EXPECT_GT(engine.scene.LayerVersion(), afterSet);
   const auto lines = engine.trace.RecordsOfType("layer");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].Has({{"node", "member"}, {"layer", 6}})) << lines[0];
