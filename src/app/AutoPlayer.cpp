@@ -220,7 +220,7 @@ void AutoPlayer::Colliders::Refresh(const Scene& scene) {
       case LayerNo::GEM:
       case LayerNo::OBSTRUCTION:
       case LayerNo::ENEMY:
-        _list.push_back(c);
+        _list.push_back({c});
         break;
       default:
         break;
@@ -231,7 +231,8 @@ void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
   _things.clear();
   const float gz = group.Transform().Position().z;
   _colliders.Refresh(engine.scene);
-  for (const Collider* c : _colliders.List()) {
+  for (Colliders::Entry& entry : _colliders.List()) {
+    const Collider* c = entry.collider;
     if (!c->IsActiveAndEnabled()) continue;  // as a search of the scene by type would skip it
     const Node& node = c->GetNode();
     Thing t;
@@ -256,7 +257,16 @@ void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
       default:
         continue;
     }
-    WorldBox(*c, t.center, t.half);
+    // Most of the track stands still: its boxes are worked out once, not at every look.
+    if (const std::uint64_t stamp = node.TransformStamp();
+        !entry.boxKnown || entry.stamp != stamp || entry.settings != c->SettingsVersion()) {
+      WorldBox(*c, entry.center, entry.half);
+      entry.boxKnown = true;
+      entry.stamp = stamp;
+      entry.settings = c->SettingsVersion();
+    }
+    t.center = entry.center;
+    t.half = entry.half;
     const float ahead = t.center.z - gz;
     if (ahead + t.half.z < -kMemberRadius || ahead - t.half.z > _skill.lookAhead) continue;
     _things.push_back(t);

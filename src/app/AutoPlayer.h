@@ -105,13 +105,22 @@ class AutoPlayer {
   /// The colliders that may be things on the track, kept between looks.
   class Colliders {
    public:
+    /// A collider and its world box as last worked out, at its node's transform stamp and its
+    /// settings version then.
+    struct Entry {
+      Collider* collider = nullptr;
+      bool boxKnown = false;
+      std::uint64_t stamp = 0, settings = 0;
+      Vec3 center{0}, half{0};
+    };
     void Refresh(const Scene& scene);
-    const std::vector<Collider*>& List() const { return _list; }
+    std::vector<Entry>& List() { return _list; }
 
    private:
     const Scene* _scene = nullptr;
     std::uint64_t _components = 0, _layers = 0;
-    std::vector<Collider*> _all, _list;
+    std::vector<Collider*> _all;
+    std::vector<Entry> _list;
   };
   Colliders _colliders;
   std::array<std::vector<Span>, 2> _spans;  // plan scratch: member spans off and on rails

@@ -21,6 +21,7 @@ void Collider::OnDestroy() {
 }
 
 void Collider::Changed() {
+  ++_settingsVersion;
   if (_world) _world->Wake(*this);
 }
 

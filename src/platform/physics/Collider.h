@@ -50,6 +50,9 @@ class Collider : public Component {
 
   /// The volume with the node's lossy scale `scale` applied (sizes are taken by absolute value).
   virtual ColliderShape ShapeFor(const Vec3& scale) const = 0;
+  /// Moves on with every change made through a setter (shape, centre, trigger), so that what is
+  /// worked out from them can be kept until then.
+  std::uint64_t SettingsVersion() const { return _settingsVersion; }
 
  protected:
   /// After a setter: the physics world looks at this collider again at its next step (a resting
@@ -69,6 +72,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   PhysicsWorld* _world = nullptr;
+  std::uint64_t _settingsVersion = 0;
   PhysicsBody* _body = nullptr;
 };
 
