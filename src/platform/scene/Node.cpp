@@ -1,6 +1,7 @@
 #include "platform/scene/Node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -247,7 +248,20 @@ Vec3 Node::InverseTransformPoint(const Vec3& world) const {
   return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1.0f));
 }
 
-void Node::Rotate(const Vec3& eulerDeg) { SetLocalRotation(_localRotation * EulerToQuat(eulerDeg)); }
+void Node::Rotate(const Vec3& eulerDeg) {
+  // A spinning node turns by the same angles every step of a steady frame rate: the turn is
+  // worked out (three sines and cosines) only when they differ from the last ones.
+  thread_local bool known = false;
+  thread_local Vec3 lastAngles{0};
+  thread_local Quat lastTurn = kIdentity;
+  // Bit for bit, so that -0 and 0 (which may turn out differently) count as different.
+  if (!known || std::memcmp(&eulerDeg, &lastAngles, sizeof lastAngles) != 0) {
+    known = true;
+    lastAngles = eulerDeg;
+    lastTurn = EulerToQuat(eulerDeg);
+  }
+  SetLocalRotation(_localRotation * lastTurn);
+}
 
 void Node::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
   const Quat q = AngleAxis(degrees, axis);
