@@ -26,7 +26,8 @@ void CameraBrain::Apply(const CameraState& s) {
 
 void CameraBrain::LateUpdate() {
   Engine& engine = GetEngine();
-  VirtualCamera* best = engine.Get<CameraRegistry>().Best();
+  if (!_registry) _registry = &engine.Get<CameraRegistry>();
+  VirtualCamera* best = _registry->Best();
   if (!best) {
     _live.Reset();
     _showing = _blending = false;
