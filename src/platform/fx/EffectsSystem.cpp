@@ -10,21 +10,32 @@ EffectsSystem::EffectsSystem(Engine& engine) {
   engine.AddHook(FrameStage::Late, [this, &engine] { Step(engine.time.DeltaTime()); });
 }
 
-void EffectsSystem::Add(ParticleSystem& effect) { _effects.emplace_back(&effect); }
+void EffectsSystem::Add(ParticleSystem& effect) {
+  effect._fx = this;
+  if (!effect.Idle()) Wake(effect);
+}
+
+void EffectsSystem::Wake(ParticleSystem& effect) {
+  if (effect._busy || effect._fx != this) return;
+  effect._busy = true;
+  _busy.emplace_back(&effect);
+}
 
 void EffectsSystem::Step(float dt) {
-  bool sawDead = false;
-  for (std::size_t i = 0; i < _effects.size(); ++i) {
-    ParticleSystem* e = _effects[i].Get();
-    if (!e) {
-      sawDead = true;
+  // Idle and destroyed effects leave the list as it is walked.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < _busy.size(); ++i) {
+    ParticleSystem* e = _busy[i].Get();
+    if (!e) continue;
+    if (e->Idle()) {
+      e->_busy = false;
       continue;
     }
-    // Most effects wait for their next burst; asking an idle one whether its node is active
-    // costs more than the step it would skip.
-    if (!e->Idle() && e->IsActiveAndEnabled()) e->Simulate(dt, !_unseen);
+    if (e->IsActiveAndEnabled()) e->Simulate(dt, !_unseen);
+    if (kept != i) _busy[kept] = _busy[i];
+    ++kept;
   }
-  if (sawDead) std::erase_if(_effects, [](const Ref<ParticleSystem>& r) { return !r; });
+  _busy.resize(kept);
 }
 
 }  // namespace sky

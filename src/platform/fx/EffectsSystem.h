@@ -13,7 +13,10 @@ class ParticleSystem;
 class EffectsSystem : public Service {
  public:
   explicit EffectsSystem(Engine& engine);
+  /// At the effect's Awake: from then on it is stepped whenever it is not idle.
   void Add(ParticleSystem& effect);
+  /// An added effect that may have stopped being idle (it played or emitted).
+  void Wake(ParticleSystem& effect);
   /// Simulates every live, enabled effect on an active node by `dt` seconds.
   void Step(float dt);
   /// Seeds for effects without their own, in creation order, so runs repeat exactly.
@@ -27,7 +30,10 @@ class EffectsSystem : public Service {
   bool ParticlesUnseen() const { return _unseen; }
 
  private:
-  std::vector<Ref<ParticleSystem>> _effects;
+  // The added effects that were not idle when last looked at, in the order they woke; the idle
+  // ones (most of a level's, waiting for their next burst) are not walked at all. Effects do not
+  // touch each other, so the order they are stepped in changes nothing.
+  std::vector<Ref<ParticleSystem>> _busy;
   int _seeds = 0;
   bool _unseen = false;
 };

@@ -83,6 +83,7 @@ void ParticleSystem::Play() {
   _time = 0;
   _emitCarry = 0;
   Emit(_burst);
+  if (_fx) _fx->Wake(*this);
 }
 
 void ParticleSystem::Stop() {
@@ -94,6 +95,7 @@ void ParticleSystem::Clear() { _particles.clear(); }
 
 void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count && static_cast<int>(_particles.size()) < _maxParticles; ++i) EmitOne();
+  if (_fx && !_particles.empty()) _fx->Wake(*this);
 }
 
 void ParticleSystem::EmitOne() {

@@ -11,6 +11,8 @@
 
 namespace sky {
 
+class EffectsSystem;
+
 struct Particle {
   Vec3 position{0};
   Vec3 velocity{0};
@@ -101,6 +103,9 @@ class ParticleSystem : public Component {
   float _emitCarry = 0;
   bool _playing = false;
   bool _emitting = false;
+  friend class EffectsSystem;
+  EffectsSystem* _fx = nullptr;  // once added, at Awake
+  bool _busy = false;            // on the service's list of effects to step
 };
 
 }  // namespace sky

@@ -64,8 +64,24 @@ TEST_F(ParticleSystemTest, PlayEmitsTheBurstThenTheRateForTheDuration) {
   engine.RunFrames(120);
   EXPECT_EQ(ps.ParticleCount(), 0u);
   EXPECT_FALSE(ps.IsPlaying());
-  ps.Play();  // a finished effect plays again
+  ps.Play();  // a finished effect plays again, and is stepped again
   EXPECT_EQ(ps.ParticleCount(), 4u);
+  engine.RunFrames(30);
+  EXPECT_NEAR(static_cast<double>(ps.ParticleCount()), 4 + 15, 1);
+}
+
+// Played while its node is still being built, before its creation step: it is stepped from then on.
+TEST_F(ParticleSystemTest, AnEffectPlayedBeforeItsCreationStepIsSteppedAfterIt) {
+  auto& ps = Make([](ParticleSystem& p) {
+    p._burst = 3;
+    p._rateOverTime = 60;
+    p._duration = 1;
+    p._startLifetime = 5;
+    p.Play();
+  });
+  EXPECT_EQ(ps.ParticleCount(), 3u);
+  engine.RunFrames(30);
+  EXPECT_NEAR(static_cast<double>(ps.ParticleCount()), 3 + 30, 1);
 }
 
 TEST_F(ParticleSystemTest, StopLetsParticlesLiveAndStopAndClearRemovesThem) {
