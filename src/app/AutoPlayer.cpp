@@ -205,9 +205,9 @@ void AutoPlayer::DrawSkill() {
   _skill.lookAhead = 11.0f + 7.0f * unit(_random);
 }
 
-// The colliders on the layers the bot looks at, in the scene's order, found again only when a
-// component has come or gone or a layer has been set since the last look: a level holds hundreds
-// of colliders and a few dozen of them matter.
+// The colliders on the layers the bot looks at, in the scene's order and with what their layer
+// makes them, found again only when a component has come or gone or a layer has been set since
+// the last look: a level holds hundreds of colliders and a few dozen of them matter.
 void AutoPlayer::Colliders::Refresh(const Scene& scene) {
   if (&scene == _scene && scene.ComponentsVersion() == _components && scene.LayerVersion() == _layers) return;
   _scene = &scene;
@@ -217,10 +217,16 @@ void AutoPlayer::Colliders::Refresh(const Scene& scene) {
   _list.clear();
   for (Collider* c : _all) switch (c->GetNode().Layer()) {
       case LayerNo::NOT_MEMBER:
+        _list.push_back({c, Thing::Kind::Recruit});
+        break;
       case LayerNo::GEM:
+        _list.push_back({c, Thing::Kind::Gem});
+        break;
       case LayerNo::OBSTRUCTION:
+        _list.push_back({c, Thing::Kind::Hazard});
+        break;
       case LayerNo::ENEMY:
-        _list.push_back({c});
+        _list.push_back({c, Thing::Kind::Hazard, true});
         break;
       default:
         break;
@@ -235,28 +241,14 @@ void AutoPlayer::Look(Engine& engine, const PlayerGroup& group) {
     const Collider* c = entry.collider;
     if (!c->IsActiveAndEnabled()) continue;  // as a search of the scene by type would skip it
     const Node& node = c->GetNode();
-    Thing t;
-    switch (node.Layer()) {
-      case LayerNo::NOT_MEMBER:
-        t.kind = Thing::Kind::Recruit;
-        break;
-      case LayerNo::GEM:
-        t.kind = Thing::Kind::Gem;
-        break;
-      case LayerNo::OBSTRUCTION:
-        t.kind = Thing::Kind::Hazard;
-        break;
-      case LayerNo::ENEMY: {
-        // The figure, not its detection volume; one that has caught someone is harmless.
-        if (c->IsTrigger()) continue;
-        const Enemy* enemy = node.GetComponent<Enemy>();
-        if (enemy && enemy->IsCatching) continue;
-        t.kind = Thing::Kind::Hazard;
-        break;
-      }
-      default:
-        continue;
+    if (entry.enemy) {
+      // The figure, not its detection volume; one that has caught someone is harmless.
+      if (c->IsTrigger()) continue;
+      const Enemy* enemy = node.GetComponent<Enemy>();
+      if (enemy && enemy->IsCatching) continue;
     }
+    Thing t;
+    t.kind = entry.kind;
     // Most of the track stands still: its boxes are worked out once, not at every look.
     if (const std::uint64_t stamp = node.TransformStamp();
         !entry.boxKnown || entry.stamp != stamp || entry.settings != c->SettingsVersion()) {

@@ -105,10 +105,12 @@ class AutoPlayer {
   /// The colliders that may be things on the track, kept between looks.
   class Colliders {
    public:
-    /// A collider and its world box as last worked out, at its node's transform stamp and its
-    /// settings version then.
+    /// A collider, what its layer makes it, and its world box as last worked out, at its node's
+    /// transform stamp and its settings version then.
     struct Entry {
       Collider* collider = nullptr;
+      Thing::Kind kind = Thing::Kind::Gem;
+      bool enemy = false;  // a hazard only while it is the figure and has caught no one
       bool boxKnown = false;
       std::uint64_t stamp = 0, settings = 0;
       Vec3 center{0}, half{0};

@@ -21,8 +21,30 @@ struct Broadphase::Proxy : btBroadphaseProxy {
 namespace {
 
 // Whether the layers of two volumes meet: the pair cache's filter turns away pairs that do not.
+bool Meet(int groupA, int maskA, int groupB, int maskB) { return (groupA & maskB) && (groupB & maskA); }
 bool Meet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
-  return (a.m_collisionFilterGroup & b.m_collisionFilterMask) && (b.m_collisionFilterGroup & a.m_collisionFilterMask);
+  return Meet(a.m_collisionFilterGroup, a.m_collisionFilterMask, b.m_collisionFilterGroup, b.m_collisionFilterMask);
+}
+
+// Hands `leaf` each leaf of the tree under `root` whose volume meets `box`, in the order of a
+// walk that takes child 1 first, until it returns false. `stack` is the walk's scratch.
+template <class Leaf>
+void ForLeavesMeeting(std::vector<const btDbvtNode*>& stack, const btDbvtNode* root, const btDbvtVolume& box,
+                      Leaf&& leaf) {
+  if (!root) return;
+  stack.clear();
+  stack.push_back(root);
+  while (!stack.empty()) {
+    const btDbvtNode* n = stack.back();
+    stack.pop_back();
+    if (!Intersect(n->volume, box)) continue;
+    if (n->isinternal()) {
+      stack.push_back(n->childs[0]);
+      stack.push_back(n->childs[1]);
+    } else if (!leaf(n)) {
+      return;
+    }
+  }
 }
 
 bool Solid(const btBroadphaseProxy& p) {
@@ -161,18 +183,12 @@ void Broadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBro
 }
 
 bool Broadphase::AnySolidResting(const btDbvtVolume& reach) {
-  if (!_restingSolid.m_root) return false;
-  _stack.clear();
-  _stack.push_back(_restingSolid.m_root);
-  while (!_stack.empty()) {
-    const btDbvtNode* n = _stack.back();
-    _stack.pop_back();
-    if (!Intersect(n->volume, reach)) continue;
-    if (n->isleaf()) return true;
-    _stack.push_back(n->childs[0]);
-    _stack.push_back(n->childs[1]);
-  }
-  return false;
+  bool any = false;
+  ForLeavesMeeting(_stack, _restingSolid.m_root, reach, [&any](const btDbvtNode*) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
@@ -207,20 +223,10 @@ void Broadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
 void Broadphase::Pair(Proxy& a, Proxy& b) { _pairs.addOverlappingPair(&a, &b); }
 
 void Broadphase::PairWithResting(Proxy& p) {
-  if (!_resting.m_root) return;
-  _stack.clear();
-  _stack.push_back(_resting.m_root);
-  while (!_stack.empty()) {
-    const btDbvtNode* n = _stack.back();
-    _stack.pop_back();
-    if (!Intersect(n->volume, p.volume)) continue;
-    if (n->isinternal()) {
-      _stack.push_back(n->childs[0]);
-      _stack.push_back(n->childs[1]);
-    } else if (n->data != &p) {
-      Pair(p, *static_cast<Proxy*>(n->data));
-    }
-  }
+  ForLeavesMeeting(_stack, _resting.m_root, p.volume, [this, &p](const btDbvtNode* n) {
+    if (n->data != &p) Pair(p, *static_cast<Proxy*>(n->data));
+    return true;
+  });
 }
 
 // Moving volumes against each other: sorted along the axis they spread most on (kept from step to
@@ -257,7 +263,7 @@ void Broadphase::PairMoving() {
       // Two volumes that kept their bounds keep their pair (or its absence). Two whose layers do
       // not meet would be turned away by the pair cache's filter; most neighbours in the chain are
       // such, so that goes first.
-      if ((a.changed || b.changed) && (a.group & b.mask) && (b.group & a.mask) &&
+      if ((a.changed || b.changed) && Meet(a.group, a.mask, b.group, b.mask) &&
           Intersect(a.proxy->volume, b.proxy->volume))
         Pair(*a.proxy, *b.proxy);
     }
@@ -288,20 +294,10 @@ void Broadphase::PairChangedWithResting() {
   btDbvtVolume all = _changed[0]->volume;
   for (const Proxy* p : _changed) Merge(all, p->volume, all);
   _near.clear();
-  _stack.clear();
-  _stack.push_back(_resting.m_root);
-  while (!_stack.empty()) {
-    const btDbvtNode* n = _stack.back();
-    _stack.pop_back();
-    if (!Intersect(n->volume, all)) continue;
-    if (n->isleaf()) {
-      _near.push_back(static_cast<Proxy*>(n->data));
-      if (_near.size() > kNearMax) break;
-    } else {
-      _stack.push_back(n->childs[0]);
-      _stack.push_back(n->childs[1]);
-    }
-  }
+  ForLeavesMeeting(_stack, _resting.m_root, all, [this](const btDbvtNode* n) {
+    _near.push_back(static_cast<Proxy*>(n->data));
+    return _near.size() <= kNearMax;
+  });
   if (_near.size() > kNearMax) {
     for (Proxy* p : _changed) PairWithResting(*p);
     return;
