@@ -191,6 +191,32 @@ bool Broadphase::AnySolidResting(const btDbvtVolume& reach) {
   return any;
 }
 
+bool Broadphase::AnySolidMeeting(const btBroadphaseProxy& self, const btVector3& from, const btVector3& to,
+                                 btScalar pad) {
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  const btVector3 reach(pad + kRaySlack, pad + kRaySlack, pad + kRaySlack);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo - reach, hi + reach);
+  const int group = self.m_collisionFilterGroup, mask = self.m_collisionFilterMask;
+  auto round = std::find_if(_solidRounds.begin(), _solidRounds.end(),
+                            [&](const SolidRound& r) { return r.group == group && r.mask == mask; });
+  if (round == _solidRounds.end()) {
+    SolidRound fresh{group, mask, {}};
+    for (const Proxy* p : _moving)
+      if (Meet(self, *p) && Solid(*p)) fresh.solids.push_back(p);
+    round = _solidRounds.insert(round, std::move(fresh));
+  }
+  for (const Proxy* p : round->solids)
+    if (p != &self && Intersect(p->volume, box)) return true;
+  bool any = false;
+  ForLeavesMeeting(_stack, _restingSolid.m_root, box, [&](const btDbvtNode* n) {
+    any = Meet(self, *static_cast<const Proxy*>(n->data));
+    return !any;
+  });
+  return any;
+}
+
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
   const btDbvtVolume query = btDbvtVolume::FromMM(aabbMin, aabbMax);
   if (_resting.m_root) {

@@ -61,6 +61,14 @@ class Broadphase final : public btBroadphaseInterface {
   /// out, and the tree of resting volumes is walked only if a solid one is within reach.
   void SetSolidSweeps(bool on) { _solidSweeps = on; }
 
+  /// Whether a sweep for solids by `self` along `from` to `to`, with a shape reaching no more
+  /// than `pad` around that path, could be handed any volume: a solid one other than `self`,
+  /// whose layer meets its own, with bounds within that reach. The moving solids are sorted out
+  /// by layer once per round of these questions, which begins with BeginSolidChecks; no bounds
+  /// may change within a round.
+  void BeginSolidChecks() { _solidRounds.clear(); }
+  bool AnySolidMeeting(const btBroadphaseProxy& self, const btVector3& from, const btVector3& to, btScalar pad);
+
  private:
   struct Proxy;
   void Pair(Proxy& a, Proxy& b);
@@ -86,6 +94,11 @@ class Broadphase final : public btBroadphaseInterface {
     Proxy* proxy;
   };
   std::vector<SweepKey> _sweep;
+  struct SolidRound {
+    int group, mask;
+    std::vector<const Proxy*> solids;  // the moving solid volumes whose layers meet these
+  };
+  std::vector<SolidRound> _solidRounds;
   std::vector<Proxy*> _changed, _near;
   std::vector<const btDbvtNode*> _stack;
   std::vector<const btDbvtNode*> _rayNodes;

@@ -218,10 +218,12 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   // length, and spares itself the walks that could only find volumes that sense.
   void integrateTransforms(btScalar timeStep) override {
     SolidSweeps only(*this);
+    SkipIdleSweeps skip(*this, timeStep);
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
   }
   void createPredictiveContacts(btScalar timeStep) override {
     SolidSweeps only(*this);
+    SkipIdleSweeps skip(*this, timeStep);
     btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
   }
 
@@ -326,6 +328,39 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     Broadphase& broadphase;
   };
 
+  // A fast body's sweep can only stop it on a solid volume that its layer meets, and takes only
+  // those whose broadphase bounds meet the box around its path. A body with none there (one
+  // falling clear of the level, or through a stretch of sky) would find nothing, so its sweep is
+  // left out of the pass: its motion threshold is off for the pass's length.
+  struct SkipIdleSweeps {
+    SkipIdleSweeps(MovingWorld& w, btScalar timeStep) : world(w) {
+      auto& broadphase = static_cast<Broadphase&>(*w.getBroadphase());
+      w._unswept.clear();
+      if (!w.getDispatchInfo().m_useContinuous) return;
+      broadphase.BeginSolidChecks();
+      for (btCollisionObject* o : w.Moving()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (!body || !body->isActive() || body->isStaticOrKinematicObject()) continue;
+        const btScalar threshold = body->getCcdMotionThreshold();
+        if (threshold == 0 || !body->getBroadphaseHandle()) continue;
+        // The swept sphere's bounds and the turn Bullet adds to them stay well inside this pad.
+        const btScalar pad = 1.25f * body->getCcdSweptSphereRadius() + 0.05f;
+        const btVector3& from = body->getWorldTransform().getOrigin();
+        const btVector3 to = from + body->getLinearVelocity() * timeStep;
+        if (broadphase.AnySolidMeeting(*body->getBroadphaseHandle(), from, to, pad)) continue;
+        body->setCcdMotionThreshold(0);
+        w._unswept.push_back({body, threshold});
+      }
+    }
+    ~SkipIdleSweeps() {
+      for (const auto& [body, threshold] : world._unswept) body->setCcdMotionThreshold(threshold);
+      world._unswept.clear();
+    }
+    SkipIdleSweeps(const SkipIdleSweeps&) = delete;
+    SkipIdleSweeps& operator=(const SkipIdleSweeps&) = delete;
+    MovingWorld& world;
+  };
+
   // Bit for bit: equal inputs give Bullet's arithmetic equal results.
   static bool Same(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -340,6 +375,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   }
 
   std::vector<btCollisionObject*> _moving;  // kinematic and dynamic bodies
+  std::vector<std::pair<btRigidBody*, btScalar>> _unswept;  // and their thresholds, for a pass
   bool _sorted = true;
   bool _motionStates = false;  // a body with a motion state was added
 };

@@ -40,22 +40,31 @@ TEST_F(RigidbodyTest, DeadBodiesFallThroughWhatTheirLayerDoesNotMeet) {
 TEST_F(RigidbodyTest, AFastBodyStopsOnAThinBoxInsteadOfPassingThrough) {
   // 3 units a step against a floor 0.1 thick: only the swept test between steps can catch it. The
   // sweep takes solid volumes only, so a floor that senses lets it through, and one that turns
-  // solid (or stops being solid) after it was added counts as what it is now.
+  // solid (or stops being solid) after it was added counts as what it is now. The ball starts far
+  // above, where its sweeps could find nothing, so the floor must come within reach of one: at
+  // rest, held by a kinematic body, or under a solid ledge that the ball's layer does not meet.
   struct Case {
     const char* name;
-    bool triggerAtFirst, triggerLater, stops;
+    bool triggerAtFirst, triggerLater;
+    Body floorBody;
+    int ballLayer;
+    bool stops;
   };
-  const Case cases[] = {{"solid", false, false, true},
-                        {"trigger", true, true, false},
-                        {"trigger turned solid", true, false, true},
-                        {"solid turned trigger", false, true, false}};
+  const Case cases[] = {{"solid", false, false, Body::None, kDefault, true},
+                        {"trigger", true, true, Body::None, kDefault, false},
+                        {"trigger turned solid", true, false, Body::None, kDefault, true},
+                        {"solid turned trigger", false, true, Body::None, kDefault, false},
+                        {"kinematic", false, false, Body::Kinematic, kDefault, true},
+                        {"kinematic trigger", true, true, Body::Kinematic, kDefault, false},
+                        {"dead ball past a ledge", false, false, Body::None, kDead, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PhysicsFixture f;
-    Node& floor = f.Box("floor", Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10), kDefault, c.triggerAtFirst);
+    Node& floor = f.Box("floor", Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10), kDefault, c.triggerAtFirst, c.floorBody);
+    if (c.ballLayer == kDead) f.Box("ledge", Vec3(0, 4, 0), Vec3(10, 0.1f, 10), kMember, false);
     f.Frames(1);
     floor.GetComponent<BoxCollider>()->SetTrigger(c.triggerLater);
-    Node& ball = f.Sphere("ball", Vec3(0, 20, 0), kDefault, false, Body::Dynamic, 0.2f);
+    Node& ball = f.Sphere("ball", Vec3(0, 40, 0), c.ballLayer, false, Body::Dynamic, 0.2f);
     PhysicsFixture::Rb(ball).SetVelocity(Vec3(0, -180, 0));
     f.Frames(30);
     if (c.stops) {
