@@ -274,7 +274,9 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
   auto cellX = [&](int i) { return minX + kCell * static_cast<float>(i); };
 
   // What the group meets at each cell of each slice.
-  _values.assign(static_cast<std::size_t>(slices + 1) * cells, 0.0f);
+  // Only the rows the last plan wrote can be non-zero: clearing those gives an all-zero table.
+  std::fill_n(_values.begin(), std::min(_valuesWritten, _values.size()), 0.0f);
+  _values.resize(static_cast<std::size_t>(slices + 1) * cells, 0.0f);
   // Every row the path reads is written by the scan below first: no need to clear it.
   _next.resize(_values.size());
   auto at = [&](int t, int i) -> float& { return _values[static_cast<std::size_t>(t) * cells + i]; };
@@ -374,6 +376,8 @@ void AutoPlayer::Plan(const StageInitializer& driver, const PlayerGroup& group, 
       nextCell[i] = static_cast<int>(_bestCell[i]);
     }
   }
+  // Rows after lastRow only had zeros added to their zeros.
+  _valuesWritten = lastRow < 0 ? 0 : static_cast<std::size_t>(lastRow + 1) * cells;
   // The best path from where the group is now, slice by slice.
   const int here = std::clamp(static_cast<int>(std::lround((g.x - minX) / kCell)), 0, cells - 1);
   int cell = here;
