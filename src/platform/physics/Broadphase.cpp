@@ -313,9 +313,12 @@ void Broadphase::DropSeparated(btDispatcher* dispatcher) {
 // far apart, they would find too many that way, and each walks the tree on its own.
 void Broadphase::PairChangedWithResting() {
   if (!_resting.m_root) return;
+  // One clear of every resting volume (a body falling below the level) meets none of them, and
+  // would only stretch the box.
+  const btDbvtVolume& everything = _resting.m_root->volume;
   _changed.clear();
   for (Proxy* p : _moving)
-    if (p->changed) _changed.push_back(p);
+    if (p->changed && Intersect(p->volume, everything)) _changed.push_back(p);
   if (_changed.empty()) return;
   btDbvtVolume all = _changed[0]->volume;
   for (const Proxy* p : _changed) Merge(all, p->volume, all);
