@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sky {
 
@@ -215,6 +216,38 @@ bool Broadphase::AnySolidMeeting(const btBroadphaseProxy& self, const btVector3&
     return !any;
   });
   return any;
+}
+
+bool Broadphase::FarBelowAllItMeets(const btBroadphaseProxy& self, btScalar gap) {
+  const btScalar top = static_cast<const Proxy&>(self).volume.Maxs().y() + gap;
+  if (_resting.m_root && _resting.m_root->volume.Mins().y() <= top) return false;
+  const int group = self.m_collisionFilterGroup, mask = self.m_collisionFilterMask;
+  auto round = std::find_if(_lowRounds.begin(), _lowRounds.end(),
+                            [&](const LowRound& r) { return r.group == group && r.mask == mask; });
+  if (round == _lowRounds.end()) {
+    constexpr btScalar kNone = std::numeric_limits<btScalar>::infinity();
+    LowRound fresh{group, mask, kNone, kNone, nullptr};
+    for (const Proxy* p : _moving) {
+      if (!Meet(self, *p)) continue;
+      const btScalar bottom = p->volume.Mins().y();
+      if (bottom < fresh.lowest) {
+        fresh.second = fresh.lowest;
+        fresh.lowest = bottom;
+        fresh.lowestProxy = p;
+      } else if (bottom < fresh.second) {
+        fresh.second = bottom;
+      }
+    }
+    round = _lowRounds.insert(round, fresh);
+  }
+  return (round->lowestProxy == &self ? round->second : round->lowest) > top;
+}
+
+bool Broadphase::Paired(const btBroadphaseProxy& proxy) const {
+  const btBroadphasePairArray& pairs = _pairs.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i)
+    if (pairs[i].m_pProxy0 == &proxy || pairs[i].m_pProxy1 == &proxy) return true;
+  return false;
 }
 
 void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {

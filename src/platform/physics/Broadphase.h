@@ -61,13 +61,21 @@ class Broadphase final : public btBroadphaseInterface {
   /// out, and the tree of resting volumes is walked only if a solid one is within reach.
   void SetSolidSweeps(bool on) { _solidSweeps = on; }
 
+  /// The two questions below sort the moving volumes out by layer once per round of questions,
+  /// which begins here; no bounds may change within a round.
+  void BeginQueries() {
+    _solidRounds.clear();
+    _lowRounds.clear();
+  }
   /// Whether a sweep for solids by `self` along `from` to `to`, with a shape reaching no more
   /// than `pad` around that path, could be handed any volume: a solid one other than `self`,
-  /// whose layer meets its own, with bounds within that reach. The moving solids are sorted out
-  /// by layer once per round of these questions, which begins with BeginSolidChecks; no bounds
-  /// may change within a round.
-  void BeginSolidChecks() { _solidRounds.clear(); }
+  /// whose layer meets its own, with bounds within that reach.
   bool AnySolidMeeting(const btBroadphaseProxy& self, const btVector3& from, const btVector3& to, btScalar pad);
+  /// Whether the volume of `self` is more than `gap` below the lowest point of every volume its
+  /// layer meets, with every resting volume counted whatever its layer.
+  bool FarBelowAllItMeets(const btBroadphaseProxy& self, btScalar gap);
+  /// Whether the pair cache holds a pair with `proxy`.
+  bool Paired(const btBroadphaseProxy& proxy) const;
 
  private:
   struct Proxy;
@@ -99,6 +107,13 @@ class Broadphase final : public btBroadphaseInterface {
     std::vector<const Proxy*> solids;  // the moving solid volumes whose layers meet these
   };
   std::vector<SolidRound> _solidRounds;
+  struct LowRound {
+    int group, mask;
+    // The two lowest bottoms of the moving volumes whose layers meet these, and whose the lowest is.
+    btScalar lowest, second;
+    const Proxy* lowestProxy;
+  };
+  std::vector<LowRound> _lowRounds;
   std::vector<Proxy*> _changed, _near;
   std::vector<const btDbvtNode*> _stack;
   std::vector<const btDbvtNode*> _rayNodes;

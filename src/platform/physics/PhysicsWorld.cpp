@@ -158,6 +158,12 @@ struct PhysicsBody {
 
   // Kinematic: given a pose or shape since its broadphase bounds were last worked out.
   bool boundsStale = true;
+
+  // Dynamic: fell clear below everything its layer meets, and falls on outside Bullet's step
+  // (which takes it for asleep) until something it meets comes near or the game touches it.
+  bool clear = false;
+  std::uint64_t clearSettings = 0;  // the collider's settings version and
+  Vec3 clearScale{1};               // the node's scale when it fell clear
 };
 
 namespace {
@@ -234,12 +240,37 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   }
 
   void updateAabbs() override {
+    bool anyClear = false;
     if (m_forceUpdateAllAabbs) {
       btDiscreteDynamicsWorld::updateAabbs();
-      return;
+      for (btCollisionObject* o : Moving()) anyClear = anyClear || IsClear(*o);
+    } else {
+      for (btCollisionObject* o : Moving()) {
+        const bool clear = IsClear(*o);
+        if (o->isActive() || clear) UpdateBounds(*o);
+        anyClear = anyClear || clear;
+      }
     }
+    if (anyClear) ReturnNear();
+  }
+
+  // A body that fell clear takes part in the step again once something its layer meets comes
+  // within kReturnGap, with every volume's bounds as this step has them and before any pair is
+  // made: nothing can touch it while it is out.
+  static constexpr btScalar kReturnGap = 1.0f;
+  void ReturnNear() {
+    auto& broadphase = static_cast<Broadphase&>(*getBroadphase());
+    broadphase.BeginQueries();
     for (btCollisionObject* o : Moving())
-      if (o->isActive()) UpdateBounds(*o);
+      if (IsClear(*o) && !broadphase.FarBelowAllItMeets(*o->getBroadphaseHandle(), kReturnGap)) {
+        static_cast<PhysicsBody*>(o->getUserPointer())->clear = false;
+        o->forceActivationState(ACTIVE_TAG);
+        o->setDeactivationTime(0);
+      }
+  }
+  static bool IsClear(const btCollisionObject& o) {
+    const auto* e = static_cast<const PhysicsBody*>(o.getUserPointer());
+    return e && e->clear;
   }
 
   // Bullet works out new bounds for every moving body every step. A kinematic body only moves
@@ -337,7 +368,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       auto& broadphase = static_cast<Broadphase&>(*w.getBroadphase());
       w._unswept.clear();
       if (!w.getDispatchInfo().m_useContinuous) return;
-      broadphase.BeginSolidChecks();
+      broadphase.BeginQueries();
       for (btCollisionObject* o : w.Moving()) {
         btRigidBody* body = btRigidBody::upcast(o);
         if (!body || !body->isActive() || body->isStaticOrKinematicObject()) continue;
@@ -439,6 +470,7 @@ struct PhysicsWorld::Impl {
 
   void Leave(PhysicsBody& e) {
     if (!e.inWorld) return;
+    e.clear = false;
     WakeContacts(e.body.get());
     world.removeRigidBody(e.body.get());
     e.inWorld = false;
@@ -560,6 +592,10 @@ struct PhysicsWorld::Impl {
   void SyncChanged(PhysicsBody& e) {
     Collider& c = *e.collider;
     Node& node = c.GetNode();
+    if (e.clear) {
+      if (StillClear(e)) return;
+      Unclear(e);  // back into the step, before what changed is brought in line
+    }
     if (!c.IsActiveAndEnabled()) {
       Leave(e);
       return;
@@ -737,6 +773,58 @@ struct PhysicsWorld::Impl {
     newStatic.clear();
   }
 
+  // A clear body whose node only moved by its fall, and whose collider and rigid body game code
+  // has left alone, has nothing to sync. (A change of an ancestor's scale waits until it is back.)
+  bool StillClear(const PhysicsBody& e) const {
+    const Collider& c = *e.collider;
+    const Node& node = c.GetNode();
+    const Rigidbody* rb = e.rigidbody.Get();
+    return rb && !rb->IsKinematic() && !rb->_velocityDirty && rb->_pendingForce == Vec3(0) &&
+           rb->Mass() == e.builtMass && rb->UseGravity() == e.builtGravity && rb->FreezeRotation() == e.builtFreeze &&
+           c.IsActiveAndEnabled() && e.epoch == epoch && node.Parent() == e.parent && node.Layer() == e.layer &&
+           c.IsTrigger() == e.trigger && e.owner == e.builtOwner && layers.Version() == e.tableVersion &&
+           c.SettingsVersion() == e.clearSettings && node.LocalScale() == e.clearScale &&
+           node.LocalPosition() == e.lastPos && node.LocalRotation() == e.lastRot;
+  }
+
+  void Unclear(PhysicsBody& e) {
+    e.clear = false;
+    e.body->forceActivationState(ACTIVE_TAG);
+    e.body->setDeactivationTime(0);
+  }
+
+  // A dynamic body that is falling, has nothing in reach and is below everything its layer meets,
+  // with every resting volume counted, can only fall further from all of it: it stays clear
+  // until something comes within reach of it (see MovingWorld::ReturnNear). Bullet's step then
+  // does nothing with it (it does not move what it takes for asleep), and it falls on here.
+  static constexpr btScalar kClearGap = 2.0f;
+  void FallClearOfAll() {
+    broadphase.BeginQueries();
+    for (PhysicsBody* e : awake) {
+      if (!e->inWorld || e->kind != BodyKind::Dynamic || e->clear || !e->body->isActive()) continue;
+      btRigidBody& b = *e->body;
+      if (b.getLinearVelocity().y() >= 0 || b.getGravity().y() >= 0) continue;
+      const btBroadphaseProxy* proxy = b.getBroadphaseHandle();
+      if (!proxy || !broadphase.FarBelowAllItMeets(*proxy, kClearGap) || broadphase.Paired(*proxy)) continue;
+      b.forceActivationState(DISABLE_SIMULATION);
+      e->clear = true;
+      e->clearSettings = e->collider->SettingsVersion();
+      e->clearScale = e->collider->GetNode().LocalScale();
+    }
+  }
+
+  // One step of a clear body's fall, moved as Bullet moves a body that nothing touches: gravity
+  // into its velocity, then its velocities into its pose.
+  static void FallOn(PhysicsBody& e) {
+    btRigidBody& b = *e.body;
+    b.setLinearVelocity(b.getLinearVelocity() + b.getGravity() * kStep);
+    btTransform next;
+    btTransformUtil::integrateTransform(b.getWorldTransform(), b.getLinearVelocity(), b.getAngularVelocity(), kStep,
+                                        next);
+    b.setWorldTransform(next);
+    b.setInterpolationWorldTransform(next);
+  }
+
   void SyncRigidbody(PhysicsBody& e, Rigidbody& rb) {
     btRigidBody& b = *e.body;
     if (rb.Mass() != e.builtMass) {
@@ -774,9 +862,10 @@ struct PhysicsWorld::Impl {
     for (PhysicsBody* ep : awake) {
       PhysicsBody& e = *ep;
       if (!e.inWorld || e.kind != BodyKind::Dynamic) continue;
+      if (e.clear) FallOn(e);
       Rigidbody* rb = e.rigidbody.Get();
       if (rb && !rb->_velocityDirty) rb->_velocity = FromBt(e.body->getLinearVelocity());
-      if (!e.body->isActive()) continue;
+      if (!e.body->isActive() && !e.clear) continue;
       Node& node = e.collider->GetNode();
       const btTransform& t = e.body->getWorldTransform();
       const Quat rot = FromBt(t.getRotation());
@@ -864,6 +953,7 @@ struct PhysicsWorld::Impl {
     world.stepSimulation(kStep, 0, kStep);
     RebalanceStaticTree();
     WriteBack();
+    FallClearOfAll();
     CollectEnters();
     ++stepCount;
     DispatchEnters();

@@ -76,6 +76,42 @@ TEST_F(RigidbodyTest, AFastBodyStopsOnAThinBoxInsteadOfPassingThrough) {
   }
 }
 
+TEST_F(RigidbodyTest, ABodyFallenClearOfTheLevelFallsOnAndLandsOnWhatComesInItsWay) {
+  // Beside a roof, a dead body falls clear below all it meets, and from then on falls outside
+  // Bullet's step: still as the step would move it. A volume it meets put in its way, or a move by
+  // game code, brings it back in time to land.
+  struct Case {
+    const char* name;
+    Body floorBody;
+    bool moveBack;
+  };
+  const Case cases[] = {{"a floor below", Body::None, false},
+                        {"a kinematic floor below", Body::Kinematic, false},
+                        {"moved back over the roof", Body::None, true}};
+  constexpr float kG = 9.81f, kDt = 1.0f / 60.0f, kRadius = 0.25f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsFixture f;
+    f.Box("roof", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), kDefault, false);
+    Node& body = f.Sphere("body", Vec3(20, 0, 0), kDead, false, Body::Dynamic, kRadius);
+    f.Frames(120);
+    // Each step adds g dt to the speed, then moves by the new speed.
+    EXPECT_NEAR(body.Position().y, -kG * kDt * kDt * 120 * 121 / 2, 0.05f);
+    EXPECT_NEAR(PhysicsFixture::Rb(body).Velocity().y, -kG * kDt * 120, 0.05f);
+    EXPECT_NEAR(body.Position().x, 20.0f, 1e-4f);
+    if (c.moveBack) {
+      body.SetPosition(Vec3(0, 3, 0));
+      f.Frames(120);
+      EXPECT_NEAR(body.Position().y, kRadius, 0.05f);
+    } else {
+      const float floorY = body.Position().y - 15;
+      f.Box("floor", Vec3(20, floorY, 0), Vec3(10, 1, 10), kDefault, false, c.floorBody);
+      f.Frames(120);
+      EXPECT_NEAR(body.Position().y, floorY + 0.5f + kRadius, 0.05f);
+    }
+  }
+}
+
 TEST_F(RigidbodyTest, ForceModes) {
   struct Case {
     const char* name;
