@@ -256,7 +256,8 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
 
   // A body that fell clear takes part in the step again once something its layer meets comes
   // within kReturnGap, with every volume's bounds as this step has them and before any pair is
-  // made: nothing can touch it while it is out.
+  // made: nothing can touch it while it is out. The step gave gravity only to the bodies it took
+  // for awake, so it gets its share here.
   static constexpr btScalar kReturnGap = 1.0f;
   void ReturnNear() {
     auto& broadphase = static_cast<Broadphase&>(*getBroadphase());
@@ -266,6 +267,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
         static_cast<PhysicsBody*>(o->getUserPointer())->clear = false;
         o->forceActivationState(ACTIVE_TAG);
         o->setDeactivationTime(0);
+        if (btRigidBody* body = btRigidBody::upcast(o)) body->applyGravity();
       }
   }
   static bool IsClear(const btCollisionObject& o) {
@@ -793,10 +795,10 @@ struct PhysicsWorld::Impl {
     e.body->setDeactivationTime(0);
   }
 
-  // A dynamic body that is falling, has nothing in reach and is below everything its layer meets,
-  // with every resting volume counted, can only fall further from all of it: it stays clear
-  // until something comes within reach of it (see MovingWorld::ReturnNear). Bullet's step then
-  // does nothing with it (it does not move what it takes for asleep), and it falls on here.
+  // A dynamic body that is falling, is in no broadphase pair and is below everything its layer
+  // meets, with every resting volume counted, can only fall further from all of it: it stays
+  // clear until something comes within reach of it (see MovingWorld::ReturnNear). Bullet's step
+  // then does nothing with it (it does not move what it takes for asleep), and it falls on here.
   static constexpr btScalar kClearGap = 2.0f;
   void FallClearOfAll() {
     broadphase.BeginQueries();
