@@ -211,12 +211,16 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       body->setHitFraction(1);
     } else {
       _moving.push_back(body);
+      if (!body->isKinematicObject()) ++_simulated;
     }
     _sorted = false;
   }
   void removeRigidBody(btRigidBody* body) override {
     btDiscreteDynamicsWorld::removeRigidBody(body);
-    if (const auto it = std::find(_moving.begin(), _moving.end(), body); it != _moving.end()) _moving.erase(it);
+    if (const auto it = std::find(_moving.begin(), _moving.end(), body); it != _moving.end()) {
+      _moving.erase(it);
+      if (!body->isKinematicObject()) --_simulated;
+    }
     _sorted = false;  // removal moves the last object into the gap
   }
 
@@ -233,6 +237,9 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
   }
 
+  /// The dynamic bodies in the world.
+  int Simulated() const { return _simulated; }
+
   // Bullet hands each simulated body's pose to its motion state after every step; the bodies
   // here have none (the write-back gives poses to their nodes), so that walk finds nothing to do.
   void synchronizeMotionStates() override {
@@ -246,9 +253,12 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       for (btCollisionObject* o : Moving()) anyClear = anyClear || IsClear(*o);
     } else {
       for (btCollisionObject* o : Moving()) {
-        const bool clear = IsClear(*o);
-        if (o->isActive() || clear) UpdateBounds(*o);
-        anyClear = anyClear || clear;
+        if (o->isActive()) {
+          UpdateBounds(*o);
+        } else if (IsClear(*o)) {  // Bullet takes it for asleep
+          UpdateBounds(*o);
+          anyClear = true;
+        }
       }
     }
     if (anyClear) ReturnNear();
@@ -369,7 +379,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     SkipIdleSweeps(MovingWorld& w, btScalar timeStep) : world(w) {
       auto& broadphase = static_cast<Broadphase&>(*w.getBroadphase());
       w._unswept.clear();
-      if (!w.getDispatchInfo().m_useContinuous) return;
+      if (!w.getDispatchInfo().m_useContinuous || w._simulated == 0) return;
       broadphase.BeginQueries();
       for (btCollisionObject* o : w.Moving()) {
         btRigidBody* body = btRigidBody::upcast(o);
@@ -408,6 +418,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   }
 
   std::vector<btCollisionObject*> _moving;  // kinematic and dynamic bodies
+  int _simulated = 0;                       // the dynamic ones
   std::vector<std::pair<btRigidBody*, btScalar>> _unswept;  // and their thresholds, for a pass
   bool _sorted = true;
   bool _motionStates = false;  // a body with a motion state was added
@@ -801,6 +812,7 @@ struct PhysicsWorld::Impl {
   // then does nothing with it (it does not move what it takes for asleep), and it falls on here.
   static constexpr btScalar kClearGap = 2.0f;
   void FallClearOfAll() {
+    if (world.Simulated() == 0) return;
     broadphase.BeginQueries();
     for (PhysicsBody* e : awake) {
       if (!e->inWorld || e->kind != BodyKind::Dynamic || e->clear || !e->body->isActive()) continue;
@@ -967,9 +979,17 @@ struct PhysicsWorld::Impl {
     awake.push_back(&e);
   }
 
+  // Depth first, parents before children, without a call per node.
   void WakeSubtree(const Node& node) {
-    for (PhysicsBody* b = node._physicsBodies; b; b = b->nextOnNode) Wake(*b);
-    for (const auto& child : node.Children()) WakeSubtree(*child);
+    wakeStack.clear();
+    wakeStack.push_back(&node);
+    while (!wakeStack.empty()) {
+      const Node* n = wakeStack.back();
+      wakeStack.pop_back();
+      for (PhysicsBody* b = n->_physicsBodies; b; b = b->nextOnNode) Wake(*b);
+      const auto& children = n->Children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) wakeStack.push_back(it->get());
+    }
   }
 
   // Step 1 for the colliders that may have changed since the last step, in the order of
@@ -1038,6 +1058,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
   std::vector<PhysicsBody*> awake;  // in the order of `bodies` once sorted at the step
+  std::vector<const Node*> wakeStack;
   std::vector<Node*> changed;
   using ShapeKey = std::tuple<int, float, float, float>;
   std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;
