@@ -168,6 +168,13 @@ struct PhysicsBody {
 
 namespace {
 
+// A body that fell clear (see PhysicsWorld::Impl::FallClearOfAll) goes back into Bullet's step.
+void ReturnToStep(PhysicsBody& e) {
+  e.clear = false;
+  e.body->forceActivationState(ACTIVE_TAG);
+  e.body->setDeactivationTime(0);
+}
+
 // Layers first, then the pairs that can never produce anything: two colliders of one body, and two
 // bodies that neither move by simulation nor sense (solid static or kinematic against the same).
 struct PairFilter : btOverlapFilterCallback {
@@ -274,9 +281,7 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     broadphase.BeginQueries();
     for (btCollisionObject* o : Moving())
       if (IsClear(*o) && !broadphase.FarBelowAllItMeets(*o->getBroadphaseHandle(), kReturnGap)) {
-        static_cast<PhysicsBody*>(o->getUserPointer())->clear = false;
-        o->forceActivationState(ACTIVE_TAG);
-        o->setDeactivationTime(0);
+        ReturnToStep(*static_cast<PhysicsBody*>(o->getUserPointer()));
         if (btRigidBody* body = btRigidBody::upcast(o)) body->applyGravity();
       }
   }
@@ -562,14 +567,21 @@ struct PhysicsWorld::Impl {
   // sync, which is costly to enter, because it holds for almost every volume in almost every step.
   // (A rigid body turning dynamic wakes its colliders.)
   bool Settled(const PhysicsBody& e) const {
-    if (!e.inWorld || !e.poseKnown || e.epoch != epoch) return false;
+    if (!e.inWorld || !e.poseKnown) return false;
     const Collider& c = *e.collider;
-    const Node& node = c.GetNode();
     const Rigidbody* rb = e.rigidbody.Get();
     if (rb && (!rb->IsKinematic() || e.kind != BodyKind::Kinematic)) return false;
-    return c.IsActiveAndEnabled() && node.Parent() == e.parent && node.Layer() == e.layer &&
-           node.TransformStamp() == e.poseStamp && c.Center() == e.poseCenter && c.IsTrigger() == e.trigger &&
-           e.owner == e.builtOwner && layers.Version() == e.tableVersion && SameSize(c.ShapeFor(e.worldScale), e.builtShape);
+    return AsBuilt(e) && c.GetNode().TransformStamp() == e.poseStamp && c.Center() == e.poseCenter &&
+           SameSize(c.ShapeFor(e.worldScale), e.builtShape);
+  }
+
+  // The collider is enabled, and its body's owner, its node's parent and layer, its trigger flag
+  // and the layer table are those it was last built with.
+  bool AsBuilt(const PhysicsBody& e) const {
+    const Collider& c = *e.collider;
+    const Node& node = c.GetNode();
+    return e.epoch == epoch && c.IsActiveAndEnabled() && node.Parent() == e.parent && node.Layer() == e.layer &&
+           c.IsTrigger() == e.trigger && e.owner == e.builtOwner && layers.Version() == e.tableVersion;
   }
 
   // One Bullet shape per distinct primitive: a level's volumes mostly share a few sizes, and Bullet
@@ -607,7 +619,7 @@ struct PhysicsWorld::Impl {
     Node& node = c.GetNode();
     if (e.clear) {
       if (StillClear(e)) return;
-      Unclear(e);  // back into the step, before what changed is brought in line
+      ReturnToStep(e);  // before what changed is brought in line
     }
     if (!c.IsActiveAndEnabled()) {
       Leave(e);
@@ -794,16 +806,8 @@ struct PhysicsWorld::Impl {
     const Rigidbody* rb = e.rigidbody.Get();
     return rb && !rb->IsKinematic() && !rb->_velocityDirty && rb->_pendingForce == Vec3(0) &&
            rb->Mass() == e.builtMass && rb->UseGravity() == e.builtGravity && rb->FreezeRotation() == e.builtFreeze &&
-           c.IsActiveAndEnabled() && e.epoch == epoch && node.Parent() == e.parent && node.Layer() == e.layer &&
-           c.IsTrigger() == e.trigger && e.owner == e.builtOwner && layers.Version() == e.tableVersion &&
-           c.SettingsVersion() == e.clearSettings && node.LocalScale() == e.clearScale &&
+           AsBuilt(e) && c.SettingsVersion() == e.clearSettings && node.LocalScale() == e.clearScale &&
            node.LocalPosition() == e.lastPos && node.LocalRotation() == e.lastRot;
-  }
-
-  void Unclear(PhysicsBody& e) {
-    e.clear = false;
-    e.body->forceActivationState(ACTIVE_TAG);
-    e.body->setDeactivationTime(0);
   }
 
   // A dynamic body that is falling, is in no broadphase pair and is below everything its layer
