@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,11 +29,26 @@ bool HasDisplay() {
 
 namespace {
 
+// Mesa's software rasterizer starts a thread per core, each faulting in its own share of a new
+// framebuffer; for an offscreen context, which draws a few frames, that start costs more than
+// the threads save. On a 15-core host 4 threads bring the first cleared 1080x1920 frame in
+// 57 ms instead of 93 ms and draw a 540x960 game frame no slower. A value the user set wins;
+// hardware drivers ignore it. Runs before the driver loads, on the thread that starts video,
+// while the game's own threads (which never read the environment) may already run.
+void CapSoftwareRasterThreads() {
+  constexpr unsigned kOffscreenThreads = 4;
+  if (std::getenv("LP_NUM_THREADS") || std::thread::hardware_concurrency() <= kOffscreenThreads) return;
+  setenv("LP_NUM_THREADS", std::to_string(kOffscreenThreads).c_str(), 0);
+}
+
 // Starts SDL video for a window of `o` (a cheap step: the driver loads when the window opens).
 bool StartVideo(const WindowOptions& o, std::string& error) {
   // Offscreen windows take SDL's offscreen driver (EGL, no display) unless video is up already.
   const bool forceOffscreen = !SDL_WasInit(SDL_INIT_VIDEO) && o.offscreen;
-  if (forceOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (forceOffscreen) {
+    CapSoftwareRasterThreads();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  }
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (forceOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {
