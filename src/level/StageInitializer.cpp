@@ -372,7 +372,7 @@ void StageInitializer::PublishReport(bool cleared) {
   r.bonus = cleared && _clearPanel->BonusGranted();
   r.bonusCoins = r.bonus ? _clearPanel->BonusCoins() : 0;
   // Each ended level is a restore point: a store damaged later loses at most the level under way.
-  GetEngine().Get<PrefsService>().Store().Backup();
+  GetEngine().Get<PrefsService>().Store().BackupSoon();
   _pendingReport = r;
   _reportPending = true;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -26,16 +28,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Folds the write-ahead log back into the store on a thread and connection of its own. SQLite would
-// otherwise do it inside the commit that takes the log past its size (a few milliseconds of
-// writing and syncing on the calling thread). A passive checkpoint waits for no reader or writer,
-// and commits stay durable: each is in the log, which the OS holds, when the set returns.
-struct Checkpointer {
+std::string WriteBackup(sqlite3* from, const std::string& target);
+
+// The store's worker: a thread and a connection of its own that fold the write-ahead log back into
+// the store and write the backups, the two jobs that sync files. SQLite would otherwise checkpoint
+// inside the commit that takes the log past its size, and a backup would create, sync and rename
+// a file on the calling thread: a few milliseconds either way. A passive checkpoint waits for no
+// reader or writer, and commits stay durable: each is in the log, which the OS holds, when the set
+// returns. The worker reads what every set has committed, so its backup is the caller's store.
+struct StoreWorker {
   // Pages in the log after which a checkpoint is asked for (SQLite's own default).
   static constexpr int kPages = 1000;
 
-  explicit Checkpointer(const std::string& path) : path(path), thread([this] { Run(); }) {}
-  ~Checkpointer() {
+  explicit StoreWorker(const std::string& path)
+      : path(path), backupPath(path + Prefs::kBackupSuffix), thread([this] { Run(); }) {}
+  ~StoreWorker() { Stop(); }
+
+  // Writes a backup still asked for, then ends the thread.
+  void Stop() {
+    if (!thread.joinable()) return;
     {
       std::lock_guard lock(mutex);
       stop = true;
@@ -48,73 +59,142 @@ struct Checkpointer {
   // starts over at a commit after a checkpoint that caught up; during a burst of sets it cannot,
   // so the next checkpoint is asked for once another kPages have been written.
   static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
-    auto& c = *static_cast<Checkpointer*>(self);
-    if (pages + kPages < c.askAt) c.askAt = kPages;
-    if (pages >= c.askAt) {
-      c.askAt = pages + kPages;
-      c.Ask();
+    auto& w = *static_cast<StoreWorker*>(self);
+    if (w.failed.load(std::memory_order_relaxed)) w.LogFailures();
+    if (pages + kPages < w.askAt) w.askAt = kPages;
+    if (pages >= w.askAt) {
+      w.askAt = pages + kPages;
+      w.AskCheckpoint();
     }
     return SQLITE_OK;
   }
 
-  // Main thread. A failure of the worker is logged here, so log lines (and the trace they reach)
-  // only ever come from the main thread.
-  void Ask() {
-    std::string failed;
-    bool notify = false;
+  // Main thread, as are the two below.
+  void AskCheckpoint() {
     {
       std::lock_guard lock(mutex);
-      failed.swap(failure);
-      notify = !asked;
-      asked = true;
+      if (checkpointAsked) return;
+      checkpointAsked = true;
     }
-    if (!failed.empty()) Log::Warning(failed);
-    if (notify) wake.notify_one();
+    wake.notify_one();
   }
 
-  void Fail(std::string why) {
-    if (reported) return;
-    reported = true;
-    std::lock_guard lock(mutex);
-    failure = std::move(why);
+  // A backup of the store as it is now: a ticket for WaitForBackup. Backups asked for while one
+  // waits are the same copy, which is made after the last of them.
+  std::uint64_t AskBackup() {
+    std::uint64_t ticket = 0;
+    {
+      std::lock_guard lock(mutex);
+      ticket = ++backupsAsked;
+    }
+    wake.notify_one();
+    return ticket;
+  }
+
+  // Waits until the backup of `ticket` is written: true if it was (the failure waits in
+  // LogFailures). The caller asked for no other meanwhile, so the last one written is its own.
+  bool WaitForBackup(std::uint64_t ticket) {
+    std::unique_lock lock(mutex);
+    written.wait(lock, [&] { return backupsDone >= ticket; });
+    return lastBackupError.empty();
+  }
+
+  // Waits for every backup asked for so far.
+  void WaitForBackups() {
+    std::unique_lock lock(mutex);
+    written.wait(lock, [&] { return backupsDone >= backupsAsked; });
+  }
+
+  // Logs what failed on the worker since the last call: log lines (and the trace they reach)
+  // only ever come from the main thread.
+  void LogFailures() {
+    std::vector<Failure> lines;
+    {
+      std::lock_guard lock(mutex);
+      lines.swap(failures);
+      failed.store(false, std::memory_order_relaxed);
+    }
+    for (const Failure& f : lines) f.error ? Log::Error(f.line) : Log::Warning(f.line);
   }
 
   void Run() {
     sqlite3* db = nullptr;
     for (;;) {
+      bool checkpoint = false;
+      std::uint64_t backup = 0;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return asked || stop; });
-        if (stop) break;
-        asked = false;
+        wake.wait(lock, [this] { return checkpointAsked || backupsAsked > backupsDone || stop; });
+        checkpoint = checkpointAsked && !stop;
+        checkpointAsked = false;
+        if (backupsAsked > backupsDone) backup = backupsAsked;
+        if (stop && !backup) break;
       }
-      if (!db && !Open(db)) continue;
-      const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY) Fail("Prefs: cannot checkpoint " + path + ": " + sqlite3_errmsg(db));
+      std::string openError;
+      if (!db) Open(db, openError);
+      if (checkpoint && db) {
+        const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && !checkpointReported) {
+          checkpointReported = true;
+          Fail("Prefs: cannot checkpoint " + path + ": " + sqlite3_errmsg(db), false);
+        }
+      } else if (checkpoint && !checkpointReported) {
+        checkpointReported = true;
+        Fail("Prefs: cannot open " + path + " to checkpoint it: " + openError, false);
+      }
+      if (backup) {
+        const std::string error = db ? WriteBackup(db, backupPath) : "cannot open the store: " + openError;
+        std::string line;
+        if (!error.empty()) line = "Prefs: cannot back up " + path + " to " + backupPath + ": " + error;
+        {
+          std::lock_guard lock(mutex);
+          backupsDone = backup;
+          lastBackupError = line;
+        }
+        if (!line.empty()) Fail(std::move(line), true);
+        written.notify_all();
+      }
     }
     sqlite3_close_v2(db);
   }
 
-  bool Open(sqlite3*& db) {
+  bool Open(sqlite3*& db, std::string& error) {
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
       return true;
     }
-    Fail("Prefs: cannot open " + path + " to checkpoint it: " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    error = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     db = nullptr;
     return false;
   }
 
+  // Worker: a line for the main thread to log.
+  void Fail(std::string line, bool error) {
+    std::lock_guard lock(mutex);
+    failures.push_back({std::move(line), error});
+    failed.store(true, std::memory_order_relaxed);
+  }
+
   const std::string path;
+  const std::string backupPath;
   int askAt = kPages;  // main thread only
   std::mutex mutex;
   std::condition_variable wake;
-  bool asked = false;
+  std::condition_variable written;
+  bool checkpointAsked = false;
+  std::uint64_t backupsAsked = 0;
+  std::uint64_t backupsDone = 0;
+  std::string lastBackupError;  // the failure of the backup numbered backupsDone, or ""
   bool stop = false;
-  std::string failure;    // a worker failure not yet logged
-  bool reported = false;  // touched by the worker only
-  std::thread thread;     // last: starts once the rest is built
+  struct Failure {
+    std::string line;
+    bool error;  // else a warning
+  };
+  std::vector<Failure> failures;      // not yet logged
+  std::atomic<bool> failed{false};    // failures is not empty
+  bool checkpointReported = false;    // worker only: a failing checkpoint is reported once
+  std::thread thread;                 // last: starts once the rest is built
 };
 
 }  // namespace
@@ -124,11 +204,15 @@ struct Prefs::Statements {
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* del = nullptr;
-  std::unique_ptr<Checkpointer> checkpointer;  // persistent stores only
+  std::unique_ptr<StoreWorker> worker;  // persistent stores where SQLite has threads
   ~Statements() {
     // The worker's connection closes first, so closing the last one folds the log into the file.
-    if (checkpointer) sqlite3_wal_hook(db, nullptr, nullptr);
-    checkpointer.reset();
+    if (worker) {
+      sqlite3_wal_hook(db, nullptr, nullptr);
+      worker->Stop();
+      worker->LogFailures();
+      worker.reset();
+    }
     sqlite3_finalize(get);
     sqlite3_finalize(set);
     sqlite3_finalize(del);
@@ -218,6 +302,27 @@ std::string CopyDatabase(sqlite3* from, sqlite3* to) {
   if (rc != SQLITE_DONE) return sqlite3_errstr(rc);
   const int code = sqlite3_errcode(to);
   return code == SQLITE_OK || code == SQLITE_DONE ? "" : sqlite3_errmsg(to);
+}
+
+// Writes a copy of `from` to `target` through a temporary file renamed over the old copy, so a
+// kill mid-way leaves the previous copy whole; "" or why it failed.
+std::string WriteBackup(sqlite3* from, const std::string& target) {
+  const std::string temp = target + "-tmp";
+  std::error_code ec;
+  fs::remove(temp, ec);
+  sqlite3* dest = nullptr;
+  std::string error;
+  if (sqlite3_open_v2(temp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    error = dest ? sqlite3_errmsg(dest) : "out of memory";
+  else
+    error = CopyDatabase(from, dest);
+  sqlite3_close_v2(dest);
+  if (error.empty()) {
+    fs::rename(temp, target, ec);
+    if (ec) error = ec.message();
+  }
+  if (!error.empty()) fs::remove(temp, ec);
+  return error;
 }
 
 std::string FileTime(const std::string& path) {
@@ -319,11 +424,11 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
   }
   if (!Exec(db, "PRAGMA synchronous=NORMAL", nullptr, error)) return nullptr;
   if (persistent && sqlite3_threadsafe()) {
-    // Checkpoints leave the committing thread (see Checkpointer); a build of SQLite without
-    // threads (the browser's) keeps checkpointing inside the commit.
+    // Checkpoints and backups leave the calling thread (see StoreWorker); a build of SQLite
+    // without threads (the browser's) keeps checkpointing inside the commit and backs up inline.
     sqlite3_wal_autocheckpoint(db, 0);
-    prefs->_stmt->checkpointer = std::make_unique<Checkpointer>(path);
-    sqlite3_wal_hook(db, &Checkpointer::AfterCommit, prefs->_stmt->checkpointer.get());
+    prefs->_stmt->worker = std::make_unique<StoreWorker>(path);
+    sqlite3_wal_hook(db, &StoreWorker::AfterCommit, prefs->_stmt->worker.get());
   }
   if (!Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
             nullptr, error))
@@ -589,29 +694,31 @@ std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string
 
 bool Prefs::Backup() {
   if (!_persistent) return false;
-  const std::string target = BackupPath();
-  const std::string temp = target + "-tmp";
-  std::error_code ec;
-  fs::remove(temp, ec);
-  sqlite3* dest = nullptr;
-  std::string error;
-  if (sqlite3_open_v2(temp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-    error = dest ? sqlite3_errmsg(dest) : "out of memory";
-  else
-    error = CopyDatabase(_stmt->db, dest);
-  sqlite3_close_v2(dest);
-  if (error.empty()) {
-    fs::rename(temp, target, ec);
-    if (ec) error = ec.message();
+  if (StoreWorker* worker = _stmt->worker.get()) {
+    const bool written = worker->WaitForBackup(worker->AskBackup());
+    worker->LogFailures();
+    return written;
   }
+  const std::string error = WriteBackup(_stmt->db, BackupPath());
   if (error.empty()) return true;
-  fs::remove(temp, ec);
-  Log::Error("Prefs: cannot back up " + _path + " to " + target + ": " + error);
+  Log::Error("Prefs: cannot back up " + _path + " to " + BackupPath() + ": " + error);
   return false;
 }
 
+void Prefs::BackupSoon() {
+  if (!_persistent) return;
+  if (StoreWorker* worker = _stmt->worker.get()) {
+    worker->LogFailures();
+    worker->AskBackup();
+    return;
+  }
+  Backup();
+}
+
 std::optional<int> Prefs::BackupInt(std::string_view key) const {
-  if (_path.empty() || !Exists(BackupPath())) return std::nullopt;
+  if (_path.empty()) return std::nullopt;
+  if (_stmt->worker) _stmt->worker->WaitForBackups();
+  if (!Exists(BackupPath())) return std::nullopt;
   sqlite3* db = nullptr;
   std::optional<int> value;
   const std::string uri = "file:" + BackupPath() + "?mode=ro";

@@ -1,7 +1,7 @@
 #pragma once
 // The key-value preferences store: integers, floats and strings by key, on SQLite in the user dir.
 // Every set is committed before it returns, so a process killed right after keeps the value.
-// Main thread only.
+// Main thread only (the store's own worker thread checkpoints and writes backups).
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +50,12 @@ class Prefs {
 
   /// Copies the whole store to `<store>.backup` with SQLite's online backup, through a
   /// temporary file renamed over the old copy, so a kill mid-way leaves the previous backup
-  /// whole. False (logged) if it cannot be written; in-memory stores have none.
+  /// whole. False (logged) if it cannot be written; in-memory stores have none. Waits for the copy.
   bool Backup();
+  /// Backup() without the wait: the copy is written on the store's worker (where SQLite has
+  /// threads), of the store as it is then, and a failure is logged on a later call here, a later
+  /// set or when the store closes. Closing the store writes a copy still asked for.
+  void BackupSoon();
   /// The backup file, or "" in memory.
   std::string BackupPath() const { return _path.empty() ? "" : _path + kBackupSuffix; }
 

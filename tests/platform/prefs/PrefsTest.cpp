@@ -282,6 +282,40 @@ TEST(PrefsTest, ABackupIsAWholeCopyAndInMemoryStoresHaveNone) {
   EXPECT_FALSE(Prefs::InMemory()->Backup());
 }
 
+// A level's end asks for its backup without waiting for the files to be written and synced.
+TEST(PrefsTest, ABackupAskedForSoonIsWrittenByCloseAndAFailureIsLoggedOnce) {
+  test::TempDir dir;
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    prefs->SetInt("TotalCoin", 7);
+    prefs->BackupSoon();
+    EXPECT_EQ(prefs->BackupInt("TotalCoin"), 7) << "reading the backup waits for the copy under way";
+    prefs->SetInt("TotalCoin", 8);
+    prefs->BackupSoon();
+  }
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    EXPECT_EQ(prefs->BackupInt("TotalCoin"), 8) << "closing the store writes the copy still asked for";
+    EXPECT_FALSE(fs::exists(prefs->BackupPath() + "-tmp"));
+  }
+  // A folder where the backup goes: the copy cannot be renamed over it.
+  const std::string target = dir.File("prefs.sqlite3.backup");
+  fs::remove(target);
+  fs::create_directories(target + "/in-the-way");
+  LogCapture logs;
+  {
+    auto prefs = Prefs::Open(dir.Path());
+    EXPECT_FALSE(prefs->Backup());
+    EXPECT_EQ(logs.Count(LogLevel::Error, "Prefs: cannot back up "), 1) << "a waited-for failure is logged at once";
+    logs.Clear();
+    prefs->BackupSoon();
+  }
+  EXPECT_EQ(logs.Count(LogLevel::Error, "Prefs: cannot back up "), 1);
+  EXPECT_EQ(logs.Count(LogLevel::Error, target), 1);
+  EXPECT_FALSE(fs::exists(target + "-tmp")) << "the failed copy is removed";
+  EXPECT_TRUE(fs::exists(target + "/in-the-way"));
+}
+
 TEST(PrefsTest, ReadIntRepairsAValueOfTheWrongTypeAndSaysSo) {
   struct Case {
     const char* name;
