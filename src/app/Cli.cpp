@@ -104,13 +104,39 @@ CLI::Validator NonEmpty() {
   return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "must not be empty" : ""; }, "");
 }
 
-void AddCommon(CLI::App& app, CommonOptions& o) {
-  app.add_option("--data", o.dataDir, "data directory")->check(NonEmpty())->check(CLI::ExistingDirectory);
-  app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")->check(NonEmpty());
-  app.add_option("--config", o.configFile, "deployment configuration file")->check(CLI::ExistingFile);
-  app.add_flag("--offline", o.offline, "start with no internet reachability");
-  app.add_option("--width", o.width, "window width")->check(IntegerIn(1, 16384));
-  app.add_option("--height", o.height, "window height")->check(IntegerIn(1, 16384));
+// The common options of one (sub)command, with what was given on its command line.
+struct CommonArgs {
+  CommonOptions values;
+  CLI::Option* data = nullptr;
+  CLI::Option* userDir = nullptr;
+  CLI::Option* config = nullptr;
+  CLI::Option* offline = nullptr;
+  CLI::Option* width = nullptr;
+  CLI::Option* height = nullptr;
+};
+
+void AddCommon(CLI::App& app, CommonArgs& a) {
+  CommonOptions& o = a.values;
+  a.data = app.add_option("--data", o.dataDir, "data directory")->check(NonEmpty())->check(CLI::ExistingDirectory);
+  a.userDir = app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")->check(NonEmpty());
+  a.config = app.add_option("--config", o.configFile, "deployment configuration file")->check(CLI::ExistingFile);
+  a.offline = app.add_flag("--offline", o.offline, "start with no internet reachability");
+  a.width = app.add_option("--width", o.width, "window width")->check(IntegerIn(1, 16384));
+  a.height = app.add_option("--height", o.height, "window height")->check(IntegerIn(1, 16384));
+}
+
+// A common option given before the subcommand's name ("skychain --user-dir D sim") is parsed by
+// the top level; it holds for the subcommand unless the subcommand's own line gives it too.
+CommonOptions WithTopLevel(const CommonArgs& top, const CommonArgs& sub) {
+  CommonOptions o = sub.values;
+  const auto fromTop = [](const CLI::Option* t, const CLI::Option* s) { return t->count() > 0 && s->count() == 0; };
+  if (fromTop(top.data, sub.data)) o.dataDir = top.values.dataDir;
+  if (fromTop(top.userDir, sub.userDir)) o.userDir = top.values.userDir;
+  if (fromTop(top.config, sub.config)) o.configFile = top.values.configFile;
+  if (fromTop(top.offline, sub.offline)) o.offline = top.values.offline;
+  if (fromTop(top.width, sub.width)) o.width = top.values.width;
+  if (fromTop(top.height, sub.height)) o.height = top.values.height;
+  return o;
 }
 
 std::string DefaultUserDir() {
@@ -445,18 +471,19 @@ int RunCli(int argc, char** argv) {
   app.add_flag("--version", version, "print the version and the data folder in use, then exit");
   app.require_subcommand(0, 1);
 
-  CommonOptions playCommon, simCommon, topCommon;
+  CommonArgs playArgs, simArgs, topArgs;
+  CommonOptions& topCommon = topArgs.values;
   SimCliOptions sim;
   std::string validateDir;
 
-  AddCommon(app, topCommon);
+  AddCommon(app, topArgs);
   CLI::App* play = app.add_subcommand("play", "play in a window (the default)");
-  AddCommon(*play, playCommon);
+  AddCommon(*play, playArgs);
   std::string playScene;
   play->add_option("--scene", playScene, "scene to start in (default: the boot scene)");
 
   CLI::App* simCmd = app.add_subcommand("sim", "run headless at a fixed frame time");
-  AddCommon(*simCmd, simCommon);
+  AddCommon(*simCmd, simArgs);
   auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames));
   simCmd->add_option("--seconds", sim.seconds, "game seconds to run")
       ->check(RealIn(1e-6, kMaxFrames / 60.0))
@@ -491,8 +518,8 @@ int RunCli(int argc, char** argv) {
       ->excludes(replayOpt);
 
   CLI::App* preview = app.add_subcommand("preview", "draw a square still of a scene to a PNG (the icons)");
-  CommonOptions previewCommon;
-  AddCommon(*preview, previewCommon);
+  CommonArgs previewArgs;
+  AddCommon(*preview, previewArgs);
   std::string previewScene = "Icon", previewOut;
   int previewSize = 256, previewFrames = 30;
   preview->add_option("--scene", previewScene, "scene to draw (default Icon)");
@@ -534,24 +561,31 @@ int RunCli(int argc, char** argv) {
     std::cout << VersionText(topCommon.dataDir) << "\n";
     return 0;
   }
-  if (simCmd->parsed()) return RunSim(simCommon, sim);
-  if (preview->parsed())
+  if (simCmd->parsed()) {
+    CommonOptions simCommon = WithTopLevel(topArgs, simArgs);
+    return RunSim(simCommon, sim);
+  }
+  if (preview->parsed()) {
+    CommonOptions previewCommon = WithTopLevel(topArgs, previewArgs);
     return RunPreview(previewCommon, previewScene, previewSize, previewFrames, previewStage, previewOut);
+  }
   if (reportCmd->parsed()) {
     CommonOptions reportCommon;
-    reportCommon.dataDir = reportOptions.dataDir;
+    reportCommon.dataDir = reportOptions.dataDir.empty() ? topCommon.dataDir : reportOptions.dataDir;
     if (!ResolveDataDir(reportCommon)) return 2;
     reportOptions.dataDir = reportCommon.dataDir;
     return RunLevelReport(reportOptions, std::cout, std::cerr);
   }
   if (validate->parsed()) {
     if (!validateDir.empty()) topCommon.dataDir = validateDir;
+    if (validateConfig.empty()) validateConfig = topCommon.configFile;
     if (!ResolveDataDir(topCommon)) return 2;
     // Beside each file on its own, what starting the game from this data dir needs.
     AddDataValidator(ValidateGameStart);
     return RunValidate(topCommon.dataDir, std::cout, std::cerr, validateConfig);
   }
-  return RunPlay(play->parsed() ? playCommon : topCommon, playScene);
+  CommonOptions playCommon = play->parsed() ? WithTopLevel(topArgs, playArgs) : topCommon;
+  return RunPlay(playCommon, playScene);
 }
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every bad flag value is refused before anything runs: exit 2 and a line naming the flag.
+# Every bad flag value is refused before anything runs: exit 2 and a line naming the flag; and
+# the common options mean the same before the subcommand's name as after it.
 # Usage: BadArguments.sh SKYCHAIN TMPDIR
 set -uo pipefail
 bin=$1
@@ -40,10 +41,17 @@ done <<CASES
 --data|sim --data $tmp/no-such-dir --user-dir $tmp/u
 --user-dir|sim --frames 1 --user-dir=
 --size|preview --size 0 $tmp/x.png
+--data|--data $tmp/no-such-dir sim --frames 1 --user-dir $tmp/u
 CASES
 # A user dir that cannot be made (a file in the way) is refused too.
 touch "$tmp/a-file"
 out=$("$bin" sim --frames 1 --user-dir "$tmp/a-file/sub" 2>&1)
 rc=$?
 [[ $rc -eq 2 && "$out" == *"user dir"* ]] || { echo "FAIL: a user dir under a file: exit $rc: $out"; failed=1; }
+# A common option before the subcommand's name is the subcommand's, not silently dropped (which
+# would play in the player's own user dir); the subcommand's own line wins.
+"$bin" --user-dir "$tmp/before" sim --frames 1 >/dev/null 2>&1
+[[ -f "$tmp/before/prefs.sqlite3" ]] || { echo "FAIL: --user-dir before sim was not used"; failed=1; }
+"$bin" --user-dir "$tmp/outer" sim --frames 1 --user-dir "$tmp/inner" >/dev/null 2>&1
+[[ -f "$tmp/inner/prefs.sqlite3" && ! -e "$tmp/outer" ]] || { echo "FAIL: sim's own --user-dir did not win"; failed=1; }
 exit $failed
