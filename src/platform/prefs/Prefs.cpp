@@ -9,15 +9,15 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WriteBackup(sqlite3* from, const std::string& target);
+std::string WriteBackup(sqlite3* from, const std::string& store, const std::string& target);
 
 // The store's worker: a thread and a connection of its own that fold the write-ahead log back into
 // the store and write the backups, the two jobs that sync files. SQLite would otherwise checkpoint
@@ -69,7 +69,7 @@ struct StoreWorker {
     return SQLITE_OK;
   }
 
-  // Main thread, as are the two below.
+  // Main thread, as are AskBackup, WaitForBackups and LogFailures.
   void AskCheckpoint() {
     {
       std::lock_guard lock(mutex);
@@ -79,30 +79,22 @@ struct StoreWorker {
     wake.notify_one();
   }
 
-  // A backup of the store as it is now: a ticket for WaitForBackup. Backups asked for while one
-  // waits are the same copy, which is made after the last of them.
-  std::uint64_t AskBackup() {
-    std::uint64_t ticket = 0;
+  // A backup of the store as it is now. Backups asked for while one waits are the same copy,
+  // which is made after the last of them.
+  void AskBackup() {
     {
       std::lock_guard lock(mutex);
-      ticket = ++backupsAsked;
+      ++backupsAsked;
     }
     wake.notify_one();
-    return ticket;
   }
 
-  // Waits until the backup of `ticket` is written: true if it was (the failure waits in
-  // LogFailures). The caller asked for no other meanwhile, so the last one written is its own.
-  bool WaitForBackup(std::uint64_t ticket) {
-    std::unique_lock lock(mutex);
-    written.wait(lock, [&] { return backupsDone >= ticket; });
-    return lastBackupError.empty();
-  }
-
-  // Waits for every backup asked for so far.
-  void WaitForBackups() {
+  // Waits for every backup asked for so far; true if the last one written was (a failure waits
+  // in LogFailures).
+  bool WaitForBackups() {
     std::unique_lock lock(mutex);
     written.wait(lock, [&] { return backupsDone >= backupsAsked; });
+    return !lastBackupFailed;
   }
 
   // Logs what failed on the worker since the last call: log lines (and the trace they reach)
@@ -143,13 +135,13 @@ struct StoreWorker {
         Fail("Prefs: cannot open " + path + " to checkpoint it: " + openError, false);
       }
       if (backup) {
-        const std::string error = db ? WriteBackup(db, backupPath) : "cannot open the store: " + openError;
-        std::string line;
-        if (!error.empty()) line = "Prefs: cannot back up " + path + " to " + backupPath + ": " + error;
+        std::string line =
+            db ? WriteBackup(db, path, backupPath)
+               : "Prefs: cannot back up " + path + " to " + backupPath + ": cannot open the store: " + openError;
         {
           std::lock_guard lock(mutex);
           backupsDone = backup;
-          lastBackupError = line;
+          lastBackupFailed = !line.empty();
         }
         if (!line.empty()) Fail(std::move(line), true);
         written.notify_all();
@@ -185,16 +177,16 @@ struct StoreWorker {
   bool checkpointAsked = false;
   std::uint64_t backupsAsked = 0;
   std::uint64_t backupsDone = 0;
-  std::string lastBackupError;  // the failure of the backup numbered backupsDone, or ""
+  bool lastBackupFailed = false;  // the backup numbered backupsDone
   bool stop = false;
   struct Failure {
     std::string line;
     bool error;  // else a warning
   };
-  std::vector<Failure> failures;      // not yet logged
-  std::atomic<bool> failed{false};    // failures is not empty
-  bool checkpointReported = false;    // worker only: a failing checkpoint is reported once
-  std::thread thread;                 // last: starts once the rest is built
+  std::vector<Failure> failures;    // not yet logged
+  std::atomic<bool> failed{false};  // failures is not empty
+  bool checkpointReported = false;  // worker only: a failing checkpoint is reported once
+  std::thread thread;               // last: starts once the rest is built
 };
 
 }  // namespace
@@ -221,7 +213,6 @@ struct Prefs::Statements {
   /// Steps a prepared write; false (logged) if it did not complete.
   bool Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const;
 };
-
 
 namespace {
 
@@ -304,9 +295,9 @@ std::string CopyDatabase(sqlite3* from, sqlite3* to) {
   return code == SQLITE_OK || code == SQLITE_DONE ? "" : sqlite3_errmsg(to);
 }
 
-// Writes a copy of `from` to `target` through a temporary file renamed over the old copy, so a
-// kill mid-way leaves the previous copy whole; "" or why it failed.
-std::string WriteBackup(sqlite3* from, const std::string& target) {
+// Writes a copy of `from` (the store at `store`) to `target` through a temporary file renamed over
+// the old copy, so a kill mid-way leaves the previous copy whole; "" or the line that says why not.
+std::string WriteBackup(sqlite3* from, const std::string& store, const std::string& target) {
   const std::string temp = target + "-tmp";
   std::error_code ec;
   fs::remove(temp, ec);
@@ -321,8 +312,9 @@ std::string WriteBackup(sqlite3* from, const std::string& target) {
     fs::rename(temp, target, ec);
     if (ec) error = ec.message();
   }
-  if (!error.empty()) fs::remove(temp, ec);
-  return error;
+  if (error.empty()) return "";
+  fs::remove(temp, ec);
+  return "Prefs: cannot back up " + store + " to " + target + ": " + error;
 }
 
 std::string FileTime(const std::string& path) {
@@ -695,13 +687,14 @@ std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string
 bool Prefs::Backup() {
   if (!_persistent) return false;
   if (StoreWorker* worker = _stmt->worker.get()) {
-    const bool written = worker->WaitForBackup(worker->AskBackup());
+    worker->AskBackup();
+    const bool written = worker->WaitForBackups();
     worker->LogFailures();
     return written;
   }
-  const std::string error = WriteBackup(_stmt->db, BackupPath());
-  if (error.empty()) return true;
-  Log::Error("Prefs: cannot back up " + _path + " to " + BackupPath() + ": " + error);
+  const std::string failure = WriteBackup(_stmt->db, _path, BackupPath());
+  if (failure.empty()) return true;
+  Log::Error(failure);
   return false;
 }
 
