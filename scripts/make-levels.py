@@ -84,14 +84,15 @@ def ruler(name, x, y0, y1, z, first, step):
     while at < hi - lo - 1e-3:
         size = min(first if i == 0 else step, hi - lo - at)
         mid = hi - at - size / 2 if down else lo + at + size / 2
-        parts.append(box(f"{name}Piece", [x, mid, z], [0.1, size, 0.1], HAZARD if i % 2 == 0 else RULER))
+        parts.append(box(f"{name}{i}", [x, mid, z], [0.1, size, 0.1], HAZARD if i % 2 == 0 else RULER))
         at += size
         i += 1
     return parts
 
 
-def numbered(nodes):
-    return [dict(n, name=n["name"] + str(i)) for i, n in enumerate(nodes)]
+def hanger(parts=None, name="Hanger"):
+    """What holds a hazard up: its pieces, placed in the block's frame; seen, never touched."""
+    return {"name": name, "children": parts if parts is not None else []}
 
 
 def kind(depth, width):
@@ -141,7 +142,6 @@ class Rails:
             self.points.append((x + dx, y + dy, z + dz))
         self.waitings = []
         self.hazards = []
-        self.hangers = []  # what holds the hazards up: seen, never touched
 
     def at(self, z):
         """The rail point at z (x and y interpolated)."""
@@ -173,16 +173,21 @@ class Rails:
         look = kind(depth, width)
         self.hazards.append({"template": look, "position": r3([rx + x, y, z]),
                              "scale": r3([width / 2, 1, 1])})
-        sides = [-1, 1] if width >= 3.5 or look == LOW_BAR else [1 if x > 0 else -1]
-        for s in sides:
+        ends = [-1, 1] if width >= 3.5 else [1 if x > 0 else -1]
+        sides = [-1, 1] if look == LOW_BAR else ends
+        holders = [hanger() for _ in ends]
+        for k, s in enumerate(sides):
+            parts = holders[min(k, len(holders) - 1)]["children"]
+            side = "L" if s < 0 else "R"
             if look == LOW_BAR:
-                self.hangers += ruler("Hanger", rx + 1.95 * s, ry, y, z, CHAIN_TOP, CHAIN_STEP)
+                parts += ruler("Piece" + side, rx + 1.95 * s, ry, y, z, CHAIN_TOP, CHAIN_STEP)
             else:
-                self.hangers.append(box("Hanger", [rx + 1.95 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER))
-            # A low bar narrower than the rails reaches its hanger on an arm.
+                parts.append(box("Rod" + side, [rx + 1.95 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER))
+            # A bar that stops short of its side reaches the hanger on an arm.
             reach = abs(rx + 1.95 * s - (rx + x + s * width / 2))
             if reach > 0.05:
-                self.hangers.append(box("Arm", [rx + 1.95 * s - s * reach / 2, y, z], [reach, 0.1, 0.1], HANGER))
+                parts.append(box("Arm" + side, [rx + 1.95 * s - s * reach / 2, y, z], [reach, 0.1, 0.1], HANGER))
+        self.hazards += holders
         return self
 
     def ledge(self, x, depth, z):
@@ -192,7 +197,7 @@ class Rails:
         y = ry + depth
         self.hazards.append(box("Ledge", [rx + x + 0.275 * s, y - 0.1, z], [1.45, 0.2, 1.4], LEDGE, collider=True,
                                 shadow=True))
-        self.hangers.append(box("Hanger", [rx + 2.0 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER))
+        self.hazards.append(hanger([box("Rod", [rx + 2.0 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER)]))
         self.hazards.append({"template": "humans/enemy", "position": r3([rx + x, y, z]), "euler": [0, 180, 0]})
         return self
 
@@ -236,8 +241,7 @@ class Rails:
                              {"name": "Track", "children": track},
                              {"template": "parts/pole", "name": "Poll", "position": [0, 0, 0]},
                              {"name": "Waitings", "children": waitings},
-                             {"name": "Hazards", "children": hazards},
-                             {"name": "Hangers", "children": numbered(self.hangers)}]}
+                             {"name": "Hazards", "children": hazards}]}
 
 
 def roof_surface(length, colour):
@@ -267,7 +271,6 @@ class Roofs:
         self.roofs = roofs
         self.waitings = []
         self.hazards = []
-        self.hangers = []  # what holds the hazards up: seen, never touched
 
     def at(self, z):
         for z0, z1, y in self.roofs:
@@ -303,9 +306,9 @@ class Roofs:
         for s in (-1, 1):
             px = x + s * (width / 2 + 0.05)
             if look == LOW_BAR:
-                self.hangers += ruler("Post", px, roof, y, z, TOWER_BASE, TOWER_STEP)
+                self.hazards.append(hanger(ruler("Piece", px, roof, y, z, TOWER_BASE, TOWER_STEP), "Post"))
             else:
-                self.hangers.append(box("Post", [px, y / 2 + roof / 2, z], [0.1, height, 0.1], HANGER))
+                self.hazards.append(hanger([box("Rod", [px, y / 2 + roof / 2, z], [0.1, height, 0.1], HANGER)], "Post"))
         return self
 
     def json(self):
@@ -340,8 +343,7 @@ class Roofs:
                                {"type": "BuildingsBlock", "_objects": objects, "_waitings": refs}],
                 "children": [{"name": "Roofs", "children": roofs},
                              {"name": "Waitings", "children": waitings},
-                             {"name": "Hazards", "children": hazards},
-                             {"name": "Hangers", "children": numbered(self.hangers)}]}
+                             {"name": "Hazards", "children": hazards}]}
 
 
 # Depths under the rail of the hanging chain: the top human spans about -1.95..0, each further
