@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/BuildingsBlock.h"
 #include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"

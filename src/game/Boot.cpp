@@ -1,4 +1,4 @@
-#include "app/Boot.h"
+#include "game/Boot.h"
 
 #include <filesystem>
 
@@ -11,7 +11,7 @@
 #include "platform/device/UrlOpener.h"
 #include "platform/fx/Audio.h"
 #include "platform/fx/EffectsSystem.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/render/VirtualCamera.h"
