@@ -13,6 +13,7 @@
 #include "platform/fx/EffectsSystem.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "level/PendingClear.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
@@ -55,7 +56,9 @@ void Boot::Build(Engine& engine) const {
   // 2. Asynchronous calls.
   engine.calls.SetMode(_settings.headless ? CallMode::Sim : CallMode::Play);
   // 3. Stores and data.
-  engine.Get<PrefsService>();
+  // A level cleared when the game last closed (on its panel, or during its ad) counts before the
+  // game scene reads the store.
+  PendingClear::ApplyAtLaunch(engine.Get<PrefsService>().Store());
   engine.Get<PhysicsLayers>();
   engine.Get<TemplateLibrary>();
   // 4. Services with frame hooks.

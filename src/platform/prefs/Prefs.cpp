@@ -804,9 +804,9 @@ void Prefs::OnUnsavedChange(std::function<void(bool unsaved)> listener) {
   if (_unsaved && _unsavedListener) _unsavedListener(true);
 }
 
-bool Prefs::SetInt(std::string_view key, int value) {
+bool Prefs::SetInt(std::string_view key, int value, bool traced) {
   if (!Write(&Statements::set, key, [value](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, value); })) return false;
-  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
+  if (traced && _trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
 
@@ -833,9 +833,9 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
   return true;
 }
 
-bool Prefs::DeleteKey(std::string_view key) {
+bool Prefs::DeleteKey(std::string_view key, bool traced) {
   if (!Write(&Statements::del, key, nullptr)) return false;
-  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
+  if (traced && _trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
   return true;
 }
 

@@ -70,12 +70,13 @@ class Prefs {
   std::string BackupPath() const { return _path.empty() ? "" : _path + kBackupSuffix; }
 
   /// Stores the value under `key` (replacing any value of any type); true once it is committed,
-  /// or held in memory while the file cannot be written (Unsaved()).
-  bool SetInt(std::string_view key, int value);
+  /// or held in memory while the file cannot be written (Unsaved()). `traced` false: no trace
+  /// line (bookkeeping such as a restore point, which the game's own events do not include).
+  bool SetInt(std::string_view key, int value, bool traced = true);
   bool SetFloat(std::string_view key, float value);
   bool SetString(std::string_view key, std::string_view value);
   /// Removes the key; true if the store no longer holds it.
-  bool DeleteKey(std::string_view key);
+  bool DeleteKey(std::string_view key, bool traced = true);
 
   /// One stored value, as Entries() lists it.
   struct Entry {
