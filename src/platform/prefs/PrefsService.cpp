@@ -1,6 +1,5 @@
 #include "platform/prefs/PrefsService.h"
 
-#include "platform/core/Trace.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
@@ -57,8 +56,7 @@ void PrefsService::ShowUnsaved(bool unsaved) {
   Text& text = label.AddComponent<Text>();
   text.SetFontSize(36);
   text.SetColor(Color{1, 1, 1, 1});
-  text.SetText(kUnsavedText);
-  if (_engine.trace.Enabled()) _engine.trace.Emit("text", {{"node", label.Path()}, {"text", kUnsavedText}});
+  text.SetText(kUnsavedText);  // traced, as every text the player reads
 }
 
 }  // namespace sky
