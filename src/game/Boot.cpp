@@ -1,7 +1,10 @@
-#include "app/Boot.h"
+#include "game/Boot.h"
+
+#include "level/PendingClear.h"
 
 #include <filesystem>
 
+#include "level/PendingClear.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
@@ -11,18 +14,19 @@
 #include "platform/device/UrlOpener.h"
 #include "platform/fx/Audio.h"
 #include "platform/fx/EffectsSystem.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "level/PendingClear.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/Haptics.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/sdk/analytics/AnalyticsSdk.h"
 #include "platform/sdk/remoteconfig/RemoteConfigClient.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiSystem.h"
+#include "services/GDPRManager.h"
 
 namespace sky {
 
@@ -59,6 +63,9 @@ void Boot::Build(Engine& engine) const {
   // A level cleared when the game last closed (on its panel, or during its ad) counts before the
   // game scene reads the store.
   PendingClear::ApplyAtLaunch(engine.Get<PrefsService>().Store());
+  // A consent stored by an earlier launch holds from the first frame of the loading scene on;
+  // without it nothing leaves the device until the consent screen's accept.
+  if (engine.Get<PrefsService>().Store().HasKey(GDPRManager::KEY)) engine.Get<Consent>().Give();
   engine.Get<PhysicsLayers>();
   engine.Get<TemplateLibrary>();
   // 4. Services with frame hooks.

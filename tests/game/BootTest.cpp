@@ -4,8 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/PendingClear.h"
@@ -17,6 +16,7 @@
 #include "services/TotalCoin.h"
 #include "support/GameScene.h"
 #include "support/TempDir.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
