@@ -1,7 +1,5 @@
 #include "game/Boot.h"
 
-#include "level/PendingClear.h"
-
 #include <filesystem>
 
 #include "level/PendingClear.h"
