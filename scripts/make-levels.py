@@ -576,6 +576,12 @@ def block_model(js):
                 things.append(Thing("gem", name, p, [0.45, 0.45, 0.45]))
             elif t in ("blocks/parts/waiting", "blocks/parts/roof_waiting"):
                 w = comp(n, "WaitingHuman") or comp(n, "WaitingTower") or {}
+                if kind == "Rails":  # the block snaps the rig onto its rail line at the rig's z
+                    for a, e in legs:
+                        if a[2] <= p[2] <= e[2] and e[2] > a[2]:
+                            f = (p[2] - a[2]) / (e[2] - a[2])
+                            p = [a[k] + (e[k] - a[k]) * f for k in range(3)]
+                            break
                 x, count = p[0] + w.get("_localPosX", 0), len(w.get("_humanPrefs", [HUMAN]))
                 if t == "blocks/parts/waiting":
                     top = p[1] + COPY_RISE - 0.05
@@ -719,6 +725,8 @@ def covered(target, covers, n=8):
 def stage_faults(track, cams):
     faults = []
     for t in track.things:
+        if t.kind not in ("bar", "enemy", "gem", "human"):
+            continue
         when = track.at(t.near)[3]
         if when < QUIET_START:
             faults.append(f"{t.name} ({t.kind}) is met {when:.2f} s after the start, before {QUIET_START:g} s")
