@@ -339,7 +339,7 @@ def blocks():
     b["gen_open_descend"] = r
 
     r = Rails("GenOpenSwing", [(0, 0, 8), (-2.5, 0, 10), (0, 0, L - 18), (2.5, 0, 10), (0, 0, 14), (0, 0, 18)])
-    r.wait(L + 3, 0, 2).wait(L + 16, 0.9, 1).wait(L + 30, -0.9, 1)
+    r.wait(L + 3, 0.9, 2).wait(L + 16, -0.9, 1).wait(L + 30, 0.9, 1)
     r.gems([(0, -1.0, z) for z in (L + 8, L + 12, L + 22, L + 26, L + 34, L + 38)])
     b["gen_open_swing"] = r
 
@@ -350,7 +350,7 @@ def blocks():
     b["gen_open_gems"] = r
 
     r = Rails("GenOpenStep", [(0, 0, 10), (0, -3, 3), (0, 0, L - 13), (0, 0, 12), (0, -3, 3), (0, 0, 12), (0, 0, 14)])
-    r.wait(L + 3, 0.9, 1).wait(L + 20, -0.9, 2).wait(L + 36, 0.9, 1)
+    r.wait(L + 3, -0.9, 1).wait(L + 20, 0.9, 2).wait(L + 36, -0.9, 1)
     r.gems([(0, -1.0, z) for z in (L + 8, L + 14, L + 26, L + 31, L + 40)])
     b["gen_open_step"] = r
 
@@ -722,6 +722,13 @@ def covered(target, covers, n=8):
     return hidden / (n * n)
 
 
+def first_met(track):
+    """What the chain meets first, and in which lane of the rail: an opening's look."""
+    t = min((t for t in track.things if t.kind in ("bar", "enemy", "gem", "human")), key=lambda t: t.near)
+    d = t.centre[0] - track.at(t.near)[1]
+    return t.kind, "centre" if abs(d) < 0.3 else "right" if d > 0 else "left"
+
+
 def stage_faults(track, cams):
     faults = []
     for t in track.things:
@@ -780,10 +787,14 @@ def main():
     cams = {"rail": camera(scene, "Rail"), "roof": camera(scene, "Ground")}
     cache, faults = {}, []
     levels = stages()
+    last = None
     for i, (steps, _) in enumerate(levels):
-        if i and steps[0][0] == levels[i - 1][0][0][0]:
-            faults.append(f"level {i + 1}: opens with {steps[0][0]}, as level {i} does")
-        faults += [f"level {i + 1}: {f}" for f in stage_faults(lay_out(steps, args.data, cache, generated), cams)]
+        track = lay_out(steps, args.data, cache, generated)
+        opens = (steps[0][0], first_met(track))
+        if last and (opens[0] == last[0] or opens[1] == last[1]):
+            faults.append(f"level {i + 1}: opens as level {i} does ({steps[0][0]}, first a {' on the '.join(opens[1])})")
+        last = opens
+        faults += [f"level {i + 1}: {f}" for f in stage_faults(track, cams)]
     for f in faults:
         print(f)
     if faults:

@@ -312,11 +312,12 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
   engine.Frame(1 / 60.f);
   const std::vector<StageCreateEvent> stages = StageDataListM::Singleton->CreateDatas;
   const PlayerController& steer = *driver->_pController;
+  std::string lastOpening;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     SCOPED_TRACE("level " + std::to_string(i + 1));
     if (i > 0)
       EXPECT_NE(stages[i].Events.front()._Block.name, stages[i - 1].Events.front()._Block.name)
-          << "opens as the level before";
+          << "opens with the block the level before opens with";
     driver->_playerGroup->Transform().SetParent(nullptr, true);
     driver->Clean();
     ClearedLevel::SetValue(static_cast<int>(i));
@@ -361,6 +362,20 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
       }
     }
     ASSERT_FALSE(track.legs.empty());
+
+    // The opening as it looks: what the chain meets first, and in which lane of the rail.
+    const auto first = std::min_element(things.begin(), things.end(), [](const Thing& a, const Thing& b) {
+      return a.meets != b.meets ? a.meets : a.Near() < b.Near();
+    });
+    ASSERT_TRUE(first != things.end() && first->meets);
+    Vec3 rail;
+    float unused;
+    track.At(first->Near(), rail, unused);
+    const float lane = first->centre.x - rail.x;
+    const std::string opening = std::string(first->hazard ? "hazard" : first->waiting ? "waiting human" : "gem") +
+                                (std::abs(lane) < 0.3f ? " in the centre" : lane > 0 ? " on the right" : " on the left");
+    EXPECT_NE(opening, lastOpening) << "the level before opens with a " << opening << " too";
+    lastOpening = opening;
 
     for (const Thing& t : things) {
       Vec3 p;
