@@ -2,10 +2,13 @@
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
 // game's trace and the pixels agree), a level ends, a tap on its panel goes on to the next, after
 // a reload the coin total is kept and a tap starts that next level;
-// a browser whose IndexedDB cannot open still plays, after one warning. Prints the time to the
-// first frames and the frame rate (figures, not limits).
+// a browser whose IndexedDB cannot open still plays, after one warning. A phone page that is hidden
+// (frozen by the browser) reports the background, stands still and draws nothing, and goes on where
+// it was when shown. Prints the time to the first frames, the frame rate and the CPU a hidden page
+// costs (figures, not limits).
 // Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
 import { spawn } from 'node:child_process';
+import os from 'node:os';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -46,9 +49,68 @@ const url = await new Promise((resolve, reject) => {
   server.on('exit', () => reject(new Error('the web server ended')));
 });
 
+const chromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'];
+// A Chromium started here and attached to without Playwright's defaults: Playwright keeps the
+// pages it makes "visible" whatever happens (focus emulation), so only this one's own tab can
+// really be hidden. It is a phone through the DevTools protocol.
+async function rawChromium() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'skychain-browser-'));
+  const proc = spawn(chromium, ['--headless', '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-first-run',
+    '--no-default-browser-check', ...chromiumArgs, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = '';
+    proc.stderr.on('data', (d) => {
+      text += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    proc.on('exit', () => reject(new Error('Chromium ended before it listened: ' + text.slice(-400))));
+  });
+  const raw = await playwright.chromium.connectOverCDP(endpoint, { noDefaults: true });
+  const page = raw.contexts()[0].pages()[0];
+  const cdp = await raw.contexts()[0].newCDPSession(page);
+  const close = async () => {
+    await raw.close().catch(() => {});
+    proc.kill();
+    await new Promise((done) => (proc.exitCode !== null ? done() : proc.on('exit', done)));
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { proc, page, cdp, close };
+}
+async function emulatePhone(cdp, width, height) {
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 2, mobile: true });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+// CPU seconds used so far by a process and everything it started (Chromium's renderer, GPU and
+// utility processes), from /proc.
+function cpuSeconds(root) {
+  const parent = new Map(), used = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(pid), Number(f[1]));
+    used.set(Number(pid), Number(f[11]) + Number(f[12]));
+  }
+  let ticks = 0;
+  for (const [pid, t] of used) {
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p === root) {
+        ticks += t;
+        break;
+      }
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
+
 const browser = await playwright.chromium.launch({
   executablePath: chromium,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  args: chromiumArgs,
 });
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 const context = await browser.newContext(phone);
@@ -154,6 +216,25 @@ function gameRows() {
   while (bottom > c.height * 3 / 4 && band(bottom, bottomRef)) --bottom;
   return { top: top / c.height, bottom: (bottom + 1) / c.height };
 }
+// The middle of the green button on the screen (Next, Retry), in page pixels; null if none.
+function greenButton() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
+  let sx = 0, sy = 0, n = 0;
+  for (let y = 0; y < height; y += 2)
+    for (let x = 0; x < width; x += 2) {
+      const i = (y * width + x) * 4, r = data[i], gr = data[i + 1], b = data[i + 2];
+      if (gr > 150 && r < 90 && b < 130 && gr - r > 80) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  const r = c.getBoundingClientRect();
+  return n < 100 ? null : { x: r.left + (sx / n) * (r.width / width), y: r.top + (sy / n) * (r.height / height) };
+}
 // Display frames per second over `ms` (the game draws once per animation frame).
 const fps = (ms) => page.evaluate((ms) => new Promise((done) => {
   let frames = 0;
@@ -194,9 +275,11 @@ try {
 
   const box = await page.locator('#canvas').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height * 0.6;
-  // A fresh browser profile is a first launch: the consent screen's Accept (65% down the
-  // canvas) comes first, then a tap on the level starts it.
-  await page.touchscreen.tap(cx, box.y + box.height * 0.65);
+  // A fresh browser profile is a first launch: the consent screen's Accept (its green button)
+  // comes first, then a tap on the level starts it.
+  const accept = await page.evaluate(greenButton);
+  if (!accept) fail('no Accept button on the consent screen');
+  await page.touchscreen.tap(accept.x, accept.y);
   await waitFor('the consent screen accepting a tap', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10);
   await page.waitForTimeout(500);
   await page.touchscreen.tap(cx, cy);
@@ -248,9 +331,10 @@ try {
   const isPanelButton = (e) => e.type === 'click' && /ClearPanel\/Window\/NextButton$|FailurePanel\/Window\/RetryButton$/.test(e.path);
   const isPoleStart = (e) => e.type === 'pole' && e.event === 'start';
   const buttonsBefore = await count(isPanelButton);
-  // Next and Retry sit at the same place, 58% down the game's part of the canvas.
-  const rows = await page.evaluate(gameRows);
-  await touch('touchStart', cx, box.y + box.height * (rows.top + 0.58 * (rows.bottom - rows.top)));
+  // Next and Retry are the panel's green button.
+  const button = await page.evaluate(greenButton);
+  if (!button) fail(`no green button on the ${ended.panel}`);
+  await touch('touchStart', button.x, button.y);
   await page.waitForTimeout(100);
   await touch('touchEnd', 0, 0);
   await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
@@ -291,7 +375,9 @@ try {
   if (fresh > 0) fail(`with IndexedDB blocked the game started with ${fresh} coins`);
   const box2 = await page2.locator('#canvas').boundingBox();
   const mx = box2.x + box2.width / 2, my = box2.y + box2.height * 0.6;
-  await page2.mouse.click(mx, box2.y + box2.height * 0.65);
+  const accept2 = await page2.evaluate(greenButton);
+  if (!accept2) fail('no Accept button on the consent screen (desktop)');
+  await page2.mouse.click(accept2.x, accept2.y);
   await waitFor('the consent screen accepting a click', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10, page2);
   await page2.waitForTimeout(500);
   await page2.mouse.click(mx, my);
@@ -312,6 +398,57 @@ try {
   if (warnings.length !== 1 || !/saved progress cannot be read/.test(warnings[0]))
     fail(`with IndexedDB blocked: ${warnings.length} warnings (${warnings.join(' | ')})`);
   await blocked.close();
+
+  // A phone page in the middle of a level, hidden: the browser freezes it (its code stops), then
+  // lets it run hidden, then shows it. The background report comes at once, no frame runs while
+  // hidden, and game time goes on from where it stood.
+  const phone2 = await rawChromium();
+  try {
+    const p = phone2.page;
+    p.on('pageerror', (e) => consoleLines.push('pageerror (hidden test): ' + e.message));
+    await emulatePhone(phone2.cdp, 390, 844);
+    await p.goto(url);
+    await waitFor('game scene on the phone that is hidden', isScene('GameScene'), 120, p);
+    // The bot accepts the consent screen and starts the level; the level plays on by itself.
+    await p.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
+    await waitFor('the pole starting on the phone that is hidden', isPoleStart, 60, p);
+    await p.waitForTimeout(1500);
+    const lastT = async () => (await trace(p)).reduce((t, e) => Math.max(t, e.t), 0);
+    const cpuVisible0 = cpuSeconds(phone2.proc.pid);
+    await p.waitForTimeout(3000);
+    const cpuVisible = (cpuSeconds(phone2.proc.pid) - cpuVisible0) / 3;
+    const hiddenAt = Date.now();
+    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await p.waitForTimeout(2000);
+    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'active' });  // running, still hidden
+    const cpuHidden0 = cpuSeconds(phone2.proc.pid);
+    await p.waitForTimeout(3000);
+    const cpuHidden = (cpuSeconds(phone2.proc.pid) - cpuHidden0) / 3;
+    const whileHidden = await trace(p);
+    if (!(await p.evaluate(() => document.hidden))) fail('the page did not become hidden');
+    await phone2.cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });  // shown again
+    const hiddenFor = (Date.now() - hiddenAt) / 1000;
+    await p.waitForTimeout(1500);
+    const events = await trace(p);
+    const app = events.filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
+    const bg = app.find((e) => e.event === 'background');
+    const fg = app.find((e) => e.event === 'foreground');
+    if (app.length !== 2 || !bg || !fg || bg.frame > fg.frame)
+      fail(`hiding and showing the page reported ${JSON.stringify(app)}`);
+    if (!whileHidden.some((e) => e.type === 'app' && e.event === 'background'))
+      fail('the background was reported only when the page was shown again');
+    const framesHidden = fg.frame - bg.frame;
+    const gameTimeHidden = fg.t - bg.t;
+    console.log(`browser test: hidden for ${hiddenFor.toFixed(1)} s: ${framesHidden} frames and ${gameTimeHidden.toFixed(3)} s of ` +
+      `game time passed between the background and the foreground report; CPU ${(cpuHidden * 100).toFixed(1)} % of a core ` +
+      `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
+    if (framesHidden > 2 || gameTimeHidden > 0.05) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
+    if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
+    const after = await lastT();
+    if (!(after > fg.t + 0.5)) fail(`the game did not go on after the page was shown (game time ${after.toFixed(2)}, shown at ${fg.t.toFixed(2)})`);
+  } finally {
+    await phone2.close();
+  }
   console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {
   process.exitCode = 1;
