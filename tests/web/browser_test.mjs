@@ -37,17 +37,32 @@ function fail(why) {
   throw new Error(why);
 }
 
-// The page's server, on a free loopback port.
-const server = spawn(process.execPath, [path.join(here, '../../scripts/serve-web.mjs'), site, '0'], {
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const url = await new Promise((resolve, reject) => {
-  server.stdout.on('data', (d) => {
-    const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(d));
-    if (m) resolve(m[0]);
+// A server of `dir` on a free loopback port; `served` gets one { path, encoding, bytes } per
+// request it answered.
+async function serve(dir) {
+  const proc = spawn(process.execPath, [path.join(here, '../../scripts/serve-web.mjs'), dir, '0', '--log'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
-  server.on('exit', () => reject(new Error('the web server ended')));
-});
+  const served = [];
+  let text = '';
+  const address = await new Promise((resolve, reject) => {
+    proc.stdout.on('data', (d) => {
+      text += d;
+      for (let nl = text.indexOf('\n'); nl >= 0; nl = text.indexOf('\n')) {
+        const line = text.slice(0, nl);
+        text = text.slice(nl + 1);
+        const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(line);
+        if (m) resolve(m[0]);
+        const r = /^GET (\S+) (\d+) (\S+) (\d+)$/.exec(line);
+        if (r) served.push({ path: r[1], status: Number(r[2]), encoding: r[3], bytes: Number(r[4]) });
+      }
+    });
+    proc.on('exit', () => reject(new Error('the web server ended')));
+  });
+  return { url: address, served, kill: () => proc.kill() };
+}
+const server = await serve(site);
+const url = server.url;
 
 const chromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'];
 // A Chromium started here and attached to without Playwright's defaults: Playwright keeps the
@@ -399,21 +414,52 @@ try {
     fail(`with IndexedDB blocked: ${warnings.length} warnings (${warnings.join(' | ')})`);
   await blocked.close();
 
-  // A phone page in the middle of a level, hidden: the browser freezes it (its code stops), then
-  // lets it run hidden, then shows it. The background report comes at once, no frame runs while
-  // hidden, and game time goes on from where it stood.
+  // The phone as an installed app, on a copy of the site that a new build is published into:
+  // the first visit downloads each file once and compressed, and the service worker takes over;
+  // in the middle of a level the page is hidden (the browser freezes it, then lets it run hidden)
+  // and shown; the second visit downloads nothing but the page; after a new build the next visit
+  // downloads only what changed and runs it; with the server gone the game still starts.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'skychain-site-'));
+  for (const rel of ['.', 'icons', 'cmake']) {
+    fs.mkdirSync(path.join(copy, rel), { recursive: true });
+    for (const f of fs.readdirSync(path.join(site, rel))) {
+      const from = path.join(site, rel, f);
+      if (!fs.statSync(from).isFile() || (rel === 'cmake' && f !== 'index.in.html')) continue;
+      fs.copyFileSync(from, path.join(copy, rel, f));
+      const { atime, mtime } = fs.statSync(from);
+      fs.utimesSync(path.join(copy, rel, f), atime, mtime);  // the compressed copies stay current
+    }
+  }
+  const app = await serve(copy);
   const phone2 = await rawChromium();
   try {
     const p = phone2.page;
-    p.on('pageerror', (e) => consoleLines.push('pageerror (hidden test): ' + e.message));
+    p.on('pageerror', (e) => consoleLines.push('pageerror (installed app): ' + e.message));
     await emulatePhone(phone2.cdp, 390, 844);
-    await p.goto(url);
-    await waitFor('game scene on the phone that is hidden', isScene('GameScene'), 120, p);
+    const visit = async (what) => {
+      app.served.length = 0;
+      await p.goto(app.url);
+      await waitFor(`game scene on the ${what}`, isScene('GameScene'), 120, p);
+      await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+      await p.waitForTimeout(500);
+      return app.served.splice(0);
+    };
+    const kb = (list) => `${(list.reduce((n, r) => n + r.bytes, 0) / 1000).toFixed(0)} kB`;
+    const paths = (list) => list.map((r) => r.path).join(' ');
+
+    const cold = await visit('first visit');
+    const files = Object.keys(await p.evaluate(() => skyFiles));
+    for (const f of files.filter((f) => !f.endsWith('.png') && f !== 'manifest.webmanifest')) {
+      const got = cold.filter((r) => r.path.startsWith(`/${f}?v=`));
+      if (got.length !== 1) fail(`the first visit downloaded ${f} ${got.length} times (${paths(cold)})`);
+      if (!/^(br|gzip)$/.test(got[0].encoding)) fail(`${f} was sent ${got[0].encoding}, not compressed`);
+    }
+    console.log(`browser test: first visit downloaded ${kb(cold)} in ${cold.length} requests (${[...new Set(cold.map((r) => r.encoding))].join(', ')})`);
+
     // The bot accepts the consent screen and starts the level; the level plays on by itself.
     await p.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
-    await waitFor('the pole starting on the phone that is hidden', isPoleStart, 60, p);
+    await waitFor('the pole starting on the installed app', isPoleStart, 60, p);
     await p.waitForTimeout(1500);
-    const lastT = async () => (await trace(p)).reduce((t, e) => Math.max(t, e.t), 0);
     const cpuVisible0 = cpuSeconds(phone2.proc.pid);
     await p.waitForTimeout(3000);
     const cpuVisible = (cpuSeconds(phone2.proc.pid) - cpuVisible0) / 3;
@@ -429,12 +475,10 @@ try {
     await phone2.cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });  // shown again
     const hiddenFor = (Date.now() - hiddenAt) / 1000;
     await p.waitForTimeout(1500);
-    const events = await trace(p);
-    const app = events.filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
-    const bg = app.find((e) => e.event === 'background');
-    const fg = app.find((e) => e.event === 'foreground');
-    if (app.length !== 2 || !bg || !fg || bg.frame > fg.frame)
-      fail(`hiding and showing the page reported ${JSON.stringify(app)}`);
+    const app2 = (await trace(p)).filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
+    const bg = app2.find((e) => e.event === 'background');
+    const fg = app2.find((e) => e.event === 'foreground');
+    if (app2.length !== 2 || !bg || !fg || bg.frame > fg.frame) fail(`hiding and showing the page reported ${JSON.stringify(app2)}`);
     if (!whileHidden.some((e) => e.type === 'app' && e.event === 'background'))
       fail('the background was reported only when the page was shown again');
     const framesHidden = fg.frame - bg.frame;
@@ -444,10 +488,28 @@ try {
       `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
     if (framesHidden > 2 || gameTimeHidden > 0.05) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
     if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
-    const after = await lastT();
-    if (!(after > fg.t + 0.5)) fail(`the game did not go on after the page was shown (game time ${after.toFixed(2)}, shown at ${fg.t.toFixed(2)})`);
+    await waitFor('game time going on after the page was shown', (e) => e.t > fg.t + 1, 20, p);
+
+    const warm = await visit('second visit');
+    console.log(`browser test: second visit downloaded ${kb(warm)}: ${paths(warm)}`);
+    if (warm.some((r) => r.path !== '/')) fail(`the second visit downloaded more than the page: ${paths(warm)}`);
+
+    // A new build where only the worker script changed.
+    fs.appendFileSync(path.join(copy, 'index.worker.js'), '\n// rebuilt\n');
+    const rebuilt = spawn(process.execPath, [path.join(here, '../../scripts/web-site.mjs'), copy], { stdio: ['ignore', 'ignore', 'inherit'] });
+    if ((await new Promise((done) => rebuilt.on('exit', done))) !== 0) fail('web-site.mjs failed on the new build');
+    const newer = await visit('visit after a new build');
+    const workerNow = await p.evaluate(() => skyFiles['index.worker.js']);
+    console.log(`browser test: the visit after a new build downloaded ${kb(newer)}: ${paths(newer)}`);
+    if (!newer.some((r) => r.path === `/index.worker.js?v=${workerNow}`)) fail(`the new worker script (${workerNow}) was not downloaded`);
+    if (newer.some((r) => /^\/index\.(wasm|data|js)\?/.test(r.path))) fail(`the new build downloaded files that did not change: ${paths(newer)}`);
+
+    app.kill();
+    await visit('visit with the server gone');
   } finally {
     await phone2.close();
+    app.kill();
+    fs.rmSync(copy, { recursive: true, force: true });
   }
   console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {
