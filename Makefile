@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps bench-deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
+.PHONY: all deps bench-deps configure build run test unit bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
@@ -43,6 +43,12 @@ test: build
 	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
 	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
 	@$(MAKE) --no-print-directory asan tsan web-test
+
+# The unit tests alone (every folder's test program, without the windowed, command-line, fuzz,
+# package and soak tests), in the dev build: the quick check while working.
+UNIT_LABELS := ^(platform|level|player|ads|services|game|tools|app)$$
+unit: build
+	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L '$(UNIT_LABELS)' -LE '^(gui|fuzz|soak|package)$$'
 
 # The browser build: build/web holds the page (index.html, the wasm, the packed data); its CMake
 # tree is build/web/cmake, Bullet's and SQLite's sources are in build/web-deps.
