@@ -55,7 +55,7 @@ WEB_PORT ?= 8080
 web: deps
 	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
-	@ls $(WEB)/index.html $(WEB)/index.wasm $(WEB)/index.data >/dev/null
+	@ls $(WEB)/index.html $(WEB)/index.wasm $(WEB)/index.data $(WEB)/legal/terms.html $(WEB)/legal/privacy.html >/dev/null
 
 # Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
 serve-web: web
