@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/Spawn.h"
 #include "platform/device/UrlOpener.h"
@@ -127,6 +128,7 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   setenv("PATH", (bin + ":" + path).c_str(), 1);
 
+  LogCapture log;
   Launch l(dir.File("user"), /*debug=*/false, /*shipped=*/true);
   l.engine.Frame(1 / 60.f);
   l.Click("TermsButton");
@@ -142,7 +144,9 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
     const char* title;
   } pages[] = {{"terms.html", "<title>Sky Chain: Terms of Use</title>"},
                {"privacy.html", "<title>Sky Chain: Privacy Policy</title>"}};
-  ASSERT_EQ(opened.size(), 2u);
+  std::string warnings;
+  for (const LogLine& line : log.Lines()) warnings += line.message + "\n";
+  ASSERT_EQ(opened.size(), 2u) << warnings;
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string file = data + "/legal/" + pages[i].file;
     EXPECT_EQ(opened[i], UrlOpener::FileUrl(file));
