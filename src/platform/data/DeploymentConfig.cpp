@@ -233,6 +233,7 @@ void ReadLinks(SectionReader& r, LinksConfig& c) {
   r.String("terms_of_use", c.terms_of_use, WebUrlShape);
   r.String("privacy_policy", c.privacy_policy, WebUrlShape);
   r.String("social_media", c.social_media, WebUrlShape);
+  r.String("store", c.store, WebUrlShape);
 }
 
 void ReadRemoteConfig(SectionReader& r, RemoteConfigConfig& c) {
@@ -279,6 +280,7 @@ const std::string* LinksConfig::Find(std::string_view name) const {
   if (name == "terms_of_use") return &terms_of_use;
   if (name == "privacy_policy") return &privacy_policy;
   if (name == "social_media") return &social_media;
+  if (name == "store") return &store;
   return nullptr;
 }
 

@@ -58,6 +58,7 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
        "deploy.json: /attribution/api_key: expected an API key of 32 upper-case letters and digits"},
       {R"j({"links": {"social_media": "javascript:alert(1)"}})j",
        "deploy.json: /links/social_media: expected an http or https URL"},
+      {R"({"links": {"store": "file:///etc/passwd"}})", "deploy.json: /links/store: expected an http or https URL"},
       {"[1]", "deploy.json: expected an object, got array"},
       {R"({"remote_config": {"url": "ftp://x/rc.json"}})",
        "deploy.json: /remote_config/url: expected an http, https or file URL"},
