@@ -645,6 +645,8 @@ int Renderer::ScreenshotsWritten() {
 
 void Renderer::RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
 
+bool Renderer::ScreenshotBusy() const { return ScreenshotPending() || (_pngs && _pngs->Busy()); }
+
 void Renderer::OnRenderStage() {
   if (!_autoRender && _screenshotPath.empty()) return;
   Render();
