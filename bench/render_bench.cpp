@@ -98,6 +98,7 @@ void BM_RenderTestSceneFrame(benchmark::State& state) {
   }
   state.counters["draws"] = renderer->Stats().drawCalls;
   state.counters["instances"] = renderer->Stats().meshInstances;
+  state.counters["triangles"] = renderer->Stats().triangles;
 }
 BENCHMARK(BM_RenderTestSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -170,8 +171,8 @@ class BareLoop {
  public:
   // Builds its GL objects in the current context.
   BareLoop() : _mesh(Program(kVs, kFs)), _flat(Program(kFlatVs, kFlatFs)) {
-    for (int p = 0; p < kPrimitiveCount; ++p) {
-      const MeshData& mesh = PrimitiveMesh(static_cast<Primitive>(p));
+    for (int p = 0; p < kMeshSlots; ++p) {
+      const MeshData& mesh = PrimitiveMesh(static_cast<Primitive>(p / kDetailLevels), p % kDetailLevels);
       glGenVertexArrays(1, &_vao[p]);
       glBindVertexArray(_vao[p]);
       glGenBuffers(1, &_vbo[p]);
@@ -206,8 +207,8 @@ class BareLoop {
   }
   ~BareLoop() {
     glBindVertexArray(0);
-    glDeleteVertexArrays(kPrimitiveCount, _vao.data());
-    for (const auto* b : {&_vbo, &_ibo, &_inst}) glDeleteBuffers(kPrimitiveCount, b->data());
+    glDeleteVertexArrays(kMeshSlots, _vao.data());
+    for (const auto* b : {&_vbo, &_ibo, &_inst}) glDeleteBuffers(kMeshSlots, b->data());
     glDeleteVertexArrays(1, &_flatVao);
     glDeleteBuffers(1, &_flatVbo);
     glDeleteProgram(_mesh);
@@ -232,11 +233,11 @@ class BareLoop {
     glUseProgram(_mesh);
     glUniformMatrix4fv(glGetUniformLocation(_mesh, "uViewProj"), 1, GL_FALSE, &frame.viewProj[0][0]);
     int instances = 0;
-    for (int p = 0; p < kPrimitiveCount; ++p) {
+    for (int p = 0; p < kMeshSlots; ++p) {
       const auto& batch = frame.meshes[p];
       if (batch.empty()) continue;
       // Back faces are culled as the renderer culls them (its view matrix turns the winding).
-      if (static_cast<Primitive>(p) != Primitive::Plane)
+      if (static_cast<Primitive>(p / kDetailLevels) != Primitive::Plane)
         glEnable(GL_CULL_FACE);
       else
         glDisable(GL_CULL_FACE);
@@ -272,8 +273,8 @@ class BareLoop {
 
  private:
   GLuint _mesh = 0, _flat = 0;
-  std::array<GLuint, kPrimitiveCount> _vao{}, _vbo{}, _ibo{}, _inst{};
-  std::array<GLsizei, kPrimitiveCount> _count{};
+  std::array<GLuint, kMeshSlots> _vao{}, _vbo{}, _ibo{}, _inst{};
+  std::array<GLsizei, kMeshSlots> _count{};
   GLuint _flatVao = 0, _flatVbo = 0;
 };
 
@@ -283,15 +284,19 @@ void BM_MinimalLoopSameMeshes(benchmark::State& state) {
   if (!LoadRenderTest(engine, state)) return;
   engine.RunFrames(3);
   DrawnFrame frame;
+  const Camera* cam = engine.scene.FindObjectOfType<Camera>();
+  const Mat4 proj = cam->ProjectionMatrix(540.f / 960.f);
+  frame.viewProj = proj * cam->ViewMatrix();
+  const auto add = [&](Primitive p, const Mat4& world, const Color& color) {
+    frame.meshes[MeshSlot(p, DetailOnScreen(p, world, frame.viewProj, proj[1][1] * 480))].push_back({world, color});
+  };
   for (MeshRenderer* r : engine.scene.FindObjectsOfType<MeshRenderer>())
-    frame.meshes[static_cast<int>(r->GetPrimitive())].push_back({r->GetNode().LocalToWorld(), r->GetColor()});
+    add(r->GetPrimitive(), r->GetNode().LocalToWorld(), r->GetColor());
   std::array<RigRenderer::Part, kBoneCount> parts;
   for (RigRenderer* r : engine.scene.FindObjectsOfType<RigRenderer>()) {
     r->Parts(parts);
-    for (const auto& p : parts) frame.meshes[static_cast<int>(p.primitive)].push_back({p.world, p.color});
+    for (const auto& p : parts) add(p.primitive, p.world, p.color);
   }
-  const Camera* cam = engine.scene.FindObjectOfType<Camera>();
-  frame.viewProj = cam->ProjectionMatrix(540.f / 960.f) * cam->ViewMatrix();
 
   BareLoop bare;
   int instances = 0;
@@ -372,7 +377,8 @@ constexpr int kPlayWidth = 540, kPlayHeight = 960;
 constexpr int kInPlayFrames = 180;
 constexpr int kFramesPerRound = 30;
 
-bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, std::string& why) {
+bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, bench::Row& triangles,
+                      std::string& why) {
   Log::SetConsoleLevel(LogLevel::Warning);  // the services' start-up lines would bury the rounds
   RegisterToolComponents();
   Engine engine;
@@ -430,10 +436,14 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, s
           std::to_string(stats.meshInstances);
     return false;
   }
+  // What the same instances would cost with every round mesh at its finest.
+  std::size_t finest = (drawn.world.size() + drawn.ui.size()) / 3;
+  for (int p = 0; p < kMeshSlots; ++p)
+    finest += drawn.meshes[p].size() * PrimitiveMesh(static_cast<Primitive>(p / kDetailLevels)).indices.size() / 3;
   std::printf(
-      "render: in play after %d frames: %d draw calls, %d mesh instances, %zu world and %zu UI sprite "
-      "triangles (%d shadows, %d glyphs, %d particles, %d UI quads)\n",
-      frames, stats.drawCalls, stats.meshInstances, drawn.world.size() / 3, drawn.ui.size() / 3, stats.shadows,
+      "render: in play after %d frames: %d draw calls, %d triangles (%zu at full detail), %d mesh instances, %zu "
+      "world and %zu UI sprite triangles (%d shadows, %d glyphs, %d particles, %d UI quads)\n",
+      frames, stats.drawCalls, stats.triangles, finest, stats.meshInstances, drawn.world.size() / 3, drawn.ui.size() / 3, stats.shadows,
       stats.glyphs, stats.particles, stats.uiQuads);
   const auto perFrame = [](const auto& draw) {
     const Clock::time_point t0 = Clock::now();
@@ -455,6 +465,14 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, s
   row.figure = gameMs;
   row.floorName = "the same geometry drawn by a bare GL loop";
   row.floor = bareMs.Median();
+  triangles.group = row.group;
+  triangles.name = "triangles of the frame in play";
+  triangles.unit = "triangles";
+  triangles.figure.Add(stats.triangles);
+  triangles.floorName = "the same instances with every round mesh at its finest";
+  triangles.floor = static_cast<double>(finest);
+  triangles.goal = "< 45000";
+  triangles.ok = stats.triangles < 45000;
   return true;
 }
 
@@ -476,9 +494,9 @@ int RunTable(const std::string& path, int rounds) {
                 title.values.back(), gl.values.back());
   }
   std::printf("render: first launch: rendered title after %.1f ms\n", first);
-  bench::Row play;
+  bench::Row play, triangles;
   std::string why;
-  const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, why);
+  const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, triangles, why);
   std::error_code ec;
   fs::remove_all(tmpl, ec);
   if (!played) {
@@ -494,7 +512,7 @@ int RunTable(const std::string& path, int rounds) {
   row.floor = gl.Median();
   row.goal = "<= 120 ms";
   row.ok = title.Median() <= 120;
-  return bench::AppendRows(path, {row, play}) ? 0 : 1;
+  return bench::AppendRows(path, {row, play, triangles}) ? 0 : 1;
 }
 
 }  // namespace

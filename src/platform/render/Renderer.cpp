@@ -384,7 +384,7 @@ struct Renderer::Gl {
     std::vector<Instance> pending;
     std::vector<Instance> glass;  // the see-through ones among them, drawn after the solids
   };
-  std::array<MeshBatch, kPrimitiveCount> meshes;
+  std::array<MeshBatch, kMeshSlots> meshes;  // by MeshSlot: primitive and detail
   GLuint skyVao = 0;
   GLuint spriteVao = 0, spriteVbo = 0;
   GLuint atlas = 0;
@@ -431,8 +431,8 @@ struct Renderer::Gl {
     if (!(skyProgram = programs.Link("sky", kSkyVs, kSkyFs, error))) return false;
     if (!(glyphProgram = programs.Link("glyph", kSpriteVs, kGlyphFs, error))) return false;
     if (!(boxProgram = programs.Link("box", kSpriteVs, kBoxFs, error))) return false;
-    for (int p = 0; p < kPrimitiveCount; ++p) {
-      const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p));
+    for (int p = 0; p < kMeshSlots; ++p) {
+      const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p / kDetailLevels), p % kDetailLevels);
       MeshBatch& m = meshes[p];
       glGenVertexArrays(1, &m.vao);
       glBindVertexArray(m.vao);
@@ -674,7 +674,7 @@ DrawnFrame Renderer::LastDrawn() const {
   const Gl& gl = *_gl;
   DrawnFrame out;
   out.viewProj = gl.viewProj;
-  for (int p = 0; p < kPrimitiveCount; ++p)
+  for (int p = 0; p < kMeshSlots; ++p)
     for (const Instance& i : gl.meshes[p].pending) out.meshes[p].push_back({i.model, i.color});
   for (const auto* from : {&gl.shadows, &gl.world})
     for (const SpriteVertex& v : *from) out.world.push_back({v.position, v.color});
@@ -723,6 +723,8 @@ void Renderer::Render() {
   gl.casters.clear();
   const bool shadows = look.ShadowStrength() > 0;
   const Vec3 camRight = eyeRotation * Vec3(1, 0, 0), camUp = eyeRotation * Vec3(0, 1, 0);
+  // Pixels per unit at unit distance, for picking each round mesh's detail by its size on screen.
+  const float focalPixels = proj[1][1] * 0.5f * screen.y;
   struct Walker {
     Gl& gl;
     const Font* font;
@@ -730,6 +732,11 @@ void Renderer::Render() {
     RenderStats& stats;
     float alpha;
     bool shadows;
+    const Mat4& viewProj;
+    float focalPixels;
+    void Mesh(Primitive p, const Mat4& world, const Color& color) {
+      gl.meshes[MeshSlot(p, DetailOnScreen(p, world, viewProj, focalPixels))].pending.push_back({world, color});
+    }
     void Visit(const Node& node, const Mat4& parent) {
       const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
       for (const auto& c : node.Components()) {
@@ -737,7 +744,7 @@ void Renderer::Render() {
         Component* comp = c.get();
         if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
         if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
-          gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
+          Mesh(mesh->GetPrimitive(), world, mesh->GetColor());
           if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world, mesh->ShadowReach());
           if (shadows && mesh->CastsShadow()) gl.AddMeshCaster(world, mesh->GetPrimitive());
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
@@ -752,7 +759,7 @@ void Renderer::Render() {
                                  : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
           for (auto& part : gl.parts) {
             if (shifted) part.world = shift * part.world;
-            gl.meshes[static_cast<int>(part.primitive)].pending.push_back({part.world, part.color});
+            Mesh(part.primitive, part.world, part.color);
           }
           if (shadows) gl.AddFigureCaster();
         } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
@@ -778,7 +785,7 @@ void Renderer::Render() {
                      const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
       Gl::Quad(out, corner, uv, color, local, shape);
     }
-  } walker{gl, font, camRight, camUp, _stats, alpha, shadows};
+  } walker{gl, font, camRight, camUp, _stats, alpha, shadows, viewProj, focalPixels};
   for (const auto& root : scene.Roots())
     if (root->ActiveSelf() && root->IsAlive()) walker.Visit(*root, Mat4(1));
   gl.shadows.clear();
@@ -849,11 +856,11 @@ void Renderer::Render() {
   glUniform2f(glGetUniformLocation(gl.meshProgram, "uFog"), look.FogStart(), look.FogEnd());
   // One instanced draw per primitive in use, of either the solid or the see-through instances.
   const auto drawMeshes = [&](bool see) {
-    for (int p = 0; p < kPrimitiveCount; ++p) {
+    for (int p = 0; p < kMeshSlots; ++p) {
       Gl::MeshBatch& m = gl.meshes[p];
       const std::vector<Instance>& batch = see ? m.glass : m.pending;
       if (batch.empty()) continue;
-      if (static_cast<Primitive>(p) == Primitive::Plane)
+      if (static_cast<Primitive>(p / kDetailLevels) == Primitive::Plane)
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
@@ -865,6 +872,7 @@ void Renderer::Render() {
                               static_cast<GLsizei>(batch.size()));
       ++_stats.drawCalls;
       _stats.meshInstances += static_cast<int>(batch.size());
+      _stats.triangles += m.indexCount / 3 * static_cast<int>(batch.size());
     }
     glDisable(GL_CULL_FACE);
   };
@@ -923,6 +931,7 @@ void Renderer::Render() {
       glUseProgram(box ? gl.boxProgram : gl.glyphProgram);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
       ++_stats.drawCalls;
+      _stats.triangles += static_cast<int>(end - first) / 3;
       first = end;
     }
   };

@@ -24,6 +24,7 @@ struct RenderStats {
   int particles = 0;
   int uiQuads = 0;
   int shadows = 0;  // contact shadows drawn
+  int triangles = 0;  // of meshes and sprites, the sky's one aside
 };
 
 /// The geometry of one drawn frame, copied out of the renderer: what a bare GL loop needs to draw
@@ -38,8 +39,8 @@ struct DrawnFrame {
     Color color;
   };
   Mat4 viewProj{1};
-  /// Every mesh instance, by primitive (figures' limbs included).
-  std::array<std::vector<Instance>, kPrimitiveCount> meshes;
+  /// Every mesh instance, by MeshSlot: primitive and detail level (figures' limbs included).
+  std::array<std::vector<Instance>, kMeshSlots> meshes;
   /// Triangles in world space: contact shadows, then world text and particles.
   std::vector<Vertex> world;
   /// Triangles of the canvases, in pixels from the bottom left.

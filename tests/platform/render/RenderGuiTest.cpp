@@ -104,8 +104,9 @@ TEST_F(RenderGuiTest, TestSceneShowsSkyPanelsLabelsAndFigures) {
   const Rgb chest = At(static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).x),
                        static_cast<int>(Project("Chain/Top", {0, 1.35f, 0}).y));
   EXPECT_GT(chest.b, chest.r + 60);
-  EXPECT_LE(renderer->Stats().drawCalls, 12)
-      << "sky, one batch per primitive in use, one per run of boxes or of glyphs among the sprites";
+  EXPECT_LE(renderer->Stats().drawCalls, 12 + 3 * (kDetailLevels - 1))
+      << "sky, one batch per primitive and detail level in use (capsules, spheres and cylinders have several), "
+         "one per run of boxes or of glyphs among the sprites";
 }
 
 TEST_F(RenderGuiTest, WorldLabelShowsTheMultiplicationSign) {
@@ -159,8 +160,8 @@ TEST_F(RenderGuiTest, ThreeHundredObjectsCostFewDrawCalls) {
   std::size_t copied = 0;
   for (const auto& batch : drawn.meshes) copied += batch.size();
   EXPECT_EQ(copied, 299u);
-  ASSERT_FALSE(drawn.meshes[static_cast<int>(Primitive::Box)].empty());
-  EXPECT_EQ(Vec3(drawn.meshes[static_cast<int>(Primitive::Box)][0].world[3]), Vec3(-7, 0, 0));
+  ASSERT_FALSE(drawn.meshes[MeshSlot(Primitive::Box, 0)].empty());
+  EXPECT_EQ(Vec3(drawn.meshes[MeshSlot(Primitive::Box, 0)][0].world[3]), Vec3(-7, 0, 0));
   EXPECT_EQ(drawn.viewProj[3], (cam.GetComponent<Camera>()->ProjectionMatrix(540.f / 960.f) *
                                 cam.GetComponent<Camera>()->ViewMatrix())[3]);
 }
