@@ -234,6 +234,7 @@ void StageInitializer::RunEndReward() {
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
   gemResult = _playerGroup->Count() * gems;
   _clearPanel->SetCount(gemResult);
+  _clearPanel->SetAlreadyIn(gems);
   _pController->Lock();
   Run(
       0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
@@ -324,11 +325,22 @@ void StageInitializer::Clean() {
 }
 
 void StageInitializer::OnNextButton() {
+  if (_clearPanel->IsDraining()) return;
   ClearedLevel::SetValue(ClearedLevel::Value() + 1);
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
-  // The gems reached the wallet when they were picked up; the reward replaces them.
-  TotalCoinObserver::CreditCurrent(gemResult - gems);
+  // The gems reached the wallet when they were picked up; the reward replaces them. The wallet
+  // has the rest at once; the counter shows it as the panel's coins fly in, and then the level
+  // goes.
+  const int rest = gemResult - gems;
+  const bool draining = _clearPanel->Drain(rest, [self = Ref<StageInitializer>(this)] {
+    if (self) self->LeaveClearedLevel();
+  });
+  TotalCoinObserver::CreditCurrent(rest);
   PublishReport(true);
+  if (!draining) LeaveClearedLevel();
+}
+
+void StageInitializer::LeaveClearedLevel() {
   Clean();
   ShowInterstitialIfNeed();
 }

@@ -121,6 +121,8 @@ class StageInitializer : public Component {
   void _OnClear();
   void _OnFailure();
   void OnNextButton();
+  /// Destroys the cleared level and goes on to the next one (after the panel's drain).
+  void LeaveClearedLevel();
   void OnRetryButton();
   /// Logs why the level cannot be played and shows it on the failure panel, whose button goes on.
   void Unplayable(const std::string& reason);
