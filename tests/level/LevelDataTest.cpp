@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/BuildingsBlock.h"
 #include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"

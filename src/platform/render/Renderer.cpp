@@ -14,7 +14,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "app/PlanScan.h"
+#include "tools/PlanScan.h"
 
 namespace sky {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StagePreview.h"
+#include "tools/StagePreview.h"
 
 #include <algorithm>
 #include <cmath>

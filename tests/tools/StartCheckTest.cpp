@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StartCheck.h"
+#include "tools/StartCheck.h"
 #include "support/TempDir.h"
 
 namespace sky {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
-#include "app/Replay.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
+#include "tools/Replay.h"
 #include "platform/app/FrameClock.h"
 #include "platform/prefs/PrefsService.h"
 #include "support/TempDir.h"

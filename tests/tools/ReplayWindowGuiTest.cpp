@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
-#include "app/Replay.h"
+#include "game/Boot.h"
+#include "tools/Replay.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Window.h"
 #include "platform/prefs/PrefsService.h"

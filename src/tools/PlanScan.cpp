@@ -1,4 +1,4 @@
-#include "app/PlanScan.h"
+#include "tools/PlanScan.h"
 
 #include <cstring>
 

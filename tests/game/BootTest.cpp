@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 
 namespace sky {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StartCheck.h"
+#include "tools/StartCheck.h"
 
 #include <set>
 

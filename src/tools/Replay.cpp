@@ -1,4 +1,4 @@
-#include "app/Replay.h"
+#include "tools/Replay.h"
 
 #include <algorithm>
 #include <charconv>

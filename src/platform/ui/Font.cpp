@@ -1,4 +1,4 @@
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 
 #include <stb_truetype.h>
 

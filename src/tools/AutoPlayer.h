@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 
 #include <charconv>
 #include <fstream>

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

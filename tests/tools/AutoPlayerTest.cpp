@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoPlayer.h"
+#include "tools/AutoPlayer.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"

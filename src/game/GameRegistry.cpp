@@ -1,11 +1,13 @@
-#include "app/GameRegistry.h"
+#include "game/GameRegistry.h"
 
 #include "ads/RegisterAds.h"
 #include "level/RegisterLevel.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/Register.h"
+#include "platform/fx/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
+#include "platform/ui/Register.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "player/RegisterMovers.h"
 #include "player/RegisterPlayer.h"
@@ -23,9 +25,11 @@ void RegisterGameComponents() {
   RegisterPlayerComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
+  RegisterUiComponents();
   RegisterServiceComponents();
   RegisterAdComponents();
   RegisterAnimationComponents();
+  RegisterFxComponents();
   RegisterComponent<StageInitializer>("StageInitializer");
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "support/TempDir.h"
 
 namespace sky {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/routine/Routine.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

@@ -1,4 +1,4 @@
-#include "platform/routine/Scheduler.h"
+#include "platform/scene/Scheduler.h"
 
 #include <algorithm>
 

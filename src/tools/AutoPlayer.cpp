@@ -1,10 +1,10 @@
-#include "app/AutoPlayer.h"
+#include "tools/AutoPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "app/PlanScan.h"
+#include "tools/PlanScan.h"
 #include "level/BuildingsBlock.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"

@@ -1,4 +1,4 @@
-#include "app/LevelReport.h"
+#include "tools/LevelReport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"

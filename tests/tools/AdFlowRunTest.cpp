@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoPlayer.h"
+#include "tools/AutoPlayer.h"
 #include "level/StageInitializer.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
