@@ -126,9 +126,10 @@ TEST(AdFlowRun, TheCoinTextsAddUp) {
     if (r.cleared) {
       EXPECT_EQ(lastBefore("Canvas/ClearPanel/Window/Reward/Amount", levelStart, r.frame),
                 "+" + std::to_string(r.reward + r.bonusCoins));
-      if (r.gems > 0)
+      if (r.gems > 0) {
         EXPECT_EQ(lastBefore("Canvas/ClearPanel/Window/Reward/Note", levelStart, r.frame - 1),
                   std::to_string(r.gems) + " already in");
+      }
       // The next level's title: by then the counter shows the stored total.
       const TraceRecord* title = firstAfter("Canvas/Title/Level", r.frame);
       ASSERT_NE(title, nullptr);
@@ -152,7 +153,9 @@ TEST(AdFlowRun, NoInterstitialWithinTheSpanOfARewardedAd) {
   ASSERT_FALSE(rewarded.empty()) << "the bot takes some offers";
   for (double shown : run.Times("InterstitialDisplayed"))
     for (double closed : rewarded)
-      if (closed <= shown) EXPECT_GE(shown - closed, span) << "interstitial at " << shown << " s";
+      if (closed <= shown) {
+        EXPECT_GE(shown - closed, span) << "interstitial at " << shown << " s";
+      }
 }
 
 TEST(AdFlowRun, WithEveryDisplayFailingTenLevelsStillFollowOneAnother) {
