@@ -443,8 +443,8 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, b
   std::printf(
       "render: in play after %d frames: %d draw calls, %d triangles (%zu at full detail), %d mesh instances, %zu "
       "world and %zu UI sprite triangles (%d shadows, %d glyphs, %d particles, %d UI quads)\n",
-      frames, stats.drawCalls, stats.triangles, finest, stats.meshInstances, drawn.world.size() / 3, drawn.ui.size() / 3, stats.shadows,
-      stats.glyphs, stats.particles, stats.uiQuads);
+      frames, stats.drawCalls, stats.triangles, finest, stats.meshInstances, drawn.world.size() / 3,
+      drawn.ui.size() / 3, stats.shadows, stats.glyphs, stats.particles, stats.uiQuads);
   const auto perFrame = [](const auto& draw) {
     const Clock::time_point t0 = Clock::now();
     for (int k = 0; k < kFramesPerRound; ++k) draw();
