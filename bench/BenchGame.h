@@ -40,13 +40,14 @@ inline bool BootAsSim(Engine& engine, const std::string& userDir, unsigned seed)
 struct ChildRun {
   bool ok = false;          // spawned, and exited with 0
   long long spawnedAt = 0;  // NowMicros() just before the spawn
+  long long exitedAt = 0;   // and once it has been waited for
   std::string out;          // all it printed
   long maxRssKb = 0;
 };
 
-/// Runs this program again with `args`, reads what it prints and waits for it; a child that
-/// fails is named on stderr after `program`.
-inline ChildRun RunSelf(const char* program, const std::vector<std::string>& args) {
+/// Runs `path` with `args`, reads what it prints and waits for it; a child that fails is named
+/// on stderr after `program`.
+inline ChildRun RunProgram(const char* program, const std::string& path, const std::vector<std::string>& args) {
   ChildRun run;
   int out[2];
   if (pipe(out) != 0) return run;
@@ -54,7 +55,7 @@ inline ChildRun RunSelf(const char* program, const std::vector<std::string>& arg
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string& self = path;
   std::vector<std::string> all{self};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -76,9 +77,19 @@ inline ChildRun RunSelf(const char* program, const std::vector<std::string>& arg
     run.maxRssKb = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  if (!run.ok) std::fprintf(stderr, "%s: child %s failed\n", program, args.size() > 1 ? args[1].c_str() : "");
+  run.exitedAt = NowMicros();
+  if (!run.ok)
+    std::fprintf(stderr, "%s: child %s %s failed\n", program, path.c_str(), args.size() > 1 ? args[1].c_str() : "");
   return run;
 }
+
+/// Runs this program again with `args` (see RunProgram).
+inline ChildRun RunSelf(const char* program, const std::vector<std::string>& args) {
+  return RunProgram(program, std::filesystem::read_symlink("/proc/self/exe").string(), args);
+}
+
+/// Milliseconds from the spawn to the child's exit; NaN if it failed.
+inline double MillisToExit(const ChildRun& run) { return run.ok ? (run.exitedAt - run.spawnedAt) / 1000.0 : NAN; }
 
 /// Milliseconds from the spawn to the moment the child printed as "t=MICROS"; NaN if it failed or
 /// printed none.

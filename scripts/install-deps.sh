@@ -18,7 +18,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libspdlog-dev libcli11-dev
-  libstb-dev fonts-dejavu-core libtweeny-dev libglib2.0-dev dbus-daemon
+  libstb-dev zlib1g-dev fonts-dejavu-core libtweeny-dev libglib2.0-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles-dev libegl-dev
   dpkg-dev desktop-file-utils appstream

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/render/PngEncode.h"
+
 namespace sky {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
@@ -13,6 +15,13 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     error = "no pixels to write to " + path;
     return false;
   }
+#ifndef __EMSCRIPTEN__
+  if (SkyWriteFramePng(path.c_str(), width, height, rgba.data()) != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+#else
   // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever its alpha.
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   std::vector<unsigned char> flipped(rgba.size());
@@ -23,6 +32,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return false;
   }
   return true;
+#endif
 }
 
 PngWriter::~PngWriter() {

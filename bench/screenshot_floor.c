@@ -1,0 +1,74 @@
+/* The floor of `skychain sim --frames 2 --screenshot 1:FILE`: a process that opens the same GL
+ * context (OpenGL ES 3.0 through SDL, a hidden 1080x1920 window on the offscreen driver), clears
+ * one frame, reads it back and writes it as a PNG with the encoder and settings the game uses.
+ * Nothing else: no engine, no data, no scene.
+ *
+ *   screenshot_floor FILE.png [FRAME.rgba]
+ *
+ * With FRAME.rgba (1080x1920 RGBA, rows bottom to top, as GL reads them) it encodes that picture
+ * after the read-back instead of the cleared one, so that the encoder gets the work the game's
+ * frame gives it: a flat clear compresses far faster than a rendered frame. */
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "platform/render/PngEncode.h"
+
+static double Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
+int main(int argc, char** argv) {
+  const double start = Now();
+  if (argc < 2) {
+    fprintf(stderr, "usage: screenshot_floor FILE.png [FRAME.rgba]\n");
+    return 2;
+  }
+  const int width = 1080, height = 1920;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fprintf(stderr, "screenshot_floor: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
+  if (!context) {
+    fprintf(stderr, "screenshot_floor: %s\n", SDL_GetError());
+    return 1;
+  }
+  glViewport(0, 0, width, height);
+  glClearColor(0.55f, 0.75f, 0.95f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  unsigned char* pixels = malloc((size_t)width * height * 4);
+  if (!pixels) return 1;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  if (argc > 2) {
+    FILE* frame = fopen(argv[2], "rb");
+    const size_t size = (size_t)width * height * 4;
+    if (!frame || fread(pixels, 1, size, frame) != size) {
+      fprintf(stderr, "screenshot_floor: cannot read %zu bytes of %s\n", size, argv[2]);
+      return 1;
+    }
+    fclose(frame);
+  }
+  if (SkyWriteFramePng(argv[1], width, height, pixels) != 0) {
+    fprintf(stderr, "screenshot_floor: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  printf("t=%.0f us\n", (Now() - start) * 1e3);
+  free(pixels);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
