@@ -104,11 +104,11 @@ bench-deps:
 bench: bench-deps $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS)
 	@rm -f $(REL)/bench-rows.jsonl
-	@for b in $(BENCH_TABLE); do \
-	  echo "bench: $$b"; $(REL)/bench/$$b --table $(REL)/bench-rows.jsonl --rounds $(BENCH_ROUNDS) || exit 1; \
-	done
-	@echo
-	@python3 scripts/bench-table.py $(REL)/bench-rows.jsonl --json $(REL)/bench.json
+	@touch $(REL)/bench-rows.jsonl; failed=""; \
+	for b in $(BENCH_TABLE); do \
+	  echo "bench: $$b"; $(REL)/bench/$$b --table $(REL)/bench-rows.jsonl --rounds $(BENCH_ROUNDS) || failed="$$failed --not-run $$b"; \
+	done; \
+	echo; python3 scripts/bench-table.py $(REL)/bench-rows.jsonl --json $(REL)/bench.json --strict $$failed
 
 # The micro-benchmarks (Google Benchmark) and the chain workload's stage breakdown, in full.
 bench-micro: deps $(REL)/build.ninja

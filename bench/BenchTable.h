@@ -76,6 +76,17 @@ inline std::string JsonNumber(double v) {
   return buf;
 }
 
+/// The machine's load average over the last minute, NaN where it cannot be read: a busy machine
+/// moves the figures, so each row says how busy it was.
+inline double LoadAverage() {
+  double load = NAN;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = NAN;
+    std::fclose(f);
+  }
+  return load;
+}
+
 inline std::string RowJson(const Row& r) {
   const double figure = r.figure.Median();
   const double ratio = r.floor != 0 ? figure / r.floor : NAN;
@@ -85,7 +96,7 @@ inline std::string RowJson(const Row& r) {
          ",\"ratio\":" + JsonNumber(ratio) + ",\"goal\":" + JsonString(r.goal) +
          ",\"ok\":" + (r.ok ? (*r.ok ? "true" : "false") : "null") +
          ",\"rounds\":" + std::to_string(r.figure.Rounds()) + ",\"min\":" + JsonNumber(r.figure.Min()) +
-         ",\"median\":" + JsonNumber(figure) + "}";
+         ",\"median\":" + JsonNumber(figure) + ",\"load\":" + JsonNumber(LoadAverage()) + "}";
 }
 
 /// Appends the rows to `path`, one line each; false (with a line on stderr) if it cannot.

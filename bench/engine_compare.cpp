@@ -296,6 +296,7 @@ int Skip(const Options& o) {
   bench::Row row;
   row.group = kGroup;
   row.name = "skipped: godot3-server not installed";
+  row.goal = "<= 0.1x";
   row.unit = "us/frame";
   return bench::AppendRows(o.table, {row}) ? 0 : 1;
 }

@@ -43,6 +43,7 @@
 #include "platform/render/Primitive.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RigRenderer.h"
+#include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"
 
 extern char** environ;
@@ -465,6 +466,9 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, b
   row.figure = gameMs;
   row.floorName = "the same geometry drawn by a bare GL loop";
   row.floor = bareMs.Median();
+  // 2.5x the bare loop when this goal was set (the scene walk, shadows and text), with headroom.
+  row.goal = "<= 3.2x";
+  row.ok = gameMs.Median() <= 3.2 * row.floor;
   triangles.group = row.group;
   triangles.name = "triangles of the frame in play";
   triangles.unit = "triangles";
@@ -494,6 +498,44 @@ int RunTable(const std::string& path, int rounds) {
                 title.values.back(), gl.values.back());
   }
   std::printf("render: first launch: rendered title after %.1f ms\n", first);
+  // A screenshot as sim takes it, against a C program that opens the same context, clears, reads
+  // back and writes the PNG with the same encoder and settings.
+  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string sim = (here.parent_path() / "src" / "skychain").string();
+  const std::string floorProgram = (here / "screenshot_floor").string();
+  const std::string simShot = tmpl + "/sim.png", floorShot = tmpl + "/floor.png";
+  const std::string frameRgba = tmpl + "/frame.rgba";
+  {
+    // The picture sim writes, as the floor's encoder input (ReadPng gives the rows bottom to top,
+    // as GL reads them back).
+    bench::RunProgram("render_bench", sim, {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot});
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    std::string error;
+    if (!ReadPng(simShot, w, h, rgba, error) || w != 1080 || h != 1920) {
+      std::fprintf(stderr, "render_bench: the sim's screenshot: %s\n", error.empty() ? "not 1080x1920" : error.c_str());
+      return 1;
+    }
+    std::FILE* f = std::fopen(frameRgba.c_str(), "wb");
+    if (!f || std::fwrite(rgba.data(), 1, rgba.size(), f) != rgba.size() || std::fclose(f) != 0) return 1;
+  }
+  bench::Samples simMs, floorMs;
+  for (int r = 0; r < rounds; ++r) {
+    floorMs.Add(bench::MillisToExit(bench::RunProgram("render_bench", floorProgram, {floorShot, frameRgba})));
+    simMs.Add(bench::MillisToExit(bench::RunProgram(
+        "render_bench", sim, {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot})));
+    std::printf("render: round %d: sim --frames 2 --screenshot %.1f ms (the floor program %.1f ms)\n", r + 1,
+                simMs.values.back(), floorMs.values.back());
+  }
+  bench::Row screenshot;
+  screenshot.group = "start";
+  screenshot.name = "sim --frames 2 --screenshot (1080x1920 PNG), whole process";
+  screenshot.unit = "ms";
+  screenshot.figure = simMs;
+  screenshot.floorName = "C: same GL context, clear, read back, same PNG encoder";
+  screenshot.floor = floorMs.Median();
+  screenshot.goal = "<= 2x";
+  screenshot.ok = simMs.Median() <= 2 * screenshot.floor;
   bench::Row play, triangles;
   std::string why;
   const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, triangles, why);
@@ -512,7 +554,7 @@ int RunTable(const std::string& path, int rounds) {
   row.floor = gl.Median();
   row.goal = "<= 120 ms";
   row.ok = title.Median() <= 120;
-  return bench::AppendRows(path, {row, play, triangles}) ? 0 : 1;
+  return bench::AppendRows(path, {row, screenshot, play, triangles}) ? 0 : 1;
 }
 
 }  // namespace

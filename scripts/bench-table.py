@@ -2,15 +2,17 @@
 """The `make bench` table: reads the rows the bench programs appended (one JSON object per line),
 prints them as one table and writes them as a JSON array.
 
-    bench-table.py ROWS.jsonl [MORE.jsonl ...] [--json OUT.json] [--strict]
+    bench-table.py ROWS.jsonl [MORE.jsonl ...] [--json OUT.json] [--strict] [--not-run PROGRAM ...]
 
-Each row: group, name, figure, unit, floor_name, floor, ratio, goal, ok, rounds, min, median.
-A line that is not such a row is an error naming the file and line. --strict exits 1 when a
-row's goal is missed (ok false)."""
+Each row: group, name, figure, unit, floor_name, floor, ratio, goal, ok, rounds, min, median, and
+the machine's load average when it was written (load, optional). A line that is not such a row is
+an error naming the file and line. A row without a figure could not run: it says skipped and, like
+each program named by --not-run, counts as a goal not met. --strict exits 1 when a goal is not met."""
 
 import argparse
 import json
 import math
+import os
 import sys
 
 FIELDS = {
@@ -61,14 +63,27 @@ def number(v):
     return f"{v:.3g}"
 
 
+def skipped(row):
+    return row["figure"] is None
+
+
+def met(row):
+    """True, False, or None for a row without a goal; a row that could not run never meets one."""
+    if skipped(row):
+        return False
+    return row["ok"]
+
+
 def verdict(row):
+    if skipped(row):
+        return "SKIPPED (not met)" + (" " + row["goal"] if row["goal"] else "")
     if row["ok"] is None:
         return ""
     return ("ok " if row["ok"] else "MISSED ") + row["goal"]
 
 
 def render(rows):
-    header = ["name", "figure", "unit", "floor", "floor is", "ratio", "min", "median", "rounds", "goal"]
+    header = ["name", "figure", "unit", "floor", "floor is", "ratio", "min", "median", "rounds", "load", "goal"]
     table = []
     groups = []
     for row in rows:
@@ -83,10 +98,10 @@ def render(rows):
                 continue
             table.append([row["name"], number(row["figure"]), row["unit"], number(row["floor"]), row["floor_name"],
                           number(row["ratio"]), number(row["min"]), number(row["median"]), str(row["rounds"]),
-                          verdict(row)])
+                          number(row.get("load")), verdict(row)])
     cells = [header] + [t for t in table if isinstance(t, list)]
     widths = [max(len(c[i]) for c in cells) for i in range(len(header))]
-    right = {1, 3, 5, 6, 7, 8}
+    right = {1, 3, 5, 6, 7, 8, 9}
 
     def fmt(cols):
         parts = [c.rjust(widths[i]) if i in right else c.ljust(widths[i]) for i, c in enumerate(cols)]
@@ -112,18 +127,29 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Print the bench table and write it as JSON.")
     parser.add_argument("rows", nargs="+", help="files of JSON lines appended by bench programs")
     parser.add_argument("--json", help="write the rows as one JSON array here")
-    parser.add_argument("--strict", action="store_true", help="exit 1 when a goal is missed")
+    parser.add_argument("--strict", action="store_true", help="exit 1 when a goal is not met")
+    parser.add_argument("--not-run", action="append", default=[], metavar="PROGRAM",
+                        help="a bench program that failed: a skipped row, a goal not met")
     args = parser.parse_args(argv)
     rows = []
     for path in args.rows:
         rows.extend(read_rows(path))
+    for program in args.not_run:
+        rows.append({"group": "not run", "name": program + " (failed; its rows are missing)", "figure": None,
+                     "unit": "", "floor_name": "", "floor": None, "ratio": None, "goal": "", "ok": False,
+                     "rounds": 0, "min": None, "median": None, "load": None})
     if not rows:
         raise SystemExit("bench-table: no rows in " + ", ".join(args.rows))
     print(render(rows))
-    missed = [r for r in rows if r["ok"] is False]
-    goals = [r for r in rows if r["ok"] is not None]
+    missed = [r for r in rows if met(r) is False]
+    goals = [r for r in rows if met(r) is not None]
+    loads = [r["load"] for r in rows if isinstance(r.get("load"), (int, float)) and not isinstance(r["load"], bool)]
     print(f"\n{len(rows)} rows; {len(goals) - len(missed)} of {len(goals)} goals met"
-          + ("" if not missed else "; missed: " + "; ".join(f"{r['name']} ({r['goal']})" for r in missed)))
+          + ("" if not missed else "; not met: " + "; ".join(
+              f"{r['name']} ({'skipped' if skipped(r) else r['goal']})" for r in missed)))
+    if loads:
+        print(f"machine load (1-minute average) while measured: {min(loads):.1f} to {max(loads):.1f}"
+              f" on {os.cpu_count()} cores")
     if args.json:
         try:
             with open(args.json, "w", encoding="utf-8") as f:
