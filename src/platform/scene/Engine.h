@@ -67,6 +67,15 @@ class Engine {
   /// so that a run repeats; play draws a new one at every start.
   unsigned seed = 1;
 
+  /// The game is in the background (window minimised or hidden, focus lost, page hidden, a
+  /// script's `background`): from the frame that brings that report to the one that brings the
+  /// foreground report, frames count and real time goes on, but the game stands still: game
+  /// time, physics, routines, tweens, animation, routing and the per-frame steps all wait, and
+  /// so do callbacks from other threads. Only device reports, the event-stage hooks (the
+  /// reminders the system shows) and the end-of-frame hooks (audio, which then stops; saving)
+  /// run. Pointers held when the report came count as lifted.
+  bool InBackground() const { return _background; }
+
   /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
   /// is set.
   const DeploymentConfig& Config() const { return *_config; }
@@ -108,6 +117,7 @@ class Engine {
   void DeliverDeviceEvents();
 
   std::unique_ptr<DeploymentConfig> _config;
+  bool _background = false;
   std::unordered_map<std::type_index, Service*> _services;
   std::vector<std::unique_ptr<Service>> _serviceOrder;
   std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];
