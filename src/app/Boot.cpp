@@ -16,12 +16,14 @@
 #include "platform/prefs/PrefsService.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/Haptics.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/sdk/analytics/AnalyticsSdk.h"
 #include "platform/sdk/remoteconfig/RemoteConfigClient.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiSystem.h"
+#include "services/GDPRManager.h"
 
 namespace sky {
 
@@ -55,7 +57,9 @@ void Boot::Build(Engine& engine) const {
   // 2. Asynchronous calls.
   engine.calls.SetMode(_settings.headless ? CallMode::Sim : CallMode::Play);
   // 3. Stores and data.
-  engine.Get<PrefsService>();
+  // A consent stored by an earlier launch holds from the first frame of the loading scene on;
+  // without it nothing leaves the device until the consent screen's accept.
+  if (engine.Get<PrefsService>().Store().HasKey(GDPRManager::KEY)) engine.Get<Consent>().Give();
   engine.Get<PhysicsLayers>();
   engine.Get<TemplateLibrary>();
   // 4. Services with frame hooks.

@@ -45,7 +45,8 @@ class Boot {
   /// this order:
   ///  1. its settings: data dir, user dir, headless, reachability, seed, deployment configuration;
   ///  2. asynchronous calls: at fixed frames when headless, on arrival when windowed;
-  ///  3. the preferences store, the physics layers, the template library;
+  ///  3. the preferences store (and the player's consent, when an earlier launch stored it), the
+  ///     physics layers, the template library;
   ///  4. the services with frame hooks, in the order of the frame: UI routing, physics, tweens,
   ///     animation, effects, cameras, sound;
   ///  5. the SDK stand-ins: the ad network (seeded), haptics, URL opening, progression and event
