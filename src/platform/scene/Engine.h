@@ -55,6 +55,14 @@ class Engine {
   std::string userDir;
   /// Screen size in pixels (the sim driver's virtual screen is 1080x1920).
   Vec2 screenSize{1080, 1920};
+  /// Pixels at each edge of the screen that the system's own things cover (a notch, rounded
+  /// corners, the home bar): the 3D view fills the screen, the UI keeps inside. The browser's
+  /// page sets them; 0 elsewhere.
+  struct Insets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+  };
+  Insets safeArea;
   bool headless = true;
   /// Where drawing lies between the last two steps' poses (1: the last step's), set by the
   /// fixed-step loops before they render.
