@@ -15,7 +15,7 @@ for arg in "$@"; do
 done
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache python3
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libspdlog-dev libcli11-dev
   libstb-dev fonts-dejavu-core libtweeny-dev libglib2.0-dev dbus-daemon

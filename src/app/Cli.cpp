@@ -12,13 +12,14 @@
 #include <optional>
 #include <random>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
-#include "app/GameRegistry.h"
-#include "app/LevelReport.h"
-#include "app/Replay.h"
-#include "app/StagePreview.h"
-#include "app/StartCheck.h"
+#include "Version.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
+#include "game/GameRegistry.h"
+#include "tools/LevelReport.h"
+#include "tools/Replay.h"
+#include "tools/StagePreview.h"
+#include "tools/StartCheck.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
@@ -159,7 +160,7 @@ bool ResolveDataDir(CommonOptions& o) {
 
 std::string VersionText(const std::string& explicitDir) {
   const DataLocation found = FindDataDir(explicitDir);
-  std::string text = std::string("skychain ") + SKY_VERSION + "\n";
+  std::string text = std::string("skychain ") + kVersion + "\n";
   if (found.dir.empty()) return text + "data: none found (pass --data DIR)";
   return text + "data: " + found.dir + " (" + found.source + ")";
 }

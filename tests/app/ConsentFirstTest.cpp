@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/Consent.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
