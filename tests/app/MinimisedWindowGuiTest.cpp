@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
 #include "player/PlayerGroup.h"
 #include "platform/app/PlayDriver.h"
