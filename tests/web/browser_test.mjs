@@ -243,7 +243,7 @@ function hudTop() {
   const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
   const grey = (i) => {
     const r = data[i], gr = data[i + 1], b = data[i + 2];
-    return Math.max(r, gr, b) - Math.min(r, gr, b) < 28 && r > 60 && r < 130;
+    return Math.max(r, gr, b) - Math.min(r, gr, b) < 40 && r > 60 && r < 130;
   };
   for (let y = 0; y < height / 3; ++y) {
     let left = 0, right = 0;
@@ -545,7 +545,7 @@ try {
   console.log(`browser test: hidden for ${hiddenFor.toFixed(1)} s: ${framesHidden} frames and ${gameTimeHidden.toFixed(3)} s of ` +
     `game time passed between the background and the foreground report; CPU ${(cpuHidden * 100).toFixed(1)} % of a core ` +
     `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
-  if (framesHidden > 2 || gameTimeHidden > 0.05) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
+  if (framesHidden > 2 || gameTimeHidden > 0.025) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
   if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
   await waitFor('game time going on after the page was shown', (e) => e.t > fg.t + 1, 20, p);
 
