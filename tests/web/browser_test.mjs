@@ -218,21 +218,22 @@ function playerToRail(dir) {
   gaps.sort((a, b) => a - b);
   return { player: player / width, rail_rows: seen, gap: gaps[Math.floor(gaps.length / 2)] };
 }
-// The part of the canvas the game draws on, as fractions of its height: what is left between
-// dark bands above and below, if the game kept an aspect of its own inside the canvas.
-function gameRows() {
+// How much of the canvas a band takes at its top and at its left (as fractions of its height
+// and width): dark rows or columns of one colour, as a game keeping an aspect of its own would
+// leave. (The bottom has the banner strip, which may be dark.)
+function bands() {
   const c = document.getElementById('canvas');
   const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
   g.drawImage(c, 0, 0);
-  const x = Math.floor(c.width / 2);
-  const column = g.getImageData(x, 0, 1, c.height).data;
-  const at = (y) => [column[y * 4], column[y * 4 + 1], column[y * 4 + 2]];
-  const band = (y, ref) => at(y).every((v, i) => Math.abs(v - ref[i]) < 6 && ref[i] < 70);
-  let top = 0, bottom = c.height - 1;
-  const topRef = at(0), bottomRef = at(bottom);
-  while (top < c.height / 4 && band(top, topRef)) ++top;
-  while (bottom > c.height * 3 / 4 && band(bottom, bottomRef)) --bottom;
-  return { top: top / c.height, bottom: (bottom + 1) / c.height };
+  const column = g.getImageData(Math.floor(c.width / 2), 0, 1, c.height).data;
+  const row = g.getImageData(0, Math.floor(c.height / 2), c.width, 1).data;
+  const run = (px, n) => {
+    const ref = [px[0], px[1], px[2]];
+    let i = 0;
+    while (i < n / 4 && ref.every((v, k) => v < 70 && Math.abs(px[i * 4 + k] - v) < 6)) ++i;
+    return i / n;
+  };
+  return { top: run(column, c.height), left: run(row, c.width) };
 }
 // The top of the HUD (the menu button and the coin counter, grey, at the top), in CSS pixels:
 // the first row whose left or right quarter is mostly that grey.
@@ -561,8 +562,8 @@ try {
       return [r.left, r.top, r.width, r.height, c.width, c.height];
     });
     if (fit.join() !== [0, 0, w, h, 2 * w, 2 * h].join()) fail(`on a ${w}x${h} phone the canvas is ${fit.join(' ')}`);
-    const rows = await p.evaluate(gameRows);
-    if (rows.top > 0.03 || rows.bottom < 0.97) fail(`bands on a ${w}x${h} phone: the game draws ${JSON.stringify(rows)}`);
+    const band = await p.evaluate(bands);
+    if (band.top > 0.01 || band.left > 0.01) fail(`bands on a ${w}x${h} phone: ${JSON.stringify(band)}`);
     if (!(await p.evaluate(playerToRail, 1))) fail(`the player's figure is not on a ${w}x${h} phone's screen`);
     await p.screenshot({ path: path.join(out, `8-phone-${name}.png`) });
     if (!hudBefore) hudBefore = await p.evaluate(hudTop);
