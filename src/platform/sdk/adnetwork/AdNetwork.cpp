@@ -367,8 +367,9 @@ bool AdNetwork::IsRewardedAdReady(const std::string& id) {
   return u && u->kind == AdKind::Rewarded && u->state == AdUnitState::Loaded;
 }
 
-void AdNetwork::ShowRewardedAd(const std::string& id) {
+void AdNetwork::ShowRewardedAd(const std::string& id, const RewardedOffer& offer) {
   TraceCall("ShowRewardedAd", id);
+  Overlay().SetOffer(offer);
   Show(id, AdKind::Rewarded);
 }
 
