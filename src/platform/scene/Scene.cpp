@@ -185,6 +185,14 @@ void Scene::BroadcastApplicationPause(bool paused) {
 
 void Scene::FreeDestroyed() {
   if (_needsCompaction) {
+    // Every type index drops the same components, keeping its order and how far it has looked.
+    for (TypeIndex& index : _typeIndex) {
+      if (index.epoch != _componentsEpoch) continue;
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < index.scanned; ++i) kept += !_components[i]->_destroyed;
+      index.scanned = kept;
+      std::erase_if(index.items, [](const TypedComponent& e) { return e.component->_destroyed; });
+    }
     std::erase_if(_components, [](Component* c) { return c->_destroyed; });
     ++_componentsVersion;
     std::erase_if(_deferredAwake, [](Component* c) { return c->_destroyed; });
@@ -234,6 +242,7 @@ void Scene::Clear() {
   FreeDestroyed();
   _components.clear();
   ++_componentsVersion;
+  ++_componentsEpoch;
 }
 
 }  // namespace sky

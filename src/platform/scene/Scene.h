@@ -125,14 +125,18 @@ class Scene {
   std::unique_ptr<Node> Detach(Node& node);
 
   // Components of one type, in creation order, as last found: the searches by type above run
-  // every frame, and a dynamic_cast over every component compares type names. Rebuilt when the
-  // list of components changes.
+  // every frame, and a dynamic_cast over every component compares type names. Brought up to date
+  // when the list of components changes: components added since are cast as they come, and those
+  // dropped at the end of a frame are dropped from every index too (see FreeDestroyed), so a
+  // scene that spawns and frees things every frame casts only what is new.
   struct TypedComponent {
     Component* component;
     void* typed;  // the same object as a T*
   };
   struct TypeIndex {
     std::uint64_t builtAt = ~std::uint64_t{0};
+    std::uint64_t epoch = ~std::uint64_t{0};  // of _componentsEpoch: items and scanned hold for it
+    std::size_t scanned = 0;                  // the first `scanned` of `_components` are in `items`
     std::vector<TypedComponent> items;
   };
   static std::size_t NextTypeSlot() {
@@ -150,9 +154,14 @@ class Scene {
     if (slot >= _typeIndex.size()) _typeIndex.resize(slot + 1);
     TypeIndex& index = _typeIndex[slot];
     if (index.builtAt != _componentsVersion) {
-      index.items.clear();
-      for (Component* c : _components)
-        if (T* t = ComponentCast<T>(c)) index.items.push_back({c, t});
+      if (index.epoch != _componentsEpoch) {
+        index.items.clear();
+        index.scanned = 0;
+        index.epoch = _componentsEpoch;
+      }
+      for (std::size_t i = index.scanned; i < _components.size(); ++i)
+        if (T* t = ComponentCast<T>(_components[i])) index.items.push_back({_components[i], t});
+      index.scanned = _components.size();
       index.builtAt = _componentsVersion;
     }
     return index.items;
@@ -177,6 +186,8 @@ class Scene {
   bool _watchChanges = false;
   // Changes whenever `_components` does.
   std::uint64_t _componentsVersion = 0;
+  // Moves on when `_components` is emptied: the type indexes start again.
+  std::uint64_t _componentsEpoch = 0;
   std::uint64_t _layerVersion = 0;
   // The components each frame pass can step, in creation order, as of `_runListsAt`.
   void RefreshRunLists();

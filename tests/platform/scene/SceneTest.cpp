@@ -240,6 +240,42 @@ TEST_F(SceneTest, FindObjectOfTypeSkipsInactiveAndDestroyed) {
   EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), &rc);
 }
 
+// The index by type stays what a fresh walk over every component finds, in creation order, while
+// components come and go over frames between lookups (the index keeps what it found and only
+// looks at what is new), and after the scene is cleared.
+TEST_F(SceneTest, LookupsByTypeFollowComponentsThatComeAndGo) {
+  const auto walk = [&] {
+    std::vector<Recorder*> all;
+    for (Component* c : engine.scene.AllComponents())
+      if (auto* r = dynamic_cast<Recorder*>(c)) all.push_back(r);
+    return all;
+  };
+  std::vector<Node*> nodes;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    // Add two (one on a node without a Recorder), destroy every third node so far, look up
+    // only every other round, free at each frame's end.
+    Node& n = engine.scene.CreateNode("n" + std::to_string(round));
+    Add(n, std::to_string(round));
+    engine.scene.CreateNode("empty").AddComponent<Spawner>().done = true;
+    nodes.push_back(&n);
+    if (round % 3 == 2) engine.scene.Destroy(*nodes[round / 3]);
+    if (round % 2 == 0) {
+      std::vector<Recorder*> all;
+      engine.scene.AllOfType(all);
+      EXPECT_EQ(all, walk());
+    }
+    engine.scene.FreeDestroyed();
+    std::vector<Recorder*> all;
+    engine.scene.AllOfType(all);
+    EXPECT_EQ(all, walk());
+  }
+  engine.scene.Clear();
+  EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), nullptr);
+  Recorder& fresh = Add(engine.scene.CreateNode("fresh"), "fresh");
+  EXPECT_EQ(engine.scene.FindObjectOfType<Recorder>(), &fresh);
+}
+
 // Interfaces a component may implement beside being one, at different places in its layout.
 struct Tagged {
   virtual ~Tagged() = default;
