@@ -301,7 +301,11 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
     }
     if (s.report.empty() && s.trace != "-") s.report = "-";
     if (options.frames == 0 && options.seconds <= 0 && s.levels == 0)
-      options.frames = replay.steps > 0 ? replay.steps : std::max<std::int64_t>(1, options.script->LastFrame());
+      // A recording cut off before its end line (a killed play) plays to its last event and a
+      // second more, as a script does, so a level that ended just after it is reported again.
+      options.frames = replay.steps > 0
+                           ? replay.steps
+                           : options.script->LastFrame() + static_cast<std::int64_t>(std::ceil(1.0 / s.dt));
   }
   if (s.trace == "-") {
     engine.trace.OpenStream(std::cout);
@@ -385,7 +389,17 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
     std::cerr << "skychain: cannot write report file " << s.report << "\n";
     return 1;
   }
-  if (!s.replay.empty()) return CompareWithRecording(replay, reportLines, options.frames == replay.steps);
+  // Fewer levels than asked for is no success: the game could not end them.
+  if (s.levels > 0 && ended < s.levels) {
+    std::cerr << "skychain: sim ended after " << ended << " of the " << s.levels
+              << " levels asked for: the run reached its limit of " << frames << " frames first"
+              << (s.autoplay ? "" : " (no --autoplay or --input to play them)") << "\n";
+    return 1;
+  }
+  // Unless the run was cut short on purpose, every level the recording reported must be
+  // reported again: one that never ends here is a difference, not a pass.
+  if (!s.replay.empty())
+    return CompareWithRecording(replay, reportLines, s.frames == 0 && s.seconds <= 0 && s.levels == 0);
   return 0;
 }
 

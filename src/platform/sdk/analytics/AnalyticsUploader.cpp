@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/http/HttpRequest.h"
 
@@ -46,7 +48,9 @@ bool KeepAcknowledged(const std::string& ackPath, std::uint64_t position, std::s
 }  // namespace
 
 std::uint64_t ReadAcknowledged(const std::string& ackPath, const std::string& logPath) {
-  std::ifstream in(ackPath);
+  std::string text, error;
+  if (!ReadRegularFile(ackPath, 4096, text, error)) return 0;
+  std::istringstream in(text);
   unsigned long long position = 0;
   if (!(in >> position)) return 0;
   // A log shorter than the position was replaced: everything in it is new.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/sdk/notifications/DesktopNotifications.h"
 
 namespace sky {
@@ -175,10 +176,13 @@ void NotificationScheduler::ShowDue() {
 
 void NotificationScheduler::Load() {
   if (_file.empty()) return;
-  std::ifstream in(_file);
-  if (!in) return;
+  std::string text, error;
+  if (!ReadRegularFile(_file, 4 << 20, text, error)) {
+    if (!error.empty()) Log::Warning("notifications: " + error + "; starting with no reminders");
+    return;
+  }
   try {
-    const json j = json::parse(in);
+    const json j = json::parse(text);
     for (const json& c : j.at("channels")) {
       NotificationChannel ch;
       ch.id = c.at("id").get<std::string>();
