@@ -163,6 +163,10 @@ const std::string& AnalyticsLog::Append(std::string_view fields, double gameTime
   _line.clear();
   _line += "{\"id\":";
   AppendJsonString(_line, _installId);
+  // Each log numbers its own events: the stream's name beside the number makes an event unique
+  // for the installation, whichever log it came from.
+  _line += ",\"stream\":";
+  AppendJsonString(_line, _name);
   _line += ",\"seq\":";
   _line += std::to_string(_nextSeq++);
   _line += ',';

@@ -143,6 +143,8 @@ void AnalyticsUploader::Tick() {
 void AnalyticsUploader::Start() {
   _waiting = false;
   CallOptions options;
+  // What the collector answers changes nothing in the game: no frame waits for it.
+  options.bookkeeping = true;
   options.timeout =
       std::chrono::milliseconds(static_cast<long long>(std::max(0.1, _settings.timeoutSeconds) * 1000) + 1000);
   _call = PendingCall<UploadOutcome>::Start(
@@ -155,6 +157,8 @@ void AnalyticsUploader::Start() {
 }
 
 void AnalyticsUploader::Done(CallResult<UploadOutcome> result) {
+  // Lands at whatever frame the network allows: kept out of the trace, which must repeat.
+  const LogOutsideTrace bookkeeping;
   const std::string error = !result.Ok() ? result.error : result.value->error;
   if (error.empty()) {
     const int events = result.value->events;
