@@ -14,7 +14,7 @@
 
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
@@ -91,7 +91,7 @@ void Fail(const std::string& why) {
 
 // Called from the page once IndexedDB has filled /user (or could not: then /user starts empty).
 extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
-  RegisterGameComponents();
+  RegisterToolComponents();
   BootSettings settings;
   settings.dataDir = kDataDir;
   settings.userDir = kUserDir;

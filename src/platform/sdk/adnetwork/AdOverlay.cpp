@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -68,7 +71,8 @@ Node& Layer(Node& root, const std::string& name, int sortOrder, bool modal) {
 }
 
 // The title card: the game's name over a pole with a chain of little figures hanging from it.
-void TitleCard(Node& parent, AdNetwork& network) {
+// The house ad advertises this game, so its button leads to the game's own store page.
+void TitleCard(Node& parent, AdNetwork& network, Engine& engine) {
   Node& card = Rect(parent, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {920, 1380});
   Paint(card, kCardTop, 64);
   Label(Rect(card, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -90}, {0, 180}), "SKY CHAIN", 150, kWhite);
@@ -87,7 +91,14 @@ void TitleCard(Node& parent, AdNetwork& network) {
   }
   Node& play = Rect(card, "Play", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 150});
   Paint(play, kOrange, 75, true);
-  play.AddComponent<Button>().AddListener([&network] { network.ClickFullScreenAd(); });
+  play.AddComponent<Button>().AddListener([&network, &engine] {
+    network.ClickFullScreenAd();
+    const std::string& store = engine.Config().links.store;
+    if (store.empty())
+      Log::Warning("ad network: the house ad was clicked, but the configuration gives no links.store to open");
+    else
+      engine.Get<UrlOpener>().Open(store);
+  });
   Label(Fill(play, "Label"), "PLAY FREE", 64, kWhite);
 }
 
@@ -141,7 +152,7 @@ void AdOverlay::Build() {
 void AdOverlay::BuildFullScreen(Node& root, const std::string& name, bool rewarded) {
   Node& layer = Layer(root, name, kFullScreenSortOrder, true);
   Paint(Fill(layer, "Background"), kSky, 0, true);
-  TitleCard(layer, _network);
+  TitleCard(layer, _network, _engine);
   Label(Rect(layer, "AdBadge", {0, 1}, {0, 1}, {0, 1}, {40, -40}, {120, 70}), "Ad", 44, kNavy);
   if (rewarded) Label(Rect(layer, "Countdown", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-400, 90}), "", 52, kNavy);
   Node& close = Rect(layer, "Close", {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
@@ -172,6 +183,7 @@ void AdOverlay::HideFullScreen() {
 
 void AdOverlay::ShowBanner(const std::string& adUnitId) {
   Build();
+  if (adUnitId != _bannerId) _bannerLoaded = false;
   _bannerId = adUnitId;
   _bannerShown = true;
   _banner->SetActive(true);
@@ -188,15 +200,19 @@ void AdOverlay::HideBanner(const std::string& adUnitId) {
 void AdOverlay::RefreshBanner() {
   if (!_banner || !_bannerShown) return;
   const AdNetwork::Unit* unit = _network.FindUnit(_bannerId);
+  if (unit && unit->state == AdUnitState::Loaded) _bannerLoaded = true;
   Node* strip = _banner->Find("Strip");
   if (unit) strip->GetComponent<Image>()->SetColor(unit->background);
-  strip->Find("Creative")->SetActive(unit && unit->state == AdUnitState::Loaded);
+  // No empty strip while the first load is under way or after it failed; once a creative has
+  // come it stays up through the refreshes.
+  strip->SetActive(_bannerLoaded);
+  strip->Find("Creative")->SetActive(_bannerLoaded);
   UpdateReservedBottom();
 }
 
 void AdOverlay::UpdateReservedBottom() {
   UiSystem& ui = _engine.Get<UiSystem>();
-  if (!_bannerShown || !_banner) {
+  if (!_bannerShown || !_banner || !_bannerLoaded) {
     ui.SetReservedBottom(0);
     return;
   }

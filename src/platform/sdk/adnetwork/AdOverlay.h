@@ -63,6 +63,7 @@ class AdOverlay {
   Ref<Node> _banner, _interstitial, _rewarded, _debugger;
   std::string _bannerId;
   bool _bannerShown = false;
+  bool _bannerLoaded = false;  // a creative of _bannerId has come: until then nothing of the banner shows
   // The full-screen ad now showing.
   bool _fullScreenOn = false;
   AdKind _kind = AdKind::Interstitial;
