@@ -230,7 +230,7 @@ void RemoteConfigDataStore::ApplyValues() {
   const auto whole = [&](const std::string& name, std::int32_t current) {
     const ConfigValue v = client.GetValue(name);
     if (v.LongValid) return Low32(v.LongValue);
-    Log::Warning("remote config: " + name + " is " + Printable(v.StringValue) + ", not a whole number; kept " +
+    Log::Warning("remote config: " + name + " is " + QuoteForMessage(v.StringValue) + ", not a whole number; kept " +
                  std::to_string(current));
     return current;
   };
@@ -238,7 +238,7 @@ void RemoteConfigDataStore::ApplyValues() {
   if (const ConfigValue v = client.GetValue(RoomIntercept.PropertyName); v.BooleanValid)
     RoomIntercept.Value = v.BooleanValue;
   else
-    Log::Warning("remote config: " + RoomIntercept.PropertyName + " is " + Printable(v.StringValue) +
+    Log::Warning("remote config: " + RoomIntercept.PropertyName + " is " + QuoteForMessage(v.StringValue) +
                  ", not true or false; kept " + (RoomIntercept.Value ? "true" : "false"));
   RoomInterceptTiming.Value = whole(RoomInterceptTiming.PropertyName, RoomInterceptTiming.Value);
   InterstitalSpan.Value = whole(InterstitalSpan.PropertyName, InterstitalSpan.Value);

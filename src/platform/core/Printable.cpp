@@ -77,6 +77,6 @@ std::string Escape(std::string_view text, bool quoted) {
 
 std::string EscapeUnprintable(std::string_view text) { return Escape(text, false); }
 
-std::string Printable(std::string_view text) { return "\"" + Escape(text, true) + "\""; }
+std::string QuoteForMessage(std::string_view text) { return "\"" + Escape(text, true) + "\""; }
 
 }  // namespace sky

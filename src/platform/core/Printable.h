@@ -10,6 +10,6 @@ namespace sky {
 /// `text` with \n, \r, \t and \xNN for every byte that is not printable UTF-8.
 std::string EscapeUnprintable(std::string_view text);
 /// The same in double quotes, with \" and \\ for a quote and a backslash: "30s", "a\x00b".
-std::string Printable(std::string_view text);
+std::string QuoteForMessage(std::string_view text);
 
 }  // namespace sky
