@@ -48,6 +48,8 @@ bool StartVideo(const WindowOptions& o, std::string& error) {
   if (forceOffscreen) {
     CapSoftwareRasterThreads();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Nothing reads quit events here: SIGTERM and SIGINT keep their own effect (the process ends).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   }
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (forceOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);

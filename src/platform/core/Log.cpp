@@ -16,13 +16,15 @@ struct LogState {
   std::shared_ptr<spdlog::logger> console;
   std::shared_ptr<spdlog::logger> file;
   std::vector<LogCapture*> captures;
-  int untraced = 0;  // LogOutsideTrace scopes alive
   LogState() {
     console = std::make_shared<spdlog::logger>("skychain", std::make_shared<spdlog::sinks::stderr_sink_mt>());
     console->set_pattern("[%l] %v");
     console->set_level(spdlog::level::info);
   }
 };
+
+// LogOutsideTrace scopes alive on this thread.
+thread_local int untraced = 0;
 
 LogState& State() {
   static LogState state;
@@ -56,7 +58,7 @@ void Write(LogLevel level, std::string_view message) {
   s.console->log(ToSpd(level), "{}", message);
   if (s.file) s.file->log(ToSpd(level), "{}", message);
   for (auto* c : s.captures) c->Add(level, message);
-  if (s.untraced > 0) return;
+  if (untraced > 0) return;
   if (Trace* t = Trace::Current()) t->Emit("log", {{"level", Name(level)}, {"msg", message}});
 }
 
@@ -81,8 +83,8 @@ void SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level));
 
 }  // namespace Log
 
-LogOutsideTrace::LogOutsideTrace() { ++State().untraced; }
-LogOutsideTrace::~LogOutsideTrace() { --State().untraced; }
+LogOutsideTrace::LogOutsideTrace() { ++untraced; }
+LogOutsideTrace::~LogOutsideTrace() { --untraced; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 LogCapture::~LogCapture() {

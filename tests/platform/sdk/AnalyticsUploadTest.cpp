@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -102,26 +103,37 @@ TEST(AnalyticsUpload, EveryEventArrivesOnceAcrossAnOutageAndARestart) {
     ASSERT_TRUE(server->Listening());
     ASSERT_TRUE(RunUntil(engine, collector, 9));
 
-    // Sent just before the process ends: delivered by the next launch.
+    // Sent just before the process ends: delivered by the next launch. An upload under way when
+    // it ends may have reached the collector without its acknowledgement: then it comes again,
+    // and a collector that dedupes (by id, stream and seq) keeps it once.
     events.LogEvent("rwd_shown", "count", 1);
     events.LogEvent("rwd_shown_1");
   }
-  EXPECT_EQ(collector.Count(), 9u);
+  EXPECT_GE(collector.Count(), 9u);
+  const auto unique = [&] {
+    std::lock_guard lock(collector.mutex);
+    std::map<std::int64_t, json> bySeq;
+    for (const json& e : collector.events) bySeq[e["seq"].get<std::int64_t>()] = e;
+    return bySeq;
+  };
   {
     Engine engine;
     engine.userDir = dir.Path();
     engine.Get<Consent>().Give();
     auto& events = engine.Get<EventAnalytics>();
     events.SetUpload(Settings(url));
-    ASSERT_TRUE(RunUntil(engine, collector, 11));
+    RunFor(engine, 20, [&] { return unique().size() >= 11; });
     RunFor(engine, 0.2);
   }
-  ASSERT_EQ(collector.Count(), 11u);
-  for (std::size_t i = 0; i < collector.events.size(); ++i) {
-    EXPECT_EQ(collector.events[i]["seq"], static_cast<int>(i) + 1);
-    EXPECT_EQ(collector.events[i]["id"], collector.events[0]["id"]);
+  const auto events = unique();
+  ASSERT_EQ(events.size(), 11u);
+  EXPECT_LE(collector.Count(), 13u) << "only a batch under way at the end may come twice";
+  std::int64_t seq = 0;
+  for (const auto& [n, e] : events) {
+    EXPECT_EQ(n, ++seq);
+    EXPECT_EQ(e["id"], collector.events[0]["id"]);
   }
-  EXPECT_EQ(collector.events.back()["event"], "rwd_shown_1");
+  EXPECT_EQ(events.rbegin()->second["event"], "rwd_shown_1");
 }
 
 // Each way a collector can fail, then the collector working again. Through the fault the frames go

@@ -150,9 +150,8 @@ void NotificationScheduler::Show(Entry& e) {
   n.smallIcon = IconPath(e.n.smallIcon);
   n.largeIcon = IconPath(e.n.largeIcon);
   const auto channel = std::find_if(_channels.begin(), _channels.end(), [&](const auto& c) { return c.id == e.channel; });
-  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::High ? 2
-              : channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0
-                                                                                                 : 1;
+  // A reminder is never critical: that urgency never expires and breaks through do-not-disturb.
+  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0 : 1;
   Desktop().Show(e.id, n);
   _engine.trace.Emit("notification", {{"call", "show"}, {"id", e.id}, {"title", e.n.title}});
 }
@@ -208,7 +207,20 @@ void NotificationScheduler::Load() {
     _displayed.clear();
     std::error_code ec;
     std::filesystem::rename(_file, _file + ".bad", ec);
+    return;
   }
+  // Reminders that fell due while the game was closed were for the time away: shown now, they
+  // would pop up during play. They are cancelled at launch.
+  const double now = Now();
+  const auto missed = std::stable_partition(_scheduled.begin(), _scheduled.end(),
+                                            [now](const Entry& e) { return e.n.fireTime > now; });
+  const auto count = static_cast<std::int64_t>(_scheduled.end() - missed);
+  if (count == 0) return;
+  _scheduled.erase(missed, _scheduled.end());
+  _engine.trace.Emit("notification", {{"call", "cancel_missed"}, {"count", count}});
+  Log::Info("notifications: " + std::to_string(count) +
+            " reminders fell due while the game was closed; they are cancelled, not shown now");
+  Save();
 }
 
 void NotificationScheduler::Save() {
