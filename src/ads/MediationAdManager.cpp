@@ -137,7 +137,9 @@ bool MediationAdManager::IsRewardedAdReady(std::size_t index) {
   return Sdk().IsRewardedAdReady(RewardedAdUnitIds()[index]);
 }
 
-void MediationAdManager::ShowRewardedAd(std::size_t index) { Sdk().ShowRewardedAd(RewardedAdUnitIds()[index]); }
+void MediationAdManager::ShowRewardedAd(std::size_t index, const AdReward& offer) {
+  Sdk().ShowRewardedAd(RewardedAdUnitIds()[index], RewardedOffer{offer.Label, offer.Amount, offer.Icon});
+}
 
 long MediationAdManager::SlotOf(const std::string& adUnitId) const {
   const std::vector<std::string> ids = RewardedAdUnitIds();
@@ -147,7 +149,7 @@ long MediationAdManager::SlotOf(const std::string& adUnitId) const {
 }
 
 template <class Event>
-void MediationAdManager::AddSlotListener(Event& event, AdListener listener, std::size_t index) {
+void MediationAdManager::AddSlotListener(Event& event, const AdListener& listener, std::size_t index) {
   // Error codes are not passed on: a slot listener learns its slot.
   event.Subscribe([self = Ref<MediationAdManager>(this), listener, index](const std::string& id, const auto&...) {
     if (!self) return;

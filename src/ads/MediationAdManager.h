@@ -51,7 +51,7 @@ class MediationAdManager : public IAdManager {
   void _InitializeRewardedAds() override;
   void _LoadRewardedAd(std::size_t index) override;
   void _LoadRewardedAd(const std::string& adUnitId) override;
-  void ShowRewardedAd(std::size_t index) override;
+  void ShowRewardedAd(std::size_t index, const AdReward& offer) override;
   void ShowBannerAd() override;
   void _InitializeBannerAds() override;
 
@@ -66,7 +66,7 @@ class MediationAdManager : public IAdManager {
   /// Subscribes `listener` to a rewarded event: called with (id, slot) when the id's slot is
   /// `index`.
   template <class Event>
-  void AddSlotListener(Event& event, AdListener listener, std::size_t index);
+  void AddSlotListener(Event& event, const AdListener& listener, std::size_t index);
 
   bool _isShownMediationDebugger = false;
   std::string _sdkKey;

@@ -128,6 +128,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkyAutoplay(int on) {
   if (g_game) g_game->autoplay = on != 0;
 }
 
+// For the page: the screen's safe-area insets (env(safe-area-inset-*)) in canvas pixels, which
+// the UI keeps inside. Negative values count as 0.
+extern "C" EMSCRIPTEN_KEEPALIVE void SkySetSafeArea(float left, float top, float right, float bottom) {
+  if (!g_game || !g_game->engine) return;
+  const auto px = [](float v) { return v > 0 ? v : 0.0f; };
+  g_game->engine->safeArea = {px(left), px(right), px(top), px(bottom)};
+}
+
 // For the page and its tests: a stored integer preference (the coin total...), or -1.
 extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) {
   return PrefsService::Current().GetInt(key, -1);

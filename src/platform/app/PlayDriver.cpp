@@ -90,6 +90,8 @@ bool PlayDriver::Step(float realDelta) {
     _renderer->RequestScreenshot(_toastFor);
   }
   _engine.interpolation = _clock.Alpha();
+  // A minimised or hidden window shows nothing: no frame is drawn for it.
+  if (_window->IsMinimized()) return true;
   _engine.Render();
   _window->Swap();
   return true;

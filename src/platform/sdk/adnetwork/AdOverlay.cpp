@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
+#include "platform/data/Spawn.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/ui/Button.h"
@@ -171,12 +172,30 @@ void AdOverlay::ShowFullScreen(const std::string& /*adUnitId*/, AdKind kind) {
   _granted = false;
   Node& layer = kind == AdKind::Rewarded ? *_rewarded : *_interstitial;
   layer.Find("Close")->GetComponent<Button>()->SetInteractable(false);
+  if (kind == AdKind::Rewarded) ShowOfferIcon(layer);
   layer.SetActive(true);
   Tick(_engine.time.RealTime());
 }
 
+void AdOverlay::ShowOfferIcon(Node& layer) {
+  Node* countdown = layer.Find("Countdown");
+  if (!countdown) return;
+  if (Node* old = countdown->Find("Icon")) _engine.scene.Destroy(*old);
+  if (_offer.Empty() || _offer.icon.empty()) return;
+  Node* icon = Spawn(_engine, TemplateRef{_offer.icon}, countdown);
+  if (!icon) return;
+  icon->SetName("Icon");
+  RectTransform* rt = icon->GetComponent<RectTransform>();
+  if (!rt) rt = &icon->AddComponent<RectTransform>();
+  rt->SetAnchors({0, 0.5f}, {0, 0.5f});
+  rt->SetPivot({0, 0.5f});
+  rt->SetAnchoredPosition({10, 0});
+  rt->SetSizeDelta({72, 72});
+}
+
 void AdOverlay::HideFullScreen() {
   _fullScreenOn = false;
+  _offer = {};
   if (_interstitial) _interstitial->SetActive(false);
   if (_rewarded) _rewarded->SetActive(false);
 }
@@ -265,10 +284,14 @@ void AdOverlay::Tick(double now) {
         _granted = true;
         _network.GrantReward();
       }
-      if (_granted) {
+      const int left = static_cast<int>(std::ceil(s.rewarded_duration - elapsed - 1e-9));
+      if (!_offer.Empty()) {
+        // What the app pays, which is what the player watches for.
+        const std::string pays = "+" + std::to_string(_offer.amount) + " " + _offer.label;
+        countdown->SetText(_granted ? pays + " granted" : pays + " in " + std::to_string(left) + " s");
+      } else if (_granted) {
         countdown->SetText("Reward granted: " + std::to_string(s.reward_amount) + " " + s.reward_label);
       } else {
-        const int left = static_cast<int>(std::ceil(s.rewarded_duration - elapsed - 1e-9));
         countdown->SetText("Reward in " + std::to_string(left) + " s");
       }
     }
