@@ -15,4 +15,9 @@ bool CreateUserDir(const std::string& dir, std::string& error);
 /// file is false with `error` "".
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error);
 
+/// Takes the group and other permission bits from `dir` and everything in it (symbolic links are
+/// neither followed nor changed), with one log line when there were any: a user dir left by an
+/// older version, or copied in, may be open to other users of the machine.
+void MakeUserDirPrivate(const std::string& dir);
+
 }  // namespace sky
