@@ -1,11 +1,13 @@
 // The consent screen from its shipped template, clicked by UI path as input scripts click it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -135,9 +137,14 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
   l.Click("PrivacyButton");
   setenv("PATH", path.c_str(), 1);
 
-  std::ifstream in(got);
+  // The opener runs detached from the game (a grandchild), so its lines come in their own time.
   std::vector<std::string> opened;
-  for (std::string line; std::getline(in, line);) opened.push_back(line);
+  for (int wait = 0; wait < 500 && opened.size() < 2; ++wait) {
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened.clear();
+    std::ifstream in(got);
+    for (std::string line; std::getline(in, line);) opened.push_back(line);
+  }
   const std::string data = std::filesystem::canonical(SKY_SOURCE_DATA_DIR).string();
   const struct {
     const char* file;
