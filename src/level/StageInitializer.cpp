@@ -168,7 +168,7 @@ void StageInitializer::RunStage() {
       0, _blocks, nullptr, [this] { RunEndReward(); }, false);
 }
 
-void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish,
+void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish,
                            bool isEndRwd) {
   // A failed level starts nothing more: its panel stays until the retry button.
   if (_isFailed) return;
