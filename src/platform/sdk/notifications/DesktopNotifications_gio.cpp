@@ -160,7 +160,7 @@ struct Impl {
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
     serviceIds[op.localId] = id;
-    // Set by the main thread before each show: read under the lock, called outside it.
+    // The scheduler sets the handler again at every show, from the main thread.
     std::function<void(std::int64_t, std::uint32_t)> shown;
     {
       std::lock_guard lock(mutex);
@@ -205,12 +205,7 @@ class GioNotifications final : public DesktopNotifications {
 
 GioNotifications::GioNotifications(std::string busAddress) : _impl(std::make_unique<Impl>()) {
   _impl->address = std::move(busAddress);
-  _impl->worker = std::thread([impl = _impl.get()] {
-    // The trace is the main thread's: this worker's log lines (a bus that cannot be reached)
-    // go to the log only.
-    const LogOutsideTrace offTrace;
-    impl->Run();
-  });
+  _impl->worker = std::thread([impl = _impl.get()] { impl->Run(); });
 }
 
 GioNotifications::~GioNotifications() {
