@@ -139,8 +139,10 @@ CommonOptions WithTopLevel(const CommonArgs& top, const CommonArgs& sub) {
   return o;
 }
 
+// A relative XDG_DATA_HOME would move with the working folder, so it is ignored, as the XDG
+// rules ask.
 std::string DefaultUserDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/skychain";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/skychain";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/skychain";
   return ".skychain";
 }
@@ -219,8 +221,9 @@ int CompareWithRecording(const ReplayInfo& replay, const std::vector<std::string
 }
 
 // A replay brings its own seed, scene, network state and input; its preferences go into a fresh
-// user dir (a temporary one unless --user-dir names an empty place), never over a player's own.
-int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info, TempUserDir& temp) {
+// user dir (the temporary one of every sim, unless --user-dir names an empty place), never over
+// a player's own.
+int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info) {
   std::string error;
   if (!ReadReplayInfo(s.replay, info, error)) {
     std::cerr << "skychain: " << error << "\n";
@@ -237,13 +240,7 @@ int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info, Tem
   s.seed = info.seed;
   if (!info.scene.empty()) s.scene = info.scene;
   common.offline = info.offline;
-  if (common.userDir.empty()) {
-    if (!temp.Create(error)) {
-      std::cerr << "skychain: " << error << "\n";
-      return 1;
-    }
-    common.userDir = temp.Path();
-  } else if (std::filesystem::exists(std::filesystem::path(common.userDir) / Prefs::kFileName)) {
+  if (!common.userDir.empty() && std::filesystem::exists(std::filesystem::path(common.userDir) / Prefs::kFileName)) {
     std::cerr << "skychain: --user-dir " << common.userDir
               << " already holds preferences; a replay starts from its own, in an empty user dir\n";
     return 2;
@@ -255,9 +252,21 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
   if (!ResolveDataDir(common)) return 2;
   SimCliOptions s = cliOptions;
   ReplayInfo replay;
-  TempUserDir replayDir;
+  TempUserDir tempUserDir;
   if (!s.replay.empty())
-    if (const int rc = PrepareReplay(common, s, replay, replayDir); rc != 0) return rc;
+    if (const int rc = PrepareReplay(common, s, replay); rc != 0) return rc;
+  // A headless run never plays on in the player's own progress: without --user-dir it starts
+  // afresh in a temporary user dir, removed at the end.
+  if (common.userDir.empty()) {
+    std::string error;
+    if (!tempUserDir.Create(error)) {
+      std::cerr << "skychain: " << error << "\n";
+      return 1;
+    }
+    common.userDir = tempUserDir.Path();
+    std::cerr << "skychain: sim plays in a fresh temporary user dir, " << common.userDir
+              << " (removed at the end; --user-dir DIR keeps one)\n";
+  }
   SimOptions options;
   options.frames = s.frames;
   options.seconds = s.seconds;
@@ -396,6 +405,10 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
   if (!HasDisplay()) {
     std::cerr << "skychain: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
                  "run `skychain sim` to play headless\n";
+    return 1;
+  }
+  if (std::string error; !CanOpenDisplay(error)) {
+    std::cerr << "skychain: " << error << "; run `skychain sim` to play headless\n";
     return 1;
   }
   Engine engine;

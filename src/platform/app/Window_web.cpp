@@ -101,6 +101,8 @@ bool Window::IsMinimized() const { return false; }
 
 bool HasDisplay() { return true; }
 
+bool CanOpenDisplay(std::string&) { return true; }
+
 // The browser has one canvas and no threads here: the window opens when it is taken.
 PendingWindow::PendingWindow(WindowOptions options) : _options(std::move(options)) {}
 
