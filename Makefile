@@ -78,7 +78,10 @@ web-test:
 	@if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then \
 	  echo "web-test: skipped (needs emscripten and chromium: scripts/install-deps.sh installs them)"; \
 	else \
-	  $(MAKE) --no-print-directory web && node tests/web/browser_test.mjs $(WEB) $(WEB)/browser-test; \
+	  $(MAKE) --no-print-directory web && \
+	  $(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target amount_formatter_check_wasm && \
+	  node --no-experimental-fetch $(WEB_TREE)/amount_formatter_check_wasm.js && \
+	  node tests/web/browser_test.mjs $(WEB) $(WEB)/browser-test; \
 	  rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
 	fi
 

@@ -41,3 +41,11 @@ target_link_libraries(chain_workload_wasm PRIVATE sky_platform)
 set_target_properties(chain_workload_wasm PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(chain_workload_wasm PRIVATE -sENVIRONMENT=node,worker -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB)
+
+# The coin counter's formatter under the browser toolchain, against the native tests' table;
+# make web-test builds and runs it with node.
+add_executable(amount_formatter_check_wasm EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/wasm/AmountFormatterCheck.cpp)
+target_include_directories(amount_formatter_check_wasm PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(amount_formatter_check_wasm PRIVATE sky_game)
+set_target_properties(amount_formatter_check_wasm PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(amount_formatter_check_wasm PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)

@@ -73,11 +73,14 @@ if [[ $bench -eq 1 ]]; then
   fi
 fi
 
-# The browser test's driver, from npm at the version in tests/web/package-lock.json, pointed at
-# Debian's Chromium (no browser download).
+# The browser test's driver, from npm at the version in tests/web/package-lock.json (one that
+# runs on Debian 12's Node.js 18; a copy of another version from an earlier checkout is
+# replaced), pointed at Debian's Chromium (no browser download).
 if [[ $npm -eq 1 ]]; then
   tests_web="$here/../tests/web"
-  if [[ ! -f "$tests_web/node_modules/playwright-core/package.json" ]]; then
+  want=$(sed -n 's/.*"playwright-core": *"\([^"]*\)".*/\1/p' "$tests_web/package.json")
+  have=$(sed -n 's/^  "version": *"\([^"]*\)".*/\1/p' "$tests_web/node_modules/playwright-core/package.json" 2>/dev/null || true)
+  if [[ "$have" != "$want" ]]; then
     echo "install-deps: installing playwright-core into tests/web/node_modules"
     (cd "$tests_web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   fi

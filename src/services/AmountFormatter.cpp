@@ -1,64 +1,68 @@
 #include "services/AmountFormatter.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <string>
 
 namespace sky {
 namespace {
 
-#if defined(__cpp_lib_to_chars) || !defined(_LIBCPP_VERSION)
-// One digit after the point, halves away from zero; to_chars ignores the process locale.
-std::string Fixed1(double v) {
-  const double rounded = std::round(v * 10.0) / 10.0;
-  std::array<char, 64> buf{};
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), rounded, std::chars_format::fixed, 1);
-  if (ec != std::errc()) return "0.0";
-  std::string s(buf.data(), end);
-  if (s == "-0.0") s = "0.0";
-  return s;
-}
+// Every digit is worked out here from integers, with no printf and no floating-point to_chars:
+// those print "1e+01" or a decimal comma on some platforms (the browser toolchain's library
+// among them), and a coin counter must read the same everywhere.
 
-std::string General(float v) {
-  std::array<char, 64> buf{};
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  if (ec != std::errc()) return "0";
-  return std::string(buf.data(), end);
-}
-#else
-// A library without floating-point to_chars: printf, with the point put back whatever the
-// locale, and the shortest digits that read back as the same float.
-std::string WithPoint(std::string s) {
-  for (char& c : s)
-    if (c == ',') c = '.';
-  return s;
-}
-
-std::string Fixed1(double v) {
-  const double rounded = std::round(v * 10.0) / 10.0;
-  std::array<char, 64> buf{};
-  std::snprintf(buf.data(), buf.size(), "%.1f", rounded);
-  std::string s = WithPoint(buf.data());
-  if (s == "-0.0") s = "0.0";
-  return s;
-}
-
-std::string General(float v) {
-  std::array<char, 64> buf{};
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(buf.data(), buf.size(), "%.*g", digits, static_cast<double>(v));
-    if (std::strtof(buf.data(), nullptr) == v) break;
+// The decimal digits of a whole, non-negative number held in a double (exact: every double
+// of that size is an integer, and fmod by 10 has no rounding error).
+std::string WholeDigits(double whole) {
+  if (whole < 1.0) return "0";
+  std::string reversed;
+  while (whole >= 1.0) {
+    const double digit = std::fmod(whole, 10.0);
+    reversed.push_back(static_cast<char>('0' + static_cast<int>(digit)));
+    whole = (whole - digit) / 10.0;
   }
-  return WithPoint(buf.data());
+  return {reversed.rbegin(), reversed.rend()};
 }
-#endif
+
+std::string Signed(bool negative, std::string digits) { return negative ? "-" + digits : digits; }
+
+// One digit after the point, rounded to the nearest tenth with halves away from zero.
+std::string Fixed1(double v) {
+  const double tenths = std::round(std::fabs(v) * 10.0);
+  const double whole = std::floor(tenths / 10.0);
+  const int tenth = static_cast<int>(tenths - whole * 10.0);
+  // A value that rounds to zero has no sign to show.
+  return Signed(v < 0 && tenths > 0, WholeDigits(whole) + "." + static_cast<char>('0' + tenth));
+}
+
+// Below 10000: plain digits for a whole amount; otherwise the fewest decimals (up to 6) that
+// read back as the same float, which no caller of the wallet passes.
+std::string General(float v) {
+  const double magnitude = std::fabs(static_cast<double>(v));
+  for (int decimals = 0; decimals <= 6; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::round(magnitude * scale);
+    if (decimals < 6 && static_cast<float>(scaled / scale) != static_cast<float>(magnitude)) continue;
+    if (scaled == 0) return "0";
+    std::string digits = WholeDigits(scaled);
+    if (decimals > 0) {
+      if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+      digits.insert(digits.size() - decimals, ".");
+      while (digits.back() == '0') digits.pop_back();
+      if (digits.back() == '.') digits.pop_back();
+    }
+    return Signed(v < 0, digits);
+  }
+  return "0";
+}
 
 }  // namespace
 
 std::string AmountFormatter::LargeAmountString(float amount, bool /*uppercase*/) {
   static constexpr const char* kSuffixes[] = {"k", "m", "g", "t", "p"};
+  // Not an amount at all; the wallet's integers never get here.
+  if (std::isnan(amount)) return "0";
+  if (std::isinf(amount)) return amount < 0 ? "-inf" : "inf";
   float magnitude = std::fabs(amount);
   if (magnitude < 10000.0f) return General(amount);
   float signedAmount = amount;

@@ -14,7 +14,8 @@ class TextMesh : public Component {
   static void Describe(TypeBuilder<TextMesh>& t);
 
   const std::string& Text() const { return _text; }
-  void SetText(std::string text) { _text = std::move(text); }
+  /// A new text is recorded in the trace like a user-interface label's.
+  void SetText(std::string text);
   const Color& GetColor() const { return _color; }
   void SetColor(const Color& c) { _color = c; }
   /// Height of a line of text in world units (before the node's scale).

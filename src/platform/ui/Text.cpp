@@ -1,5 +1,8 @@
 #include "platform/ui/Text.h"
 
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+
 namespace sky {
 
 void Text::Describe(TypeBuilder<Text>& t) {
@@ -7,6 +10,13 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("_fontSize", &Text::_fontSize, Range(1, 1000))
       .Field("_color", &Text::_color)
       .Field("_alignment", &Text::_alignment);
+}
+
+void Text::SetText(std::string text) {
+  if (text == _text) return;
+  _text = std::move(text);
+  Trace& trace = GetEngine().trace;
+  if (trace.Enabled()) trace.Emit("text", {{"node", GetNode().Path()}, {"text", _text}});
 }
 
 }  // namespace sky

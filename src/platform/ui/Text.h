@@ -13,7 +13,9 @@ class Text : public Component {
   static void Describe(TypeBuilder<Text>& t);
 
   const std::string& GetText() const { return _text; }
-  void SetText(std::string text) { _text = std::move(text); }
+  /// A new text is recorded in the trace as {"type":"text","node":PATH,"text":...}, so tests read
+  /// what the player reads.
+  void SetText(std::string text);
   /// Line height in canvas units.
   float FontSize() const { return _fontSize; }
   void SetFontSize(float s) { _fontSize = s; }
