@@ -51,7 +51,7 @@ run: deps-run $(REL)/build.ninja
 test: deps build
 	@t=$$(date +%s); cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure; \
 	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
-	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
+	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; $(SKIP_REASONS) Testing/Temporary/LastTest.log; exit $$rc
 	@$(MAKE) --no-print-directory asan tsan web-test
 
 # The browser build: build/web holds the page (index.html, the wasm, the packed data); its CMake
@@ -151,6 +151,12 @@ tsan: deps-dev
 FUZZ_EXECS := awk '/^[0-9]+\/[0-9]+ Testing: fuzz\./ { t = $$3 } \
   t && /stat::number_of_executed_units:/ { printf "%s: %s inputs\n", t, $$2; t = "" }'
 fuzz-build: build
+
+# SKIP_REASONS prints why each skipped test was skipped, from ctest's log: the reason line of
+# GTEST_SKIP(), or a script's "skipped: REASON" line.
+SKIP_REASONS := awk '/^[0-9]+\/[0-9]+ Testing: / { t = $$3; why = "" } \
+  prev ~ /: Skipped$$/ { why = $$0 } /^skipped: / { why = substr($$0, 10) } { prev = $$0 } \
+  /^Skip regular expression found in output/ { printf "skipped: %s: %s\n", t, (why == "" ? "no reason printed" : why) }'
 
 fuzz-short: build
 	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L fuzz; rc=$$?; \

@@ -25,7 +25,8 @@ void ClearPanel::Describe(TypeBuilder<ClearPanel>& t) {
 void ClearPanel::SetCount(int count) {
   _gemCount = count;
   if (Text* label = _gemCountText.Get()) {
-    label->SetText("+" + std::to_string(count));
+    std::string text = "+";  // appended: GCC 12 misreads "+" + std::string as an overlapping copy
+    label->SetText(text.append(std::to_string(count)));
   } else {
     Log::Warning("ClearPanel: no _gemCountText label to show the reward " + std::to_string(count));
   }
