@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/core/DataLocation.h"
 #include "platform/scene/Engine.h"
 

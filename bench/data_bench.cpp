@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/core/Log.h"
 #include "platform/data/Spawn.h"
 #include "platform/data/TemplateLibrary.h"

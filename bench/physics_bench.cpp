@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

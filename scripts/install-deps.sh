@@ -27,7 +27,8 @@ DEV=(ccache clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
 # programs among the installed files with `file`.
 PACKAGE=(dpkg-dev file)
 WEB=(emscripten node-acorn tcl nodejs)
-TEST=(xvfb xauth dbus-daemon desktop-file-utils appstream lintian chromium)
+# python3: the layer check (scripts/check-layers.py).
+TEST=(xvfb xauth dbus-daemon desktop-file-utils appstream lintian chromium python3)
 
 profiles=("$@")
 [[ ${#profiles[@]} -gt 0 ]] || profiles=(test)

@@ -14,13 +14,33 @@ import json
 import math
 import os
 
-# Palette: rails and poles warm, roofs and houses muted, hazards saturated so they read against
-# every sky.
+# Palette: rails and poles warm, roofs and houses muted, and one hazard red that nothing else
+# uses (bars, blocks and enemies; the templates in hazards/ hold its looks per kind), dark enough
+# to stand out against every sky and against the track bed.
 RAIL = [1.0, 0.55, 0.2, 1]
 STRUT = [0.6, 0.62, 0.68, 1]
+HAZARD = [0.88, 0.1, 0.28, 1]
+HANGER = [0.16, 0.14, 0.18, 1]
+RULER = [0.97, 0.97, 0.95, 1]
 LEDGE = [0.36, 0.38, 0.45, 1]
 ROOF = [0.42, 0.42, 0.46, 1]
+TILE = [0.5, 0.5, 0.55, 1]
+SEAM = [0.3, 0.3, 0.34, 1]
+WINDOW = [0.28, 0.36, 0.5, 1]
 SILL = [0.95, 0.95, 0.92, 1]
+# The track bed: a see-through strip a fixed depth under the rails that takes the shadows of the
+# chain, the waiting humans and the hazards, so all of them can be lined up on one surface.
+TRACK_DEPTH = 12.5
+TRACK = [0.42, 0.48, 0.62, 0.4]
+LANE = [0.95, 0.97, 1.0, 0.5]
+TRACK_REACH = 24
+# Hazard looks by what they do: a bar at the top human's depth is dodged, a lower one (or a high
+# one over a roof) lets only a short chain or tower pass, a short one is a block.
+BAR, LOW_BAR, BLOCK = "hazards/obstruction", "hazards/low_bar", "hazards/block"
+# Heights of one human in a hanging chain and in a tower on a roof: ruler hangers change colour
+# at each, so the humans that pass above (or under) a bar can be counted on its hanger.
+CHAIN_TOP, CHAIN_STEP = 1.95, 1.86
+TOWER_BASE, TOWER_STEP = 1.58, 1.5
 SHADOW = [0.0, 0.0, 0.0, 0.28]
 HOUSES = [[0.62, 0.78, 0.55, 1], [0.86, 0.55, 0.42, 1], [0.55, 0.68, 0.8, 1], [0.92, 0.8, 0.5, 1],
           [0.72, 0.6, 0.82, 1], [0.5, 0.75, 0.72, 1]]
@@ -41,14 +61,73 @@ def r3(v):
     return [round(float(x), 4) for x in v]
 
 
-def box(name, pos, scale, color, collider=False, euler=None):
+def box(name, pos, scale, color, collider=False, euler=None, shadow=False, reach=0):
     node = {"name": name, "position": r3(pos), "scale": r3(scale),
             "components": [{"type": "MeshRenderer", "_primitive": "Box", "_color": color}]}
+    if shadow:
+        node["components"][0]["_castShadow"] = True
+    if reach:
+        node["components"][0]["_shadowReach"] = reach
     if euler:
         node["euler"] = r3(euler)
     if collider:
         node["components"].append({"type": "BoxCollider", "_size": [1, 1, 1]})
     return node
+
+
+def ruler(name, x, y0, y1, z, first, step):
+    """A hanger or post from y0 to y1 in alternating red and white pieces, one per human: the
+    first piece `first` long, each further one `step`."""
+    lo, hi = min(y0, y1), max(y0, y1)
+    down = y0 > y1
+    parts, at, i = [], 0.0, 0
+    while at < hi - lo - 1e-3:
+        size = min(first if i == 0 else step, hi - lo - at)
+        mid = hi - at - size / 2 if down else lo + at + size / 2
+        parts.append(box(f"{name}{i}", [x, mid, z], [0.1, size, 0.1], HAZARD if i % 2 == 0 else RULER))
+        at += size
+        i += 1
+    return parts
+
+
+def hanger(parts=None, name="Hanger"):
+    """What holds a hazard up: its pieces, placed in the block's frame; seen, never touched."""
+    return {"name": name, "children": parts if parts is not None else []}
+
+
+def kind(depth, width):
+    """The look of a bar at `depth` under the rail (FATAL: the top human's) of `width`."""
+    if width <= 1.2:
+        return BLOCK
+    return BAR if depth >= FATAL else LOW_BAR
+
+
+def miters(points, offset):
+    """Where a rail beam `offset` beside the line through `points` turns at each point: on the
+    bisector of the two segments' sides, so the beams of a bend meet without a gap."""
+    sides = []
+    for a, b in zip(points, points[1:]):
+        dx, dz = b[0] - a[0], b[2] - a[2]
+        n = math.hypot(dx, dz) or 1.0
+        sides.append((dz / n, -dx / n))
+    out = []
+    for i, p in enumerate(points):
+        s0 = sides[max(i - 1, 0)]
+        s1 = sides[min(i, len(sides) - 1)]
+        mx, mz = s0[0] + s1[0], s0[1] + s1[1]
+        k = mx * s0[0] + mz * s0[1] or 1.0
+        out.append((p[0] + offset * mx / k, p[1], p[2] + offset * mz / k))
+    return out
+
+
+def along(name, a, b, width, height, color, extra=0.0, **kw):
+    """A box from a to b (world points), `width` across and `height` thick."""
+    d = [b[k] - a[k] for k in range(3)]
+    length = math.sqrt(sum(c * c for c in d))
+    yaw = math.degrees(math.atan2(d[0], d[2]))
+    pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
+    mid = [(a[k] + b[k]) / 2 for k in range(3)]
+    return box(name, mid, [width, height, length + extra], color, euler=[pitch, yaw, 0], **kw)
 
 
 class Rails:
@@ -87,14 +166,28 @@ class Rails:
         return self
 
     def bar(self, x, depth, z, width=2.0):
-        """An obstruction hanging from the beam on its side (a full-width one from both)."""
+        """An obstruction hanging from the beam on its side (a full-width one from both); a low
+        one hangs from both on rulers that count the humans passing above it."""
         rx, ry = self.at(z)
         y = ry + depth
-        self.hazards.append({"template": "hazards/obstruction", "position": r3([rx + x, y, z]),
+        look = kind(depth, width)
+        self.hazards.append({"template": look, "position": r3([rx + x, y, z]),
                              "scale": r3([width / 2, 1, 1])})
-        sides = [-1, 1] if width >= 3.5 else [1 if x > 0 else -1]
-        for s in sides:
-            self.hazards.append(box("Strut", [rx + 1.95 * s, ry + depth / 2, z], [0.07, -depth, 0.07], STRUT))
+        ends = [-1, 1] if width >= 3.5 else [1 if x > 0 else -1]
+        sides = [-1, 1] if look == LOW_BAR else ends
+        holders = [hanger() for _ in ends]
+        for k, s in enumerate(sides):
+            parts = holders[min(k, len(holders) - 1)]["children"]
+            side = "L" if s < 0 else "R"
+            if look == LOW_BAR:
+                parts += ruler("Piece" + side, rx + 1.95 * s, ry, y, z, CHAIN_TOP, CHAIN_STEP)
+            else:
+                parts.append(box("Rod" + side, [rx + 1.95 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER))
+            # A bar that stops short of its side reaches the hanger on an arm.
+            reach = abs(rx + 1.95 * s - (rx + x + s * width / 2))
+            if reach > 0.05:
+                parts.append(box("Arm" + side, [rx + 1.95 * s - s * reach / 2, y, z], [reach, 0.1, 0.1], HANGER))
+        self.hazards += holders
         return self
 
     def ledge(self, x, depth, z):
@@ -102,24 +195,26 @@ class Rails:
         rx, ry = self.at(z)
         s = 1 if x > 0 else -1
         y = ry + depth
-        self.hazards.append(box("Ledge", [rx + x + 0.275 * s, y - 0.1, z], [1.45, 0.2, 1.4], LEDGE, collider=True))
-        self.hazards.append(box("Strut", [rx + 2.0 * s, ry + depth / 2, z], [0.07, -depth, 0.07], STRUT))
+        self.hazards.append(box("Ledge", [rx + x + 0.275 * s, y - 0.1, z], [1.45, 0.2, 1.4], LEDGE, collider=True,
+                                shadow=True))
+        self.hazards.append(hanger([box("Rod", [rx + 2.0 * s, ry + depth / 2, z], [0.1, -depth, 0.1], HANGER)]))
         self.hazards.append({"template": "humans/enemy", "position": r3([rx + x, y, z]), "euler": [0, 180, 0]})
         return self
 
     def json(self):
-        rails, objects = [], []
+        rails, objects, track = [], [], []
+        sides = {nm: miters(self.points, 2.0 * side) for side, nm in ((-1, "BeamL"), (1, "BeamR"))}
         for i, (a, b) in enumerate(zip(self.points, self.points[1:])):
             d = [b[k] - a[k] for k in range(3)]
-            length = math.sqrt(sum(c * c for c in d))
-            yaw = math.degrees(math.atan2(d[0], d[2]))
-            pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
-            mid = [d[0] / 2, d[1] / 2, d[2] / 2]
-            cy, sy = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
-            beams = []
-            for side, nm in ((-1, "BeamL"), (1, "BeamR")):
-                beams.append(box(nm, [mid[0] + 2.0 * side * cy, mid[1], mid[2] - 2.0 * side * sy],
-                                 [0.12, 0.12, length + 0.1], RAIL, euler=[pitch, yaw, 0]))
+            local = lambda p: [p[k] - a[k] for k in range(3)]  # noqa: E731
+            # Beams end on the bend's bisector, just past it, so a bend shows no gap.
+            beams = [along(nm, local(sides[nm][i]), local(sides[nm][i + 1]), 0.12, 0.12, RAIL, extra=0.12)
+                     for nm in ("BeamL", "BeamR")]
+            below = lambda p: (p[0], p[1] - TRACK_DEPTH, p[2])  # noqa: E731
+            track.append(along(f"Bed{i}", below(a), below(b), 4.0, 0.05, TRACK, reach=TRACK_REACH))
+            for lane in (-0.45, 0.45):
+                side = miters(self.points, lane)
+                track.append(along(f"Lane{i}", below(side[i]), below(side[i + 1]), 0.05, 0.06, LANE))
             name = f"Rail{i}"
             rails.append({"name": name, "position": r3(a),
                           "components": [{"type": "RailsObject", "_startTr": {"node": f"Rails/{name}/Start"},
@@ -143,9 +238,29 @@ class Rails:
                                {"type": "RailsBlock", "_objects": objects, "_waitings": refs,
                                 "_poll": {"component": "Poll", "node": "Poll"}}],
                 "children": [{"name": "Rails", "children": rails},
+                             {"name": "Track", "children": track},
                              {"template": "parts/pole", "name": "Poll", "position": [0, 0, 0]},
                              {"name": "Waitings", "children": waitings},
                              {"name": "Hazards", "children": hazards}]}
+
+
+def roof_surface(length, colour):
+    """What makes a flat roof read as one: a raised rim, seams between its tiles, a skylight or
+    two, and bands of windows down the house's sides. Nothing here collides; the tops stay flush
+    with the roof within a centimetre, so the tower's feet and shadows sit as before."""
+    out = [box("RimL", [-2.6, 0.06, length / 2], [0.2, 0.12, length + 0.4], TILE),
+           box("RimR", [2.6, 0.06, length / 2], [0.2, 0.12, length + 0.4], TILE)]
+    seams = max(1, int(length // 2.5))
+    for k in range(1, seams):
+        out.append(box("Seam", [0, 0.003, length * k / seams], [5.0, 0.006, 0.06], SEAM))
+    for k in range(max(1, int(length // 8))):
+        out.append(box("Skylight", [-1.9 if k % 2 == 0 else 1.9, 0.04, 2.5 + 8 * k], [0.6, 0.08, 1.2], WINDOW))
+    shade = [c * 0.55 for c in colour[:3]] + [1]
+    for f in range(3):
+        for side in (-1, 1):
+            out.append(box("Windows", [side * 2.51, -2.0 - 2.6 * f, length / 2], [0.02, 1.1, max(length - 1.5, 0.5)],
+                           WINDOW if f % 2 == 0 else shade))
+    return out
 
 
 class Roofs:
@@ -181,12 +296,19 @@ class Roofs:
         return self
 
     def bar(self, x, height, z, width=2.0):
-        """A bar across the roof at `height`, on posts."""
-        y = self.at(z) + height
-        self.hazards.append({"template": "hazards/obstruction", "position": r3([x, y, z]), "scale": r3([width / 2, 1, 1])})
+        """A bar across the roof at `height`, on posts: a block to steer round near the roof, a
+        bar on rulers higher up that only a short tower passes under."""
+        roof = self.at(z)
+        y = roof + height
+        look = BLOCK if height < TOWER_BASE else LOW_BAR
+        self.hazards.append({"template": look, "position": r3([x, y, z]),
+                             "scale": r3([width / 2, 1, 1])})
         for s in (-1, 1):
-            self.hazards.append(box("Post", [x + s * (width / 2 + 0.05), y / 2 + self.at(z) / 2, z],
-                                    [0.09, height, 0.09], STRUT))
+            px = x + s * (width / 2 + 0.05)
+            if look == LOW_BAR:
+                self.hazards.append(hanger(ruler("Piece", px, roof, y, z, TOWER_BASE, TOWER_STEP), "Post"))
+            else:
+                self.hazards.append(hanger([box("Rod", [px, y / 2 + roof / 2, z], [0.1, height, 0.1], HANGER)], "Post"))
         return self
 
     def json(self):
@@ -201,7 +323,8 @@ class Roofs:
                           "children": [{"name": "Start"}, {"name": "End", "position": r3([0, 0, length])},
                                        box("Top", [0, -0.1, length / 2], [5.4, 0.2, length + 0.4], ROOF, collider=True),
                                        box("House", [0, -7.2, length / 2], [5, 14, length], colour),
-                                       box("Sill", [0, -0.45, length / 2], [5.2, 0.3, length + 0.2], SILL)]})
+                                       box("Sill", [0, -0.45, length / 2], [5.2, 0.3, length + 0.2], SILL)]
+                          + roof_surface(length, colour)})
             objects.append({"component": "BuildingObject", "node": f"Roofs/{name}"})
         waitings, refs = [], []
         for i, (z, x, n) in enumerate(self.waitings):

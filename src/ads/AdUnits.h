@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

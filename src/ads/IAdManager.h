@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ads/AdUnits.h"
-#include "ads/SingletonComponent.h"
+#include "platform/scene/SingletonComponent.h"
 #include "platform/routine/Routine.h"
 
 namespace sky {

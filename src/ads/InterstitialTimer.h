@@ -1,7 +1,7 @@
 #pragma once
 // Interstitial pacing: whether enough game time has passed since the pacing clock last started,
 // against the remote value InterstitalSpan (seconds, read at every question). One per scene.
-#include "ads/SingletonComponent.h"
+#include "platform/scene/SingletonComponent.h"
 
 namespace sky {
 

@@ -12,14 +12,14 @@
 #include <optional>
 #include <random>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
-#include "app/GameRegistry.h"
-#include "app/LevelReport.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
+#include "game/GameRegistry.h"
+#include "tools/LevelReport.h"
 #include "app/ManPage.h"
-#include "app/Replay.h"
-#include "app/StagePreview.h"
-#include "app/StartCheck.h"
+#include "tools/Replay.h"
+#include "tools/StagePreview.h"
+#include "tools/StartCheck.h"
 #include "level/StageInitializer.h"
 #include "platform/anim/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"

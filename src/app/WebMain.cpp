@@ -12,9 +12,9 @@
 
 #include <random>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
-#include "app/GameRegistry.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
+#include "game/GameRegistry.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"

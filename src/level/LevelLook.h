@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
 

@@ -2,7 +2,7 @@
 // One step of a stage definition: make one block from a template, or a turn (which makes none).
 #include "level/StageBlock.h"
 #include "platform/core/Math.h"
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -6,7 +6,7 @@
 // left settle down onto the roof again, so a short tower passing through picks them up in turn.
 #include <vector>
 
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
 

@@ -4,6 +4,7 @@
 #include "platform/data/DeploymentConfig.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/attribution/AttributionSdk.h"
 
 namespace sky {
@@ -24,7 +25,20 @@ void AttributionManager::Awake() {
 
 const std::string& AttributionManager::API_KEY() const { return GetEngine().Config().attribution.api_key; }
 
+void AttributionManager::Start() {
+  // A connect reports the device to the attribution service: the launch is reported once the
+  // player has agreed, in this launch or an earlier one.
+  GetEngine().Get<Consent>().WhenGiven([self = Ref<AttributionManager>(this)] {
+    if (self) self->AttributionConnect();
+  });
+}
+
+void AttributionManager::OnApplicationPause(bool pause) {
+  if (!pause && GetEngine().Get<Consent>().Given()) AttributionConnect();
+}
+
 void AttributionManager::AttributionConnect() {
+  if (!GetEngine().Get<Consent>().Given()) return;
   if (API_KEY().empty()) {
     // Not deployed: say so once, not at every return to the game.
     if (!_toldNoKey) Log::Info("attribution: no API key in the deployment configuration; launches are not reported");

@@ -1,6 +1,7 @@
 #pragma once
-// Reports the game's launches to the install-attribution SDK: once at its first frame and again
-// at every return from the background. Lives across scene loads.
+// Reports the game's launches to the install-attribution SDK: once at its first frame (or, on a
+// first launch, when the player accepts) and again at every return from the background. Lives
+// across scene loads.
 #include <string>
 
 #include "platform/scene/ComponentRegistry.h"
@@ -13,12 +14,12 @@ class AttributionManager : public Component, public SceneSingleton<AttributionMa
   static void Describe(TypeBuilder<AttributionManager>& t);
   /// Registers itself and keeps its node across scene loads, or gives way to a live one.
   void Awake() override;
-  void Start() override { AttributionConnect(); }
-  void OnApplicationPause(bool pause) override {
-    if (!pause) AttributionConnect();
-  }
+  /// Reports the launch, at once or, before the player's consent, when it is given.
+  void Start() override;
+  /// A return to the game is a launch; before consent it is not reported.
+  void OnApplicationPause(bool pause) override;
 
-  /// Reports a launch to the SDK instance of the configured API key.
+  /// Reports a launch to the SDK instance of the configured API key; nothing before consent.
   void AttributionConnect();
   /// The attribution API key of the deployment configuration.
   const std::string& API_KEY() const;

@@ -4,6 +4,7 @@
 #include "platform/device/UrlOpener.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 
 namespace sky {
 
@@ -23,6 +24,8 @@ void GDPRManager::Awake() {
   const LinksConfig& links = GetEngine().Config().links;
   if (TermsOfUseURL.empty()) TermsOfUseURL = links.terms_of_use;
   if (PrivacyPolicyURL.empty()) PrivacyPolicyURL = links.privacy_policy;
+  // A consent stored in an earlier launch holds before any first frame asks for it.
+  if (PrefsService::Current().HasKey(KEY)) GetEngine().Get<Consent>().Give();
 }
 
 void GDPRManager::Start() {
@@ -36,6 +39,7 @@ void GDPRManager::Start() {
 
 void GDPRManager::OKOnClick() {
   PrefsService::Current().SetInt(KEY, 0);
+  GetEngine().Get<Consent>().Give();
   SetGameActive(true);
   GetNode().SetActive(false);
 }

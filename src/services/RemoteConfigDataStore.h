@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/SingletonComponent.h"
+#include "platform/scene/SingletonComponent.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/sdk/remoteconfig/RemoteConfigClient.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ads/IAdManager.h"
-#include "app/AutoPlayer.h"
+#include "tools/AutoPlayer.h"
 #include "level/ClearPanel.h"
 #include "level/StageInitializer.h"
 #include "platform/data/DeploymentConfig.h"

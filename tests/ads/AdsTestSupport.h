@@ -16,6 +16,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/sdk/adnetwork/AdOverlay.h"
 #include "platform/ui/Button.h"
@@ -40,6 +41,8 @@ class AdsTest : public testing::Test {
  protected:
   AdsTest() {
     engine.trace.Capture();
+    // The player agreed in an earlier launch; tests of waiting for consent live with the consent screen.
+    engine.Get<Consent>().Give();
     ads.sdk_key = kSdkKey;
     ads.init_delay = 0;
     ads.android = {"inter", {"rew"}, "ban"};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ads/EventSender.h"
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"

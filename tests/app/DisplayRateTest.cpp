@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/SimDriver.h"
 #include "platform/prefs/PrefsService.h"

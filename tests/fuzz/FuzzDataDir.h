@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/GameRegistry.h"
+#include "game/GameRegistry.h"
 #include "platform/core/Log.h"
 
 namespace sky::fuzz {

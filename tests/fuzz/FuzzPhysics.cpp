@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/data/DataError.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   sky::DataError error;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzDataDir.h"
-#include "app/Replay.h"
+#include "tools/Replay.h"
 #include "platform/app/InputScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

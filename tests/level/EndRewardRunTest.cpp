@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/EndRewardTower.h"
 #include "level/RailsBlock.h"

@@ -202,7 +202,7 @@ TEST_F(GameLookGuiTest, AChainOfFivePassesABeamInFullView) {
   ASSERT_EQ(group.Count(), 5) << "nobody touched the beam";
 
   // Every figure of the chain shows its blue body, the lowest in the lower part of the screen;
-  // the beam shows orange beside them.
+  // the beam shows its red beside them.
   const std::vector<Ref<Human>> humans = group.Humans();
   for (const Ref<Human>& h : humans) {
     const Vec3 chest = Screen(h->GetAnimator()->BonePosition(HumanBone::Chest));
@@ -212,7 +212,7 @@ TEST_F(GameLookGuiTest, AChainOfFivePassesABeamInFullView) {
   const float lowest = Screen(humans.back()->GetAnimator()->BonePosition(HumanBone::Chest)).y;
   EXPECT_GT(lowest, kH * 0.05f) << "the whole chain is in view";
   EXPECT_LT(lowest, kH * 0.45f) << "and fills the frame";
-  const Vec3 end = Screen(beam->TransformPoint({0.8f, 0, 0}));
+  const Vec3 end = Screen(beam->TransformPoint({0.45f, 0, 0}));
   const Rgb b = At(static_cast<int>(end.x), static_cast<int>(end.y));
   EXPECT_GT(b.r, b.b + 80) << "the beam";
 

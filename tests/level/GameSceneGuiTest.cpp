@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/AutoPlayer.h"
+#include "tools/AutoPlayer.h"
 #include "level/GameSceneOnScreen.h"
 
 namespace sky {

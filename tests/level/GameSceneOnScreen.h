@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
 #include "support/GameScene.h"
 #include "support/OffscreenGl.h"

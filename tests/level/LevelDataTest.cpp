@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/BuildingsBlock.h"
 #include "level/ClearedLevel.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
+#include "level/LevelLook.h"
 #include "level/LevelTestSupport.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
@@ -21,6 +25,9 @@
 #include "platform/data/DataFiles.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RigRenderer.h"
 #include "platform/scene/Engine.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
@@ -180,6 +187,109 @@ TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
     EXPECT_EQ(log.Count(LogLevel::Error, ""), 0) << (log.Lines().empty() ? "" : log.Lines().back().message);
   }
   EXPECT_GE(capacities.size(), 5u) << "end-reward staircases of several lengths";
+}
+
+
+// CIE 1976 colour difference of two sRGB colours: about 2 is just seen, above 50 two colours
+// read as different at a glance.
+float DeltaE(const Color& a, const Color& b) {
+  const auto lab = [](const Color& c) {
+    const auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    const float r = lin(c.r), g = lin(c.g), bl = lin(c.b);
+    const float x = (0.4124f * r + 0.3576f * g + 0.1805f * bl) / 0.95047f;
+    const float y = 0.2126f * r + 0.7152f * g + 0.0722f * bl;
+    const float z = (0.0193f * r + 0.1192f * g + 0.9505f * bl) / 1.08883f;
+    const auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16 / 116.0f; };
+    return Vec3(116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z)));
+  };
+  return glm::distance(lab(a), lab(b));
+}
+bool Same(const Color& a, const Color& b) { return DeltaE(a, b) < 1; }
+
+void EachNode(Node& node, const std::function<void(Node&)>& visit) {
+  visit(node);
+  for (const auto& child : node.Children()) EachNode(*child, visit);
+}
+
+// One red marks what takes humans, in every block; the looks of the kinds differ while what
+// they hit is one and the same box; the red and the rails stand out against every sky the
+// levels use and against the track bed under the rails.
+TEST_F(LevelDataTest, HazardsWearOneRedNothingElseWearsAndItStandsOutOnEverySky) {
+  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
+  const char* kinds[] = {"hazards/obstruction", "hazards/low_bar", "hazards/block"};
+  Color red{};
+  std::set<std::vector<int>> looks;
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    Node* hazard = Spawn(engine, {kind});
+    ASSERT_TRUE(hazard);
+    Node* shape = hazard->Find("Shape");
+    ASSERT_TRUE(shape && shape->GetComponent<MeshRenderer>());
+    if (kind == kinds[0]) red = shape->GetComponent<MeshRenderer>()->GetColor();
+    EXPECT_TRUE(Same(shape->GetComponent<MeshRenderer>()->GetColor(), red));
+    EXPECT_TRUE(shape->GetComponent<MeshRenderer>()->CastsShadow());
+    ASSERT_TRUE(hazard->GetComponent<BoxCollider>());
+    ExpectNear(hazard->GetComponent<BoxCollider>()->Size(), Vec3(2, 0.4f, 0.4f));
+    ExpectNear(shape->LocalScale(), Vec3(2, 0.4f, 0.4f));
+    std::vector<int> look;  // colours and sizes of the parts, coarsely
+    std::vector<MeshRenderer*> parts;
+    hazard->GetComponentsInChildren(parts);
+    for (MeshRenderer* m : parts)
+      for (float v : {m->GetColor().r, m->GetColor().g, m->GetColor().b, m->GetNode().LocalScale().x,
+                      m->GetNode().LocalScale().y})
+        look.push_back(static_cast<int>(std::lround(v * 20)));
+    EXPECT_TRUE(looks.insert(look).second) << "looks like another kind";
+    engine.scene.Destroy(*hazard);
+  }
+  Node* enemy = Spawn(engine, {"humans/enemy"});
+  ASSERT_TRUE(enemy && enemy->GetComponent<RigRenderer>());
+  EXPECT_TRUE(Same(enemy->GetComponent<RigRenderer>()->BodyColor(), red));
+
+  const int obstruction = static_cast<int>(LayerNo::OBSTRUCTION);
+  Color rail{}, bed{}, roof{};
+  for (const std::string& name : BlockTemplates()) {
+    SCOPED_TRACE(name);
+    Node* block = Spawn(engine, {name});
+    ASSERT_TRUE(block);
+    EachNode(*block, [&](Node& node) {
+      const std::string path = node.Path();
+      const bool holdsHazards = path.find("/Hazards/") != std::string::npos || path.find("/Hangers/") != std::string::npos;
+      if (const MeshRenderer* m = node.GetComponent<MeshRenderer>()) {
+        if (Same(m->GetColor(), red)) EXPECT_TRUE(holdsHazards) << path << " is scenery in the hazard red";
+        if (node.Name().starts_with("Beam")) rail = m->GetColor();
+        if (node.Name().starts_with("Bed")) bed = m->GetColor();
+        if (node.Name() == "Top") roof = m->GetColor();
+      }
+      if (node.Layer() == obstruction && node.GetComponent<BoxCollider>()) {
+        std::vector<MeshRenderer*> parts;
+        node.GetComponentsInChildren(parts);
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](MeshRenderer* m) { return Same(m->GetColor(), red); }))
+            << path << " hits without the hazard red";
+      }
+    });
+    engine.scene.Destroy(*block);
+  }
+  ASSERT_GT(rail.a, 0);
+  ASSERT_GT(bed.a, 0);
+  ASSERT_LT(bed.a, 1) << "the bed is see-through";
+  EXPECT_GT(DeltaE(red, roof), 50) << "hazard red on a roof";
+
+  ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+  const LevelLook* levelLook = engine.scene.FindObjectOfType<LevelLook>();
+  ASSERT_TRUE(levelLook && !levelLook->_looks.empty());
+  constexpr float kApart = 50;
+  for (std::size_t i = 0; i < levelLook->_looks.size(); ++i) {
+    const LevelLookEntry& look = levelLook->_looks[i];
+    const Color& sky = look._skyBottom;
+    const Color bedOnSky{bed.r * bed.a + sky.r * (1 - bed.a), bed.g * bed.a + sky.g * (1 - bed.a),
+                         bed.b * bed.a + sky.b * (1 - bed.a), 1};
+    const std::map<std::string, Color> behind = {
+        {"horizon", look._skyHorizon}, {"sky below", sky}, {"bed on the sky", bedOnSky}};
+    for (const auto& [what, c] : behind) {
+      EXPECT_GT(DeltaE(red, c), kApart) << "look " << i << ": hazard red on the " << what;
+      EXPECT_GT(DeltaE(rail, c), kApart) << "look " << i << ": rails on the " << what;
+    }
+  }
 }
 
 }  // namespace

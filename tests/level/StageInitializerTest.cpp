@@ -1,8 +1,8 @@
 // The level driver on the real game scene, headless, at 1/60 s.
 #include <gtest/gtest.h>
 
-#include "app/AutoPlayer.h"
-#include "app/Boot.h"
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"

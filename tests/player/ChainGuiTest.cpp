@@ -64,12 +64,12 @@ TEST_F(ChainGuiTest, SixHumansHangAsAChainAndPassABeamBesideThem) {
   ASSERT_EQ(group.Count(), 6) << "nobody touched the beam";
   Shoot("chain_passing_obstruction.png");
 
-  // Each human's chest shows in the body colour; the beam's far end in its orange.
+  // Each human's chest shows in the body colour; the beam, between its bands, in the hazard red.
   for (const auto& h : humans) {
     const Rgb c = At(h->GetAnimator()->BonePosition(HumanBone::Chest));
     EXPECT_GT(c.b, c.r + 60) << h->GetNode().Name();
   }
-  const Rgb b = At(beam->TransformPoint({0.8f, 0, 0}));
+  const Rgb b = At(beam->TransformPoint({0.45f, 0, 0}));
   EXPECT_GT(b.r, b.b + 80);
   // The chain hangs as one line: each human's hands reach the feet of the one above.
   for (std::size_t i = 1; i < humans.size(); ++i) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "level/RailsObject.h"
 #include "platform/app/SimDriver.h"
 #include "platform/data/Spawn.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Engine.h"

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/anim/Animator.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/attribution/AttributionSdk.h"
 #include "services/AttributionManager.h"
 #include "support/TempDir.h"
@@ -25,11 +26,12 @@ std::vector<std::string> LogLines(const std::string& userDir) {
 }
 
 struct Launch {
-  explicit Launch(const std::string& userDir, const std::string& key = kKey) {
+  explicit Launch(const std::string& userDir, const std::string& key = kKey, bool consented = true) {
     engine.userDir = userDir;
     DeploymentConfig config;
     config.attribution.api_key = key;
     engine.SetConfig(config);
+    if (consented) engine.Get<Consent>().Give();
     manager = &engine.scene.CreateNode("AttributionManager").AddComponent<AttributionManager>();
   }
   void Report(DeviceEventType type) {
@@ -54,6 +56,20 @@ TEST(Attribution, ALaunchAndEachReturnConnectOnceAndGoingAwayNever) {
   EXPECT_NE(lines[1].find("ABCD\u2026"), std::string::npos);
   EXPECT_EQ(lines[1].find(kKey), std::string::npos) << "the key never appears whole";
   EXPECT_EQ(l.engine.Get<AttributionSdk>().GetInstance(kKey)->ConnectCount(), 2);
+}
+
+TEST(Attribution, BeforeConsentNothingConnectsAndTheAcceptReportsTheLaunchOnce) {
+  test::TempDir dir;
+  Launch l(dir.Path(), kKey, /*consented=*/false);
+  l.engine.RunFrames(3);
+  l.Report(DeviceEventType::Background);
+  l.Report(DeviceEventType::Foreground);
+  EXPECT_TRUE(LogLines(dir.Path()).empty()) << "no connect while the player has not agreed";
+  l.engine.Get<Consent>().Give();
+  EXPECT_EQ(LogLines(dir.Path()).size(), 1u) << "the launch, once";
+  l.Report(DeviceEventType::Background);
+  l.Report(DeviceEventType::Foreground);
+  EXPECT_EQ(LogLines(dir.Path()).size(), 2u);
 }
 
 TEST(Attribution, ASecondManagerDestroysItsOwnNodeAndTheFirstLivesOnAcrossALoad) {

@@ -7,6 +7,7 @@
 #include "platform/data/Spawn.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 #include "platform/ui/Canvas.h"
 #include "services/GDPRManager.h"
 #include "support/TempDir.h"
@@ -56,14 +57,17 @@ TEST(Consent, FirstLaunchWaitsForAcceptAndTheNextLaunchSkipsTheScreen) {
     EXPECT_FALSE(l.game->ActiveSelf());
     EXPECT_FALSE(l.probe->Enabled());
     EXPECT_FALSE(PrefsService::Current().HasKey(GDPRManager::KEY));
+    EXPECT_FALSE(l.engine.Get<Consent>().Given()) << "nothing may leave the device yet";
 
     l.Click("OKButton");
+    EXPECT_TRUE(l.engine.Get<Consent>().Given());
     EXPECT_FALSE(l.Shown());
     EXPECT_TRUE(l.GameOn());
     EXPECT_TRUE(PrefsService::Current().HasKey(GDPRManager::KEY));
     EXPECT_EQ(PrefsService::Current().GetInt(GDPRManager::KEY, -1), 0);
   }
   Launch next(dir.Path());
+  EXPECT_TRUE(next.engine.Get<Consent>().Given()) << "before any first frame";
   next.engine.Frame(1 / 60.f);
   EXPECT_FALSE(next.Shown());
   EXPECT_TRUE(next.GameOn());

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Boot.h"
+#include "game/Boot.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/Audio.h"

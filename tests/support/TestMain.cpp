@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/GameRegistry.h"
+#include "game/GameRegistry.h"
 #include "platform/core/Log.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/scene/Engine.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

@@ -2,7 +2,6 @@
 
 #include "platform/anim/AnimTestScene.h"
 #include "platform/anim/Animator.h"
-#include "platform/fx/Register.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
@@ -11,7 +10,6 @@ void RegisterAnimationComponents() {
   RegisterComponent<Animator>("Animator");
   RegisterComponent<AnimStateCycler>("AnimStateCycler");
   RegisterComponent<GripIK>("GripIK");
-  RegisterFxComponents();
 }
 
 }  // namespace sky

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
 
 namespace sky {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/app/Window.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 

@@ -10,7 +10,7 @@
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
 #include "platform/fx/EffectsSystem.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiSystem.h"
 

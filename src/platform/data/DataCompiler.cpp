@@ -8,7 +8,7 @@
 
 #include "platform/data/DataFiles.h"
 #include "platform/data/StrictJson.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {

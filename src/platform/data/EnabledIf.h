@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

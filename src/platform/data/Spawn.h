@@ -8,7 +8,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Prototype.h"
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {

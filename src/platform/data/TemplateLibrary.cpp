@@ -6,7 +6,7 @@
 #include "platform/data/DataCompiler.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/StrictJson.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {

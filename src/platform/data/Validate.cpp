@@ -9,7 +9,7 @@
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/EnabledIfCheck.h"
 #include "platform/data/TemplateLibrary.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 
 namespace sky {
 namespace {

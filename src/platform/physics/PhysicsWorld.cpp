@@ -17,7 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/Broadphase.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsLayers.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Scene.h"

@@ -8,7 +8,6 @@
 #include "platform/render/RigRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/render/VirtualCamera.h"
-#include "platform/ui/Register.h"
 
 namespace sky {
 
@@ -39,7 +38,6 @@ void RegisterRenderComponents() {
   RegisterComponent<VirtualCamera>("VirtualCamera");
   RegisterComponent<CameraOffset>("CameraOffset");
   RegisterComponent<CameraBrain>("CameraBrain");
-  RegisterUiComponents();
 }
 
 }  // namespace sky

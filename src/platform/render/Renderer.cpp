@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -14,7 +15,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -381,6 +382,7 @@ struct Renderer::Gl {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei indexCount = 0;
     std::vector<Instance> pending;
+    std::vector<Instance> glass;  // the see-through ones among them, drawn after the solids
   };
   std::array<MeshBatch, kPrimitiveCount> meshes;
   GLuint skyVao = 0;
@@ -393,6 +395,7 @@ struct Renderer::Gl {
   struct ShadowReceiver {
     Vec2 min, max;  // in world x and z
     float top;
+    float reach;  // 0: the scene's
   };
   struct ShadowCaster {
     Vec2 centre, half;  // in world x and z
@@ -505,14 +508,14 @@ struct Renderer::Gl {
 
   // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
   // steps, ledges; not rails, bars or gems).
-  void AddReceiver(const Mat4& world) {
+  void AddReceiver(const Mat4& world, float reach) {
     const Vec3 x(world[0]), up(world[1]), z(world[2]);
     const float height = glm::length(up);
     if (height <= 0 || std::abs(up.y) < 0.98f * height) return;
     const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
     if (half.x < 0.5f || half.y < 0.5f) return;
     const Vec2 centre(world[3].x, world[3].z);
-    receivers.push_back({centre - half, centre + half, world[3].y + 0.5f * height});
+    receivers.push_back({centre - half, centre + half, world[3].y + 0.5f * height, reach});
   }
 
   // The footprint of a primitive mesh: its world bounding box seen from above.
@@ -542,7 +545,7 @@ struct Renderer::Gl {
   // fainter the higher it is above it, clipped to that top so no shadow hangs over an edge.
   void BuildShadows(const RenderSettings& look, const Vec3& eye) {
     shadows.clear();
-    const float strength = look.ShadowStrength(), reach = look.ShadowReach();
+    const float strength = look.ShadowStrength(), sceneReach = look.ShadowReach();
     const float fogSpan = std::max(look.FogEnd() - look.FogStart(), 0.001f);
     for (const ShadowCaster& c : casters) {
       const ShadowReceiver* under = nullptr;
@@ -551,11 +554,15 @@ struct Renderer::Gl {
             r.top <= c.bottom + 0.1f && (!under || r.top > under->top))
           under = &r;
       if (!under) continue;
-      const float height = std::max(0.0f, c.bottom - under->top);
-      if (height >= reach) continue;
+      const float reach = under->reach > 0 ? under->reach : sceneReach;
+      const float above = std::max(0.0f, c.bottom - under->top);
+      if (above >= reach) continue;
+      // A top with a longer reach spreads its shadows as one with the scene's reach would at the
+      // same fraction of it, so a shadow from far above stays a blot and not a haze.
+      const float height = above * (sceneReach / reach);
+      const float fade = 1 - above / reach;
       const Vec3 at(c.centre.x, under->top + 0.01f, c.centre.y);
       const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
-      const float fade = 1 - height / reach;
       const float alpha = strength * fade * fade * (1 - fog);
       if (alpha < 0.01f) continue;
       // A figure's disc is darkest under its middle; a mesh hides most of its own shadow, so that
@@ -726,7 +733,7 @@ void Renderer::Render() {
         if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
         if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
           gl.meshes[static_cast<int>(mesh->GetPrimitive())].pending.push_back({world, mesh->GetColor()});
-          if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world);
+          if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world, mesh->ShadowReach());
           if (shadows && mesh->CastsShadow()) gl.AddMeshCaster(world, mesh->GetPrimitive());
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
           rig->Parts(gl.parts);
@@ -835,23 +842,37 @@ void Renderer::Render() {
   SetVec3(gl.meshProgram, "uCameraPos", eye);
   SetVec3(gl.meshProgram, "uFogColor", Rgb(look.FogColor()));
   glUniform2f(glGetUniformLocation(gl.meshProgram, "uFog"), look.FogStart(), look.FogEnd());
-  for (int p = 0; p < kPrimitiveCount; ++p) {
-    Gl::MeshBatch& m = gl.meshes[p];
-    if (m.pending.empty()) continue;
-    if (static_cast<Primitive>(p) == Primitive::Plane)
-      glDisable(GL_CULL_FACE);
-    else
-      glEnable(GL_CULL_FACE);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.pending.size() * sizeof(Instance)), m.pending.data(),
-                 GL_STREAM_DRAW);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                            static_cast<GLsizei>(m.pending.size()));
-    ++_stats.drawCalls;
-    _stats.meshInstances += static_cast<int>(m.pending.size());
+  // One instanced draw per primitive in use, of either the solid or the see-through instances.
+  const auto drawMeshes = [&](bool see) {
+    for (int p = 0; p < kPrimitiveCount; ++p) {
+      Gl::MeshBatch& m = gl.meshes[p];
+      const std::vector<Instance>& batch = see ? m.glass : m.pending;
+      if (batch.empty()) continue;
+      if (static_cast<Primitive>(p) == Primitive::Plane)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      glBindVertexArray(m.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Instance)), batch.data(),
+                   GL_STREAM_DRAW);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(batch.size()));
+      ++_stats.drawCalls;
+      _stats.meshInstances += static_cast<int>(batch.size());
+    }
+    glDisable(GL_CULL_FACE);
+  };
+  bool anyGlass = false;
+  for (Gl::MeshBatch& m : gl.meshes) {
+    m.glass.clear();
+    const auto see = [](const Instance& i) { return i.color.a < 1; };
+    if (std::none_of(m.pending.begin(), m.pending.end(), see)) continue;
+    std::copy_if(m.pending.begin(), m.pending.end(), std::back_inserter(m.glass), see);
+    m.pending.erase(std::remove_if(m.pending.begin(), m.pending.end(), see), m.pending.end());
+    anyGlass = true;
   }
-  glDisable(GL_CULL_FACE);
+  drawMeshes(false);
 
   // The sky, on the far plane, where the depth buffer is still clear.
   glDepthMask(GL_FALSE);
@@ -868,6 +889,12 @@ void Renderer::Render() {
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // See-through meshes over the sky and the solids, hiding nothing behind them.
+  if (anyGlass) {
+    glUseProgram(gl.meshProgram);
+    drawMeshes(true);
+    for (Gl::MeshBatch& m : gl.meshes) m.pending.insert(m.pending.end(), m.glass.begin(), m.glass.end());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl.atlas);
   glUseProgram(gl.glyphProgram);

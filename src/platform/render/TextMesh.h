@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Math.h"
-#include "platform/render/Font.h"
+#include "platform/ui/Font.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {

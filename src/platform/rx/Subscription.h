@@ -3,7 +3,7 @@
 // handed to an engine object with AddTo, when that object is destroyed.
 #include <memory>
 
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

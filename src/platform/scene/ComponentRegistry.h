@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/Component.h"
 
 namespace sky {

@@ -2,19 +2,15 @@
 
 #include <cassert>
 
-#include "platform/data/DeploymentConfig.h"
-
 namespace sky {
 
 // Live engines, oldest first; the newest is current. Engines may end in any order.
 static std::vector<Engine*> g_engines;
 
-Engine::Engine() : _config(std::make_unique<DeploymentConfig>()) {
+Engine::Engine() {
   g_engines.push_back(this);
   Trace::SetCurrent(&trace);
 }
-
-void Engine::SetConfig(const DeploymentConfig& config) { *_config = config; }
 
 Engine::~Engine() {
   // Workers first: no callback may run into a scene or service that is going away.

@@ -13,7 +13,7 @@
 #include "platform/core/PendingCall.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
-#include "platform/routine/Scheduler.h"
+#include "platform/scene/Scheduler.h"
 #include "platform/scene/Scene.h"
 
 namespace sky {
@@ -69,8 +69,19 @@ class Engine {
 
   /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
   /// is set.
-  const DeploymentConfig& Config() const { return *_config; }
-  void SetConfig(const DeploymentConfig& config);
+  // Templates so that the scene layer stores the configuration without knowing its type (it is
+  // the data layer's); they are instantiated where the caller has included it.
+  // One object per engine, made on first use, so a reference taken early sees a later set.
+  template <class C = DeploymentConfig>
+  const C& Config() const {
+    if (!_config) _config = std::make_shared<C>();
+    return *_config;
+  }
+  template <class C = DeploymentConfig>
+  void SetConfig(const C& config) {
+    if (!_config) _config = std::make_shared<C>();
+    *_config = config;
+  }
 
   /// The service T of this engine, created on first use with T(Engine&).
   template <class T>
@@ -107,7 +118,7 @@ class Engine {
   void RunFrame(float realDelta, bool render);
   void DeliverDeviceEvents();
 
-  std::unique_ptr<DeploymentConfig> _config;
+  mutable std::shared_ptr<DeploymentConfig> _config;
   std::unordered_map<std::type_index, Service*> _services;
   std::vector<std::unique_ptr<Service>> _serviceOrder;
   std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];

@@ -11,7 +11,7 @@
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentCast.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 
 namespace sky {
 

@@ -6,7 +6,7 @@
 //   class StageGemCounter : public Component, public SceneSingleton<StageGemCounter> {
 //     void Awake() override { if (!ClaimSingleton(*this)) return; ... }
 //   };
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 #include "platform/scene/Scene.h"
 
 namespace sky {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/core/Math.h"
-#include "platform/scene/Object.h"
+#include "platform/core/Object.h"
 #include "platform/tween/Ease.h"
 
 namespace sky {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data/Reflection.h"
+#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
 

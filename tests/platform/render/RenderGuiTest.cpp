@@ -222,6 +222,32 @@ TEST_F(RenderGuiTest, ContactShadowsDarkenTheTopUnderAFigureAndACastingMesh) {
   for (const Spot& s : spots) EXPECT_TRUE(Near(onRoof(s.x, s.z), bare, 3)) << s.what << ", shadows off";
 }
 
+// A see-through bed far under the waiting human: it shows what lies behind it blended with its
+// own colour, and takes the human's shadow only once its own reach spans the drop.
+TEST_F(RenderGuiTest, ASeeThroughBedBlendsWithWhatIsBehindAndTakesShadowsFromItsOwnReach) {
+  LoadTestScene();
+  Node& bed = engine.scene.CreateNode("Bed");
+  bed.SetPosition({-1.1f, -2.5f, 7});
+  bed.SetLocalScale({3, 0.05f, 3});
+  MeshRenderer& mesh = bed.AddComponent<MeshRenderer>();
+  Frames(2);
+  const Vec2 p = Project("Bed", {0.1f, 0.5f, -0.1f});
+  ASSERT_TRUE(p.x >= 0 && p.y >= 0 && p.x < 540 && p.y < 960) << p.x << ", " << p.y;
+  const auto seen = [&](float alpha, float reach) {
+    mesh.SetColor({0.2f, 0.3f, 0.9f, alpha});
+    mesh.SetShadowReach(reach);
+    Frames(2);
+    return At(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const Rgb solid = seen(1, 0), behind = seen(0, 0), half = seen(0.5f, 0);
+  const int shadows = renderer->Stats().shadows;
+  EXPECT_FALSE(Near(solid, behind, 40)) << "the bed shows against what is behind it";
+  EXPECT_TRUE(Near(half, {(solid.r + behind.r) / 2, (solid.g + behind.g) / 2, (solid.b + behind.b) / 2}, 6));
+  const Rgb shaded = seen(0.5f, 12);
+  EXPECT_EQ(renderer->Stats().shadows, shadows + 1) << "the human far above now leaves a shadow";
+  EXPECT_LT(shaded.r + shaded.g + shaded.b + 20, half.r + half.g + half.b);
+}
+
 TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
   test::TempDir dir;
   LoadTestScene();

@@ -8,6 +8,7 @@
 #include "platform/data/DeploymentConfig.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/sdk/adnetwork/AdOverlay.h"
 #include "platform/ui/Button.h"
@@ -28,6 +29,7 @@ struct Network {
     config.ads.units["i"] = {AdKind::Interstitial, fillRate, latency, displayFailureRate, 204, -4205};
     config.ads.units["b"] = {AdKind::Banner, 1, 0, 0, 204, 0};
     engine.SetConfig(config);
+    engine.Get<Consent>().Give();
     net.OnInterstitialLoaded.Subscribe([this](const std::string& id) { events.push_back("loaded " + id); });
     net.OnInterstitialLoadFailed.Subscribe(
         [this](const std::string& id, int code) { events.push_back("failed " + id + " " + std::to_string(code)); });

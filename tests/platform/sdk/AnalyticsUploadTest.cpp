@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/analytics/AnalyticsSdk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -67,6 +68,7 @@ TEST(AnalyticsUpload, EveryEventArrivesOnceAcrossAnOutageAndARestart) {
   {
     Engine engine;
     engine.userDir = dir.Path();
+    engine.Get<Consent>().Give();
     auto& events = engine.Get<EventAnalytics>();
     events.SetUpload(Settings(url));
     for (int i = 0; i < 5; ++i) events.LogEvent("level_end", "level", i);
@@ -92,6 +94,7 @@ TEST(AnalyticsUpload, EveryEventArrivesOnceAcrossAnOutageAndARestart) {
   {
     Engine engine;
     engine.userDir = dir.Path();
+    engine.Get<Consent>().Give();
     auto& events = engine.Get<EventAnalytics>();
     events.SetUpload(Settings(url));
     ASSERT_TRUE(RunUntil(engine, collector, 11));
@@ -178,6 +181,7 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
     LogCapture logs;
     Engine engine;
     engine.userDir = dir.Path();
+    engine.Get<Consent>().Give();
     auto& events = engine.Get<EventAnalytics>();
     AnalyticsUploadSettings settings = Settings(url);
     settings.timeoutSeconds = 0.5;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/adnetwork/AdOverlay.h"
 
 namespace sky {
@@ -135,7 +136,7 @@ void AdNetwork::SetSdkKey(std::string key) {
 
 void AdNetwork::Initialize() {
   TraceCall("Initialize");
-  if (_initializing || _initialized) return;
+  if (_initializing || _initialized || _waitingForConsent) return;
   if (!IsSdkKeyShape(_sdkKey)) {
     const std::string what = _sdkKey.empty() ? std::string("the SDK key is empty")
                                              : "the SDK key " + Masked(_sdkKey) + " (" +
@@ -143,6 +144,22 @@ void AdNetwork::Initialize() {
     Log::Error("ad network: cannot start: " + what + "; it must be 86 ASCII letters, digits and underscores");
     return;
   }
+  Consent& consent = _engine.Get<Consent>();
+  if (!consent.Given()) {
+    // A network that starts shows a banner and asks for ads, which tells ad servers about the
+    // device: not before the player has agreed.
+    _waitingForConsent = true;
+    Log::Info("ad network: waits for the player's consent before it starts");
+    consent.WhenGiven([this] {
+      _waitingForConsent = false;
+      Start();
+    });
+    return;
+  }
+  Start();
+}
+
+void AdNetwork::Start() {
   _initializing = true;
   Post(Settings().init_delay, [this] {
     _initializing = false;

@@ -86,8 +86,10 @@ class AdNetwork : public Service {
   void SubscribeInitialized(std::function<void(const SdkConfiguration&)> handler);
   void SetSdkKey(std::string key);
   /// Starts the network: after the configured delay, the initialised event. A key of the wrong
-  /// shape logs an error and the network never starts.
+  /// shape logs an error and the network never starts. Before the player's consent (Consent) it
+  /// waits, and starts once consent is given.
   void Initialize();
+  bool WaitingForConsent() const { return _waitingForConsent; }
   bool IsInitialized() const { return _initialized; }
   /// Opens the debugger overlay: every known ad unit and its state.
   void ShowMediationDebugger();
@@ -163,6 +165,7 @@ class AdNetwork : public Service {
 
   /// Queues `fire` for the first event stage at or after `delay` seconds from now.
   void Post(double delay, std::function<void()> fire);
+  void Start();
   void Deliver();
   void TraceCall(std::string_view call, std::string_view adUnitId = {});
   void TraceEvent(std::string_view event, std::string_view adUnitId = {}, int errorCode = 0);
@@ -180,6 +183,7 @@ class AdNetwork : public Service {
   std::string _sdkKey;
   bool _initializing = false;
   bool _initialized = false;
+  bool _waitingForConsent = false;
   std::vector<Unit> _units;
   std::string _showing;
   AdKind _showingKind = AdKind::Interstitial;

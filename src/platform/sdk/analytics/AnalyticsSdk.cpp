@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/data/DeploymentConfig.h"
+#include "platform/sdk/Consent.h"
 #include "platform/sdk/http/HttpRequest.h"
 
 namespace sky {
@@ -30,8 +31,9 @@ AnalyticsSdk::AnalyticsSdk(Engine& engine, std::string name)
     : _engine(engine), _log(Folder(engine), std::move(name), AnalyticsInstallationId(Folder(engine))) {
   const AnalyticsConfig& c = engine.Config().analytics;
   SetUpload({c.url, static_cast<int>(c.batch_size), c.retry_initial_seconds, c.retry_max_seconds, c.timeout_seconds});
-  engine.AddHook(FrameStage::EndOfFrame, [this] {
-    if (_uploader) _uploader->Tick();
+  // Events are kept from the start; they leave the device only once the player has agreed.
+  engine.AddHook(FrameStage::EndOfFrame, [this, &consent = engine.Get<Consent>()] {
+    if (_uploader && consent.Given()) _uploader->Tick();
   });
 }
 

@@ -3,7 +3,8 @@
 // and two names) and an event-analytics SDK (named events with at most one integer parameter).
 // Each event is one JSON line in `<user dir>/analytics/<sdk>.jsonl`, in the file before the call
 // returns, and an "sdk" trace event; with a collector URL configured, the log is uploaded in
-// the background (AnalyticsUploader). Failures never reach the caller. Main thread only.
+// the background (AnalyticsUploader) once the player has agreed (Consent): events logged before
+// go out then. Failures never reach the caller. Main thread only.
 #include <memory>
 #include <string>
 #include <string_view>

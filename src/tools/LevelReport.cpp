@@ -1,0 +1,325 @@
+#include "tools/LevelReport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "tools/AutoPlayer.h"
+#include "game/Boot.h"
+#include "level/ClearPanel.h"
+#include "level/ClearedLevel.h"
+#include "level/FailurePanel.h"
+#include "level/StageDataListM.h"
+#include "level/StageGemCounter.h"
+#include "level/StageInitializer.h"
+#include "platform/app/SimDriver.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PrefsService.h"
+#include "platform/scene/Engine.h"
+#include "player/PlayerController.h"
+#include "player/PlayerGroup.h"
+#include "services/GDPRManager.h"
+
+namespace sky {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Stage count of the game scene in `dataDir`; -1 when the scene does not load.
+int CountStages(const std::string& dataDir, std::string& error) {
+  Engine engine;
+  if (!BootEngine(engine, {.dataDir = dataDir}) || !engine.scene.LoadNow("GameScene")) {
+    error = "cannot load scene GameScene from " + dataDir;
+    return -1;
+  }
+  const StageDataListM* list = StageDataListM::Singleton.Get();
+  if (!list) {
+    error = dataDir + "/scenes/GameScene.json: the scene has no StageDataListM";
+    return -1;
+  }
+  return static_cast<int>(list->CreateDatas.size());
+}
+
+std::string RunLine(const LevelRun& r) {
+  std::ostringstream s;
+  s << r.stage << ' ' << r.seed << ' ' << r.cleared << ' ' << r.timeout << ' ' << r.seconds << ' ' << r.humans << ' '
+    << r.gems << ' ' << r.reward << ' ' << r.errors << '\n';
+  return s.str();
+}
+
+bool ParseRun(const std::string& line, LevelRun& r) {
+  std::istringstream s(line);
+  return static_cast<bool>(s >> r.stage >> r.seed >> r.cleared >> r.timeout >> r.seconds >> r.humans >> r.gems >>
+                           r.reward >> r.errors);
+}
+
+struct StageSummary {
+  int stage = 0;
+  int runs = 0;
+  int clears = 0;
+  int timeouts = 0;
+  int errors = 0;
+  double seconds = 0;       // mean over all runs
+  double clearSeconds = 0;  // mean over cleared runs
+  double humans = 0;        // mean over cleared runs
+  double reward = 0;        // mean over cleared runs
+  double gems = 0;          // mean over all runs
+  double ClearRate() const { return runs ? static_cast<double>(clears) / runs : 0; }
+};
+
+std::vector<StageSummary> Summarise(const std::vector<LevelRun>& runs, int first, int last) {
+  std::vector<StageSummary> out;
+  for (int stage = first; stage <= last; ++stage) {
+    StageSummary s;
+    s.stage = stage;
+    for (const LevelRun& r : runs) {
+      if (r.stage != stage) continue;
+      ++s.runs;
+      s.seconds += r.seconds;
+      s.gems += r.gems;
+      s.errors += r.errors;
+      s.timeouts += r.timeout;
+      if (!r.cleared) continue;
+      ++s.clears;
+      s.clearSeconds += r.seconds;
+      s.humans += r.humans;
+      s.reward += r.reward;
+    }
+    if (s.runs) {
+      s.seconds /= s.runs;
+      s.gems /= s.runs;
+    }
+    if (s.clears) {
+      s.clearSeconds /= s.clears;
+      s.humans /= s.clears;
+      s.reward /= s.clears;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+void WriteJson(std::ostream& o, const std::vector<StageSummary>& stages, const std::vector<LevelRun>& runs) {
+  o << std::fixed << std::setprecision(2) << "{\"stages\":[";
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    const StageSummary& s = stages[i];
+    o << (i ? "," : "") << "\n {\"stage\":" << s.stage << ",\"level\":" << s.stage + 1 << ",\"runs\":" << s.runs
+      << ",\"clears\":" << s.clears << ",\"clearRate\":" << s.ClearRate() << ",\"meanSeconds\":" << s.seconds
+      << ",\"clearSeconds\":" << s.clearSeconds << ",\"humansAtEnd\":" << s.humans << ",\"reward\":" << s.reward
+      << ",\"gems\":" << s.gems << ",\"timeouts\":" << s.timeouts << ",\"errors\":" << s.errors << "}";
+  }
+  o << "\n],\"runs\":[";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const LevelRun& r = runs[i];
+    o << (i ? "," : "") << "\n {\"stage\":" << r.stage << ",\"seed\":" << r.seed << ",\"result\":\""
+      << (r.cleared   ? "clear"
+          : r.timeout ? "timeout"
+                      : "fail")
+      << "\",\"seconds\":" << r.seconds << ",\"humans\":" << r.humans << ",\"gems\":" << r.gems
+      << ",\"reward\":" << r.reward << ",\"errors\":" << r.errors << "}";
+  }
+  o << "\n]}\n";
+}
+
+void WriteTable(std::ostream& o, const std::vector<StageSummary>& stages) {
+  o << "level stage runs  clear  mean s  clear s  humans  reward   gems\n";
+  char line[160];
+  for (const StageSummary& s : stages) {
+    std::snprintf(line, sizeof line, "%5d %5d %4d  %3.0f %%  %6.1f  %7.1f  %6.1f  %6.0f  %5.1f%s\n", s.stage + 1,
+                  s.stage, s.runs, 100 * s.ClearRate(), s.seconds, s.clearSeconds, s.humans, s.reward, s.gems,
+                  s.errors     ? "  (error lines)"
+                  : s.timeouts ? "  (timeouts)"
+                               : "");
+    o << line;
+  }
+  // The curve at a glance: the first five, the last ten, and the spread of durations.
+  auto rate = [&](std::size_t from, std::size_t to) {
+    int runs = 0, clears = 0;
+    for (std::size_t i = from; i < to && i < stages.size(); ++i) {
+      runs += stages[i].runs;
+      clears += stages[i].clears;
+    }
+    return runs ? 100.0 * clears / runs : 0.0;
+  };
+  double lo = 1e9, hi = 0;
+  int never = 0;
+  for (const StageSummary& s : stages) {
+    if (s.clears == 0) ++never;
+    if (s.clears) {
+      lo = std::min(lo, s.clearSeconds);
+      hi = std::max(hi, s.clearSeconds);
+    }
+  }
+  const std::size_t n = stages.size();
+  std::snprintf(line, sizeof line,
+                "summary: %zu stages; first 5 cleared %.0f %%; last 10 cleared %.0f %%; never cleared: %d; "
+                "cleared levels last %.1f to %.1f s\n",
+                n, rate(0, 5), rate(n > 10 ? n - 10 : 0, n), never, never == static_cast<int>(n) ? 0.0 : lo, hi);
+  o << line;
+}
+
+}  // namespace
+
+LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double maxSeconds) {
+  LevelRun run;
+  run.stage = stage;
+  run.seed = seed;
+  LogCapture log;
+  // No user dir: preferences in memory, nothing left behind.
+  const Boot boot({.dataDir = dataDir, .seed = static_cast<unsigned>(seed)});
+  if (!boot.Ok()) {
+    run.errors = static_cast<int>(boot.Errors().size());
+    return run;
+  }
+  Engine engine;
+  boot.Build(engine);
+  // A returning player: consent was given at an earlier launch.
+  engine.Get<PrefsService>().Store().SetInt(GDPRManager::KEY, 0);
+  if (!engine.scene.LoadNow("GameScene")) {
+    run.errors = 1;
+    return run;
+  }
+  StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
+  if (!driver) {
+    run.errors = 1;
+    return run;
+  }
+  // The progress picks the stage, as it does for a player who has cleared that many levels.
+  ClearedLevel::SetValue(stage);
+  driver->SetSeed(engine.seed);
+  AutoPlayer bot(engine.seed);
+
+  std::int64_t start = -1, end = -1;
+  SimOptions options;
+  options.dt = kDt;
+  options.frames = static_cast<std::int64_t>(maxSeconds / kDt);
+  options.beforeFrame = [&](Engine& e) {
+    bot.BeforeFrame(e);
+    const std::int64_t frame = e.time.FrameCount();
+    if (start < 0 && driver->GetState() == StageInitializer::State::Running) start = frame;
+    const PlayerController* controller = driver->_pController.Get();
+    const PlayerGroup* group = driver->_playerGroup.Get();
+    // The humans counted are those on the track when the end-reward run locks the steering.
+    if (start >= 0 && group && controller && controller->IsCanControl) run.humans = group->Count();
+    const bool cleared = driver->_clearPanel && driver->_clearPanel->IsShown();
+    const bool failed = driver->_failurePanel && driver->_failurePanel->IsShown();
+    if (end < 0 && (cleared || failed)) {
+      end = frame;
+      run.cleared = cleared;
+    }
+  };
+  options.stop = [&] { return end >= 0; };
+  SimDriver(engine).Run(options);
+
+  run.timeout = end < 0;
+  if (end < 0) end = engine.time.FrameCount();
+  run.seconds = start >= 0 ? static_cast<double>(end - start) * kDt : 0;
+  run.gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+  run.reward = run.cleared ? driver->gemResult : 0;
+  if (!run.cleared) run.humans = 0;
+  run.errors = log.Count(LogLevel::Error, "");
+  return run;
+}
+
+int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream& err) {
+  if (o.seeds < 1) {
+    err << "skychain: --seeds must be at least 1\n";
+    return 2;
+  }
+  // No sound card is needed to measure levels.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::string error;
+  const int count = CountStages(o.dataDir, error);
+  if (count < 0) {
+    err << "skychain: " << error << "\n";
+    return 2;
+  }
+  const int first = std::max(0, o.firstStage);
+  const int last = o.lastStage < 0 ? count - 1 : std::min(o.lastStage, count - 1);
+  if (count == 0 || first > last) {
+    err << "skychain: no stage to play (the game scene has " << count << ")\n";
+    return 2;
+  }
+  std::vector<std::pair<int, int>> tasks;
+  for (int stage = first; stage <= last; ++stage)
+    for (int seed = 1; seed <= o.seeds; ++seed) tasks.emplace_back(stage, seed);
+
+  int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+  jobs = std::min<int>(jobs, static_cast<int>(tasks.size()));
+  std::cout.flush();
+  std::cerr.flush();
+  // Worker processes, not threads: the game's singletons are one per process.
+  std::vector<std::pair<pid_t, int>> workers;
+  for (int w = 0; w < jobs; ++w) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      err << "skychain: cannot start a worker (pipe)\n";
+      return 1;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+      err << "skychain: cannot start a worker (fork)\n";
+      return 1;
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      Log::SetConsoleLevel(LogLevel::Error);
+      for (std::size_t i = static_cast<std::size_t>(w); i < tasks.size(); i += static_cast<std::size_t>(jobs)) {
+        const std::string line = RunLine(PlayStageOnce(o.dataDir, tasks[i].first, tasks[i].second, o.maxSeconds));
+        if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+      }
+      close(fds[1]);
+      _exit(0);
+    }
+    close(fds[1]);
+    workers.emplace_back(pid, fds[0]);
+  }
+  std::vector<LevelRun> runs;
+  bool failed = false;
+  for (const auto& [pid, fd] : workers) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      LevelRun r;
+      if (ParseRun(line, r)) runs.push_back(r);
+    }
+  }
+  if (failed || runs.size() != tasks.size()) {
+    err << "skychain: a report worker stopped early (" << runs.size() << " of " << tasks.size() << " runs)\n";
+    return 1;
+  }
+  std::sort(runs.begin(), runs.end(), [](const LevelRun& a, const LevelRun& b) {
+    return std::pair(a.stage, a.seed) < std::pair(b.stage, b.seed);
+  });
+  const std::vector<StageSummary> stages = Summarise(runs, first, last);
+  if (o.json == "-") {
+    WriteJson(out, stages, runs);
+  } else {
+    WriteTable(out, stages);
+    if (!o.json.empty()) {
+      std::ofstream file(o.json, std::ios::trunc);
+      WriteJson(file, stages, runs);
+      if (!file) {
+        err << "skychain: cannot write " << o.json << "\n";
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace sky
