@@ -11,7 +11,9 @@
 # --branch B clones branch B (default: the one checked out)
 # --keep     leaves ROOT in place (it is removed at the end otherwise)
 # The apt sources are the host's Debian ones (/etc/apt/sources.list.d/debian.sources): the
-# archive, its updates and security, as a stock install has them.
+# archive, its updates and security, as a stock install has them. A host that reaches the npm
+# registry through a TLS-inspecting proxy names its certificate in NODE_EXTRA_CA_CERTS; the
+# commands in the root get a copy of that file, or npm there could not check the registry.
 set -euo pipefail
 
 cpus="" branch="" keep=0 root=""
@@ -68,6 +70,11 @@ done
 echo "stock-debian-check: root ready in $(( $(date +%s) - t )) s: $(packages) packages, $(mib "$(bytes /)") MiB"
 
 git clone -q --no-hardlinks --branch "$branch" "$repo" "$root/root/skychain"
+extra_ca=()
+if [[ -n "${NODE_EXTRA_CA_CERTS:-}" && -f "$NODE_EXTRA_CA_CERTS" ]]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/host-extra-ca.crt"
+  extra_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/host-extra-ca.crt)
+fi
 runner=()
 [[ -z "$cpus" ]] || runner=(taskset -c "$cpus")
 
@@ -76,7 +83,7 @@ for cmd in run test; do
   src0=$(bytes /root/skychain/build/web-deps/src)
   t=$(date +%s)
   if ! "${runner[@]}" chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb bash -c "cd /root/skychain && make $cmd" >"$root.make-$cmd.log" 2>&1; then
+    LANG=C.UTF-8 TERM=dumb "${extra_ca[@]}" bash -c "cd /root/skychain && make $cmd" >"$root.make-$cmd.log" 2>&1; then
     tail -40 "$root.make-$cmd.log"
     echo "stock-debian-check: make $cmd FAILED after $(( $(date +%s) - t )) s (log: $root.make-$cmd.log)"
     exit 1
