@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps deps-run deps-dev release-bench bench-deps configure build run test bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
+.PHONY: all deps deps-run deps-dev deps-web release-bench bench-deps configure build run test unit bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
@@ -54,6 +54,12 @@ test: deps build
 	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; $(SKIP_REASONS) Testing/Temporary/LastTest.log; exit $$rc
 	@$(MAKE) --no-print-directory asan tsan web-test
 
+# The unit tests alone (every folder's test program, without the windowed, command-line, fuzz,
+# package and soak tests), in the dev build: the quick check while working.
+UNIT_LABELS := ^(platform|level|player|ads|services|game|tools|app)$$
+unit: build
+	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L '$(UNIT_LABELS)' -LE '^(gui|fuzz|soak|package)$$'
+
 # The browser build: build/web holds the page (index.html, the wasm, the packed data); its CMake
 # tree is build/web/cmake, Bullet's and SQLite's sources are in build/web-deps.
 WEB := build/web
@@ -62,11 +68,25 @@ WEB_TREE := $(WEB)/cmake
 WEB_ENV := NODE_PATH=/usr/share/nodejs CCACHE_BASEDIR=$(CURDIR)
 WEB_PORT ?= 8080
 
-web:
+# The page's icons are drawn by the game itself (the Icon scene), as the desktop's are, by the
+# native build. After the link, scripts/web-site.mjs names the files with the build's version key
+# and writes the manifest, the service worker and the gzip and brotli copies.
+WEB_ICON_SIZES := 192 512
+WEB_ICONS := $(foreach s,$(WEB_ICON_SIZES),$(WEB)/icons/icon-$(s).png)
+
+$(WEB)/icons/icon-%.png: data/scenes/Icon.json | configure
+	@cmake --build $(DEV) -j $(JOBS) --target skychain
+	@mkdir -p $(WEB)/icons
+	@SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+	  $(DEV)/src/skychain preview --data data --scene Icon --size $* $@ >/dev/null
+
+deps-web:
 	@bash scripts/install-deps.sh web
+
+web: deps-web $(WEB_ICONS)
 	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
-	@ls $(WEB)/index.html $(WEB)/index.wasm $(WEB)/index.data >/dev/null
+	@node scripts/web-site.mjs $(WEB)
 
 # Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
 serve-web: web

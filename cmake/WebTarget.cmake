@@ -17,6 +17,19 @@ target_link_options(skychain_web PRIVATE
   "SHELL:--preload-file ${SKY_DATA_DIR}@/data"
   "SHELL:--preload-file ${_font}@${_font}")
 set_property(TARGET skychain_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
+# The game's own pages (terms of use, privacy policy) are served beside index.html: the game opens
+# them in a new tab by their name in the data dir ("legal/terms.html").
+file(GLOB _legal_pages CONFIGURE_DEPENDS ${SKY_DATA_DIR}/legal/*.html)
+set(_legal_copies "")
+foreach(_page ${_legal_pages})
+  get_filename_component(_name ${_page} NAME)
+  add_custom_command(OUTPUT ${SKY_WEB_SITE_DIR}/legal/${_name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_page} ${SKY_WEB_SITE_DIR}/legal/${_name}
+    DEPENDS ${_page} VERBATIM)
+  list(APPEND _legal_copies ${SKY_WEB_SITE_DIR}/legal/${_name})
+endforeach()
+add_custom_target(skychain_web_legal DEPENDS ${_legal_copies})
+add_dependencies(skychain_web skychain_web_legal)
 
 # clang 14's coroutine splitting miscompiles (or crashes on) some routines above -O1 for wasm:
 # a resumed routine's trace call jumped through a bad table index, and a small routine with

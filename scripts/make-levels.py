@@ -351,6 +351,8 @@ class Roofs:
 # human k from the top, so only a chain of k humans or fewer passes it whole.
 FATAL = -1.0
 CUT = {1: -3.0, 2: -4.9, 3: -6.7, 4: -8.6}
+# The quiet start of an opening block: units of rail before the first thing the chain can meet.
+LEAD = 26
 
 
 def blocks():
@@ -364,13 +366,13 @@ def blocks():
     b["gen_rails_long"] = r
 
     r = Rails("GenRailsDescend", [(0, 0, 8), (0, -6, 24), (0, 0, 10)])
-    r.wait(5, -0.9, 1).wait(28, 0.9, 1)
+    r.wait(5, -0.9, 1).wait(28, -0.9, 1)
     r.gems([(round(1.2 * math.sin(i / 1.6), 2), -1.0, 10 + 2.5 * i) for i in range(9)])
     r.bar(0.9, CUT[2], 36)
     b["gen_rails_descend"] = r
 
     r = Rails("GenRailsStepDown", [(0, 0, 10), (0, -4, 3), (0, 0, 10), (0, -4, 3), (0, 0, 10)])
-    r.wait(5, 0.9, 1).wait(31, -0.9, 1)
+    r.wait(3, 0.9, 1).wait(31, -0.9, 1)
     r.gems([(-0.9, -1.0, 8), (0.9, -1.0, 21), (-0.9, -1.0, 34)])
     r.bar(-0.9, CUT[1], 24)
     b["gen_rails_stepdown"] = r
@@ -398,7 +400,7 @@ def blocks():
     # --- Rails: bars at the top human's height: dodge or lose.
     r = Rails("GenRailsSlalom", [(0, 0, 15), (0, 0, 15), (0, 0, 15)])
     r.wait(4, -0.9, 1).wait(24, 0.9, 1)
-    for i, z in enumerate((11, 19, 28, 36)):
+    for i, z in enumerate((12, 20, 28, 36)):
         r.bar(0.9 if i % 2 == 0 else -0.9, FATAL, z)
     r.gems([(-0.9, -1.0, 15), (0.9, -1.0, 32), (-0.9, -1.0, 40)])
     b["gen_rails_slalom"] = r
@@ -426,7 +428,7 @@ def blocks():
     b["gen_rails_ledges"] = r
 
     r = Rails("GenRailsLedgesHigh", [(0, 0, 14), (0, 0, 14), (0, 0, 14)])
-    r.wait(5, -0.9, 1).wait(27, 0.9, 1)
+    r.wait(5, -0.9, 1).wait(27, -0.9, 1)
     r.ledge(1.0, -2.2, 12).ledge(-1.0, -2.2, 22).ledge(1.0, -2.2, 34)
     r.gems([(-0.9, -1.0, 12), (0.9, -1.0, 22), (-0.9, -1.0, 34)])
     b["gen_rails_ledgeshigh"] = r
@@ -435,6 +437,45 @@ def blocks():
     r.wait(5, 0.9, 1).wait(20, -0.9, 2).wait(40, 0.9, 1)
     r.gems([(0, -1.0, z) for z in (8, 16, 25, 35, 44)])
     b["gen_rails_recruits"] = r
+
+    # --- Openings: each level starts on one of these. The first LEAD units (over two seconds at the
+    # pole's speed) hold nothing, so the player has time to see what comes; consecutive levels
+    # open differently (rail shape, side of the first recruit, gems or recruits first). The odd
+    # ones pay like the long straight (three recruits, many gems), the even ones like the recruits
+    # block (four humans, few gems), so the curve measured before keeps its shape.
+    L = LEAD
+    r = Rails("GenOpenRight", [(0, 0, L), (0, 0, 16), (0, 0, 16), (0, 0, 16), (0, 0, 16)])
+    r.wait(L + 4, 0.9, 1).wait(L + 22, -0.9, 1).wait(L + 40, 0.9, 1)
+    r.gems([(0.9, -1.0, z) for z in (L + 9, L + 11, L + 13)] + [(-0.9, -1.0, z) for z in (L + 34, L + 36, L + 38)])
+    r.gems([(round(0.9 * math.cos(i / 1.5), 2), -1.0, L + 48 + 2 * i) for i in range(7)])
+    b["gen_open_right"] = r
+
+    r = Rails("GenOpenPairs", [(0, 0, 10), (2.0, 0, 10), (0, 0, L - 20), (0, 0, 12), (0, 0, 12), (0, 0, 12)])
+    r.wait(L + 4, -0.9, 2).wait(L + 18, 0.9, 1).wait(L + 32, -0.9, 1)
+    r.gems([(0, -1.0, z) for z in (L + 10, L + 14, L + 24, L + 28, L + 36)])
+    b["gen_open_pairs"] = r
+
+    r = Rails("GenOpenDescend", [(0, 0, 12), (0, -5, L - 12), (0, 0, 14), (0, 0, 16), (0, 0, 14)])
+    r.wait(L + 3, 0, 1).wait(L + 18, -0.9, 1).wait(L + 36, 0.9, 1)
+    r.gems([(round(1.1 * math.sin(i / 1.4), 2), -1.0, L + 6 + 1.5 * i) for i in range(8)])
+    r.gems([(-0.9, -1.0, z) for z in (L + 24, L + 26, L + 28)] + [(0.9, -1.0, z) for z in (L + 40, L + 42)])
+    b["gen_open_descend"] = r
+
+    r = Rails("GenOpenSwing", [(0, 0, 8), (-2.5, 0, 10), (0, 0, L - 18), (2.5, 0, 10), (0, 0, 14), (0, 0, 18)])
+    r.wait(L + 3, 0.9, 2).wait(L + 16, -0.9, 1).wait(L + 30, 0.9, 1)
+    r.gems([(0, -1.0, z) for z in (L + 8, L + 12, L + 22, L + 26, L + 34, L + 38)])
+    b["gen_open_swing"] = r
+
+    r = Rails("GenOpenGems", [(0, 0, L), (0, 0, 16), (0, 0, 16), (0, 0, 16), (0, 0, 12)])
+    r.gems([(0.9 if i % 2 == 0 else -0.9, -1.0, L + 2 + 2 * i) for i in range(7)])
+    r.wait(L + 18, 0.9, 1).wait(L + 32, -0.9, 1).wait(L + 48, 0, 1)
+    r.gems([(0.9, -1.0, z) for z in (L + 24, L + 26, L + 28)] + [(-0.6, -1.0, z) for z in (L + 52, L + 54, L + 56)])
+    b["gen_open_gems"] = r
+
+    r = Rails("GenOpenStep", [(0, 0, 10), (0, -3, 3), (0, 0, L - 13), (0, 0, 12), (0, -3, 3), (0, 0, 12), (0, 0, 14)])
+    r.wait(L + 3, -0.9, 1).wait(L + 20, 0.9, 2).wait(L + 36, -0.9, 1)
+    r.gems([(0, -1.0, z) for z in (L + 8, L + 14, L + 26, L + 31, L + 40)])
+    b["gen_open_step"] = r
 
     # --- Roofs: waiting stacks, gaps, obstacles, enemies.
     r = Roofs("RoofsRecruits", [(0, 12, 0), (14, 26, -1.5), (28, 40, -1.5)])
@@ -483,122 +524,413 @@ def After(name, climb):
     return (name, climb)
 
 
+# The openings in turn: consecutive levels never open alike.
+OPENINGS = ["gen_open_right", "gen_open_pairs", "gen_open_descend", "gen_open_swing", "gen_open_gems", "gen_open_step"]
+
+
 def stages():
     s = []
+
+    def opening():
+        return R(OPENINGS[len(s) % len(OPENINGS)])
+
     # 1-5: learn to steer and recruit; nothing takes the top human.
-    s.append(([R("gen_rails_long"), R("rails_straight"), R("gen_rails_recruits"), R("gen_rails_descend"),
+    s.append(([opening(), R("rails_straight"), R("gen_rails_recruits"), R("gen_rails_descend"),
                R("gen_rails_long")], 4))
-    s.append(([R("gen_rails_recruits"), R("rails_straight"), R("gen_rails_swing"), R("gen_rails_long"),
+    s.append(([opening(), R("rails_straight"), R("gen_rails_swing"), R("gen_rails_long"),
                R("gen_rails_stepdown")], 5))
-    s.append(([R("gen_rails_long"), R("gen_rails_stepdown"), B("roofs_recruits"), After("gen_rails_long", 1),
+    s.append(([opening(), R("gen_rails_stepdown"), B("roofs_recruits"), After("gen_rails_long", 1),
                R("rails_slope")], 5))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_descend"), R("gen_rails_lowgap"), R("gen_rails_swing"),
+    s.append(([opening(), R("gen_rails_descend"), R("gen_rails_lowgap"), R("gen_rails_swing"),
                R("gen_rails_long")], 6))
-    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("buildings_two"), After("gen_rails_recruits", 1),
+    s.append(([opening(), R("gen_rails_swing"), B("buildings_two"), After("gen_rails_recruits", 1),
                R("gen_rails_stepdown")], 6))
     # 6-10: the first bars at the top, enemies below, rooftops with stacks.
-    s.append(([R("gen_rails_recruits"), R("rails_beams"), R("gen_rails_long"), R("gen_rails_slalom"),
+    s.append(([opening(), R("rails_beams"), R("gen_rails_long"), R("gen_rails_slalom"),
                R("gen_rails_descend")], 5))
-    s.append(([R("gen_rails_long"), R("rails_enemies"), B("roofs_recruits"), After("gen_rails_descend", 1),
+    s.append(([opening(), R("rails_enemies"), B("roofs_recruits"), After("gen_rails_descend", 1),
                R("gen_rails_ledges")], 7))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), R("gen_rails_slalom"), R("gen_rails_swing"),
+    s.append(([opening(), R("gen_rails_narrow"), R("gen_rails_slalom"), R("gen_rails_swing"),
                R("gen_rails_lowgap")], 6))
-    s.append(([R("gen_rails_long"), R("gen_rails_ledges"), B("roofs_gaps"), After("gen_rails_slalom", 1),
+    s.append(([opening(), R("gen_rails_ledges"), B("roofs_gaps"), After("gen_rails_slalom", 1),
                R("gen_rails_descend")], 8))
-    s.append(([R("gen_rails_recruits"), R("rails_slope"), B("roofs_obstacles"), After("gen_rails_recruits", 1),
+    s.append(([opening(), R("rails_slope"), B("roofs_obstacles"), After("gen_rails_recruits", 1),
                R("gen_rails_slalom"), R("gen_rails_stepdown")], 5))
     # 11-20: a new idea every few levels: risky gems, rooftop enemies, towers that must be tall.
-    s.append(([R("gen_rails_recruits"), R("gen_rails_risky"), R("gen_rails_slalom"), R("gen_rails_ledges"),
+    s.append(([opening(), R("gen_rails_risky"), R("gen_rails_slalom"), R("gen_rails_ledges"),
                R("gen_rails_long")], 7))
-    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_lowgap", 1),
+    s.append(([opening(), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_lowgap", 1),
                R("gen_rails_slalom")], 6))
-    s.append(([R("gen_rails_recruits"), B("roofs_recruits"), After("gen_rails_slalom", 3), R("gen_rails_narrow"),
+    s.append(([opening(), B("roofs_recruits"), After("gen_rails_slalom", 3), R("gen_rails_narrow"),
                R("gen_rails_descend")], 8))
-    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), R("gen_rails_stepdown"), R("gen_rails_risky"),
+    s.append(([opening(), R("gen_rails_ledgeshigh"), R("gen_rails_stepdown"), R("gen_rails_risky"),
                R("gen_rails_recruits")], 5))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), B("buildings_enemies"), After("gen_rails_ledges", 1),
+    s.append(([opening(), R("gen_rails_slalom"), B("buildings_enemies"), After("gen_rails_ledges", 1),
                R("gen_rails_swing"), R("gen_rails_slalom")], 9))
-    s.append(([R("gen_rails_long"), R("rails_beams"), B("roofs_high"), After("gen_rails_recruits", 3),
+    s.append(([opening(), R("rails_beams"), B("roofs_high"), After("gen_rails_recruits", 3),
                R("gen_rails_risky")], 6))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_slalomfast"), R("gen_rails_long"), R("gen_rails_ledgeshigh"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_long"), R("gen_rails_ledgeshigh"),
                R("gen_rails_lowgap")], 7))
-    s.append(([R("gen_rails_long"), R("gen_rails_narrow"), B("roofs_gaps"), After("gen_rails_slalom", 3),
+    s.append(([opening(), R("gen_rails_narrow"), B("roofs_gaps"), After("gen_rails_slalom", 3),
                R("gen_rails_ledges"), R("gen_rails_risky")], 10))
-    s.append(([R("gen_rails_recruits"), R("rails_enemies"), B("roofs_obstacles"), After("gen_rails_swing", 3),
+    s.append(([opening(), R("rails_enemies"), B("roofs_obstacles"), After("gen_rails_swing", 3),
                R("gen_rails_slalomfast")], 8))
-    s.append(([R("gen_rails_long"), R("gen_rails_risky"), R("gen_rails_slalom"), B("roofs_recruits"),
+    s.append(([opening(), R("gen_rails_risky"), R("gen_rails_slalom"), B("roofs_recruits"),
                After("gen_rails_ledgeshigh", 4.5), R("gen_rails_descend")], 6))
     # 21-32: two rooftop runs a level, fast slaloms, high ledges.
-    s.append(([R("gen_rails_recruits"), B("roofs_enemies"), After("gen_rails_slalom", 3), R("gen_rails_stepdown"),
+    s.append(([opening(), B("roofs_enemies"), After("gen_rails_slalom", 3), R("gen_rails_stepdown"),
                B("roofs_recruits"), After("gen_rails_long", 3)], 11))
-    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_ledges"), R("gen_rails_risky"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_ledges"), R("gen_rails_risky"),
                R("gen_rails_swing"), R("gen_rails_slalom")], 7))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("roofs_high"), After("gen_rails_ledgeshigh", 3),
+    s.append(([opening(), R("gen_rails_narrow"), B("roofs_high"), After("gen_rails_ledgeshigh", 3),
                R("gen_rails_slalomfast")], 9))
-    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), B("buildings_steps"), After("gen_rails_risky", 1),
+    s.append(([opening(), R("gen_rails_ledgeshigh"), B("buildings_steps"), After("gen_rails_risky", 1),
                R("gen_rails_slalom"), R("gen_rails_lowgap")], 8))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
+    s.append(([opening(), R("gen_rails_slalom"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
                B("roofs_obstacles"), After("gen_rails_descend", 3)], 12))
-    s.append(([R("gen_rails_long"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), R("gen_rails_slalomfast"),
+    s.append(([opening(), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), R("gen_rails_slalomfast"),
                R("rails_enemies"), R("gen_rails_swing")], 6))
-    s.append(([R("gen_rails_recruits"), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
+    s.append(([opening(), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
                R("gen_rails_narrow"), R("gen_rails_ledges"), R("gen_rails_risky")], 10))
-    s.append(([R("gen_rails_long"), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_ledgeshigh", 3),
+    s.append(([opening(), R("gen_rails_swing"), B("roofs_enemies"), After("gen_rails_ledgeshigh", 3),
                R("gen_rails_slalom"), R("gen_rails_slalomfast")], 9))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_lowgap"), B("roofs_high"), After("gen_rails_risky", 3),
+    s.append(([opening(), R("gen_rails_lowgap"), B("roofs_high"), After("gen_rails_risky", 3),
                B("roofs_gaps"), After("gen_rails_slalom", 3)], 13))
-    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"), R("gen_rails_risky"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"), R("gen_rails_risky"),
                R("gen_rails_slalomfast"), R("gen_rails_stepdown")], 7))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), B("buildings_enemies"), After("gen_rails_slalom", 1),
+    s.append(([opening(), R("gen_rails_narrow"), B("buildings_enemies"), After("gen_rails_slalom", 1),
                R("gen_rails_ledges"), R("gen_rails_slalomfast")], 11))
-    s.append(([R("gen_rails_long"), B("roofs_recruits"), After("gen_rails_risky", 4.5), R("gen_rails_slalomfast"),
+    s.append(([opening(), B("roofs_recruits"), After("gen_rails_risky", 4.5), R("gen_rails_slalomfast"),
                B("roofs_obstacles"), After("gen_rails_ledgeshigh", 3)], 14))
     # 33-42: everything, denser; the last ten are the hardest.
-    s.append(([R("gen_rails_recruits"), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_enemies"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_enemies"),
                After("gen_rails_slalomfast", 3), R("gen_rails_ledgeshigh")], 10))
-    s.append(([R("gen_rails_long"), R("gen_rails_ledgeshigh"), B("roofs_high"), After("gen_rails_slalomfast", 4.5),
+    s.append(([opening(), R("gen_rails_ledgeshigh"), B("roofs_high"), After("gen_rails_slalomfast", 4.5),
                R("gen_rails_risky"), R("gen_rails_narrow")], 12))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_slalom"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"),
+    s.append(([opening(), R("gen_rails_slalom"), R("gen_rails_slalomfast"), R("gen_rails_ledgeshigh"),
                B("roofs_gaps"), After("gen_rails_risky", 3), R("gen_rails_slalomfast")], 9))
-    s.append(([R("gen_rails_long"), R("gen_rails_risky"), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
+    s.append(([opening(), R("gen_rails_risky"), B("roofs_recruits"), After("gen_rails_slalomfast", 4.5),
                B("roofs_enemies"), After("gen_rails_ledgeshigh", 3), R("gen_rails_slalom")], 15))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_narrow"), R("gen_rails_slalomfast"), R("gen_rails_risky"),
+    s.append(([opening(), R("gen_rails_narrow"), R("gen_rails_slalomfast"), R("gen_rails_risky"),
                R("gen_rails_ledgeshigh"), R("gen_rails_slalomfast")], 8))
-    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), B("roofs_obstacles"), After("gen_rails_risky", 3),
+    s.append(([opening(), R("gen_rails_slalomfast"), B("roofs_obstacles"), After("gen_rails_risky", 3),
                B("roofs_high"), After("gen_rails_slalomfast", 3), R("gen_rails_ledgeshigh")], 13))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), B("buildings_enemies"),
+    s.append(([opening(), R("gen_rails_risky"), R("gen_rails_ledgeshigh"), B("buildings_enemies"),
                After("gen_rails_slalomfast", 3), R("gen_rails_risky"), R("gen_rails_slalom")], 11))
-    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_recruits"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_risky"), B("roofs_recruits"),
                After("gen_rails_ledgeshigh", 4.5), R("gen_rails_slalomfast"), R("gen_rails_narrow")], 16))
-    s.append(([R("gen_rails_recruits"), R("gen_rails_ledgeshigh"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
+    s.append(([opening(), R("gen_rails_ledgeshigh"), B("roofs_gaps"), After("gen_rails_slalomfast", 3),
                R("gen_rails_risky"), B("roofs_enemies"), After("gen_rails_slalomfast", 3)], 12))
-    s.append(([R("gen_rails_long"), R("gen_rails_slalomfast"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"),
+    s.append(([opening(), R("gen_rails_slalomfast"), R("gen_rails_risky"), R("gen_rails_ledgeshigh"),
                B("roofs_high"), After("gen_rails_slalomfast", 4.5), R("gen_rails_risky"),
                R("gen_rails_slalomfast")], 20))
     assert len(s) == 42, len(s)
     # Tuned against `skychain report`: a closing block where a level ended too soon, and one more
-    # fast slalom where a late level was still cleared every time.
+    # hazard block where a late level was still cleared (almost) every time.
     for i, step in ((7, R("gen_rails_long")), (12, R("gen_rails_long")), (16, R("gen_rails_descend")),
-                    (22, R("gen_rails_long")), (36, R("gen_rails_long")), (33, R("gen_rails_slalomfast"))):
+                    (22, R("gen_rails_long")), (36, R("gen_rails_long")), (33, R("gen_rails_slalomfast")),
+                    (32, R("gen_rails_slalomfast")), (34, R("gen_rails_slalomfast")), (35, R("gen_rails_slalomfast")),
+                    (38, R("gen_rails_slalom")), (33, B("roofs_gaps")), (33, After("gen_rails_slalomfast", 3))):
         s[i][0].append(step)
     return s
+
+
+# --- Checks of a stage as the player meets it -------------------------------------------------
+# A model of the level as laid out by the stage creator: the line the chain travels, the time it
+# reaches each z, and a box for every waiting human, gem, bar, ledge and enemy. The rules below
+# are checked on it before anything is written.
+
+RAIL_SPEED = 12.0   # the pole mover's default speed, units a second along the rail
+ROOF_SPEED = 6.0    # the ground runner's run speed
+QUIET_START = 2.0   # seconds after the start touch before the chain can meet anything
+SIGHT = 1.5         # seconds before a hazard can hit in which it must be in plain view
+HIDDEN = 0.5        # a hazard is hidden when more than this part of it is covered on screen
+STEER = [-1.4 + 0.35 * i for i in range(9)]  # where the group may hang on the pole
+ASPECT = 9 / 16
+TOWER = 3.2         # height of the group node over a roof (a tower of two)
+COPY_RISE = 0.25    # the rails block's copied line, on which waiting humans are placed
+HANG, STEP = 1.95, 1.86  # the top human's feet under its bar, and each further human's
+
+
+class Thing:
+    def __init__(self, kind, name, centre, half):
+        self.kind, self.name = kind, name
+        self.centre, self.half = list(centre), list(half)
+
+    def moved(self, d):
+        return Thing(self.kind, self.name, [c + e for c, e in zip(self.centre, d)], self.half)
+
+    @property
+    def near(self):
+        return self.centre[2] - self.half[2]
+
+
+def load_template(data, name, cache):
+    if name not in cache:
+        with open(os.path.join(data, "templates", name + ".json")) as f:
+            cache[name] = json.load(f)
+    return cache[name]
+
+
+def comp(node, type_):
+    return next((c for c in node.get("components", []) if c["type"] == type_), None)
+
+
+def block_model(js):
+    """(kind, legs, things) of a block template in its own frame; legs are (start, end) points."""
+    kind = comp(js, "StageBlock")["_Type"]
+    group = next(c for c in js["children"] if c.get("name") == ("Rails" if kind == "Rails" else "Roofs"))
+    legs = []
+    for seg in group["children"]:
+        a = seg.get("position", [0, 0, 0])
+        end = next(c for c in seg["children"] if c.get("name") == "End")
+        d = end.get("position", [0, 0, 0])
+        legs.append((tuple(a), tuple(a[k] + d[k] for k in range(3))))
+    things = []
+    for holder in js["children"]:
+        for n in holder.get("children", []) if holder.get("name") in ("Hazards", "Waitings") else []:
+            p, s, t = n.get("position", [0, 0, 0]), n.get("scale", [1, 1, 1]), n.get("template")
+            name = f"{js['name']}/{holder['name']}/{n.get('name', t)}"
+            if t in ("hazards/obstruction", "hazards/low_bar", "hazards/block"):
+                things.append(Thing("bar", name, p, [1.0 * s[0], 0.2 * s[1], 0.2 * s[2]]))
+            elif t == "humans/enemy":
+                things.append(Thing("enemy", name, [p[0], p[1] + 0.9, p[2]], [0.4, 0.9, 0.3]))
+            elif t == "hazards/gem":
+                things.append(Thing("gem", name, p, [0.45, 0.45, 0.45]))
+            elif t in ("blocks/parts/waiting", "blocks/parts/roof_waiting"):
+                w = comp(n, "WaitingHuman") or comp(n, "WaitingTower") or {}
+                if kind == "Rails":  # the block snaps the rig onto its rail line at the rig's z
+                    for a, e in legs:
+                        if a[2] <= p[2] <= e[2] and e[2] > a[2]:
+                            f = (p[2] - a[2]) / (e[2] - a[2])
+                            p = [a[k] + (e[k] - a[k]) * f for k in range(3)]
+                            break
+                x, count = p[0] + w.get("_localPosX", 0), len(w.get("_humanPrefs", [HUMAN]))
+                if t == "blocks/parts/waiting":
+                    top = p[1] + COPY_RISE - 0.05
+                    bottom = p[1] + COPY_RISE - HANG - STEP * (count - 1)
+                else:
+                    bottom, top = p[1], p[1] + 1.58 * (count - 1) + 1.9
+                things.append(Thing("human", name, [x, (top + bottom) / 2, p[2]], [0.3, (top - bottom) / 2, 0.3]))
+                if t == "blocks/parts/waiting":  # the crossbar the humans hang from
+                    things.append(Thing("crossbar", name + "/Crossbar", [p[0], p[1] + COPY_RISE + 0.4, p[2]],
+                                        [2.15, 0.05, 0.05]))
+            elif comp(n, "BoxCollider"):
+                things.append(Thing("ledge", name, p, [abs(v) / 2 for v in s]))
+    return kind, legs, things
+
+
+class Track:
+    """The travel line of a laid-out level: mode, x and y of the chain and game time, by z."""
+
+    def __init__(self):
+        self.pieces = []  # (z0, z1, mode, p0, p1, t0, speed) with p the (x, y, z) at either end
+        self.things = []
+        self.t = 0.0
+
+    def add(self, mode, p0, p1):
+        if p1[2] <= p0[2]:
+            raise ValueError(f"a {mode} leg from z {p0[2]} runs against the track")
+        length = math.dist(p0, p1) if mode == "rail" else p1[2] - p0[2]
+        speed = RAIL_SPEED if mode == "rail" else ROOF_SPEED
+        self.pieces.append((p0[2], p1[2], mode, p0, p1, self.t, speed))
+        self.t += length / speed
+
+    def at(self, z):
+        """(mode, x, y, time) of the chain when it is at z."""
+        best = None
+        for z0, z1, mode, p0, p1, t0, speed in self.pieces:
+            if z0 <= z <= z1:
+                f = (z - z0) / (z1 - z0)
+                x, y = p0[0] + (p1[0] - p0[0]) * f, p0[1] + (p1[1] - p0[1]) * f
+                length = math.dist(p0, (x, y, z)) if mode == "rail" else z - z0
+                return mode, x, y, t0 + length / speed
+            if z1 < z:
+                best = (mode, p1[0], p1[1], t0 + (math.dist(p0, p1) if mode == "rail" else z1 - z0) / speed)
+        if best is None:
+            return self.pieces[0][2], self.pieces[0][3][0], self.pieces[0][3][1], 0.0
+        return best
+
+    def z_at_time(self, t):
+        for z0, z1, mode, p0, p1, t0, speed in self.pieces:
+            length = math.dist(p0, p1) if mode == "rail" else z1 - z0
+            if t <= t0 + length / speed:
+                return z0 + (z1 - z0) * max(0.0, t - t0) * speed / length
+        return self.pieces[-1][1]
+
+
+def lay_out(steps, data, cache, generated):
+    """The track of one stage: each block's start on the end of the one before, plus the step's offset."""
+    track = Track()
+    end = (0.0, 0.0, 0.0)
+    for name, dy in steps:
+        js = generated[name].json() if name in generated else load_template(data, "blocks/" + name, cache)
+        kind, legs, things = block_model(js)
+        start = (end[0], end[1] + dy, end[2])
+        d = [start[k] - legs[0][0][k] for k in range(3)]
+        for a, b in legs:
+            a = tuple(a[k] + d[k] for k in range(3))
+            b = tuple(b[k] + d[k] for k in range(3))
+            if kind == "Rails":
+                track.add("rail", a, b)
+            else:
+                if track.pieces and track.pieces[-1][1] < a[2]:  # a gap between roofs, or the drop onto the first
+                    last = track.pieces[-1][4]
+                    track.add("roof", (a[0], last[1], last[2]), (a[0], a[1], a[2]))
+                track.add("roof", a, b)
+        track.things += [t.moved(d) for t in things]
+        end = tuple(legs[-1][1][k] + d[k] for k in range(3))
+    return track
+
+
+def camera(scene, name):
+    node = find_node(scene["nodes"], name)
+    vc = comp(node, "VirtualCamera")
+    off = comp(node, "CameraOffset")
+    return {"pitch": node.get("euler", [0, 0, 0])[0], "offset": vc.get("_followOffset", [0, 0, 0]),
+            "fov": vc.get("_fieldOfView", 60), "extra": off["_offset"] if off else [0, 0, 0]}
+
+
+def find_node(nodes, name):
+    for n in nodes:
+        if n.get("name") == name:
+            return n
+        found = find_node(n.get("children", []), name)
+        if found:
+            return found
+    return None
+
+
+def view(cam, target):
+    """Position, right, up and forward of a chase camera that follows `target`."""
+    a = math.radians(cam["pitch"])
+    up, fwd = (0.0, math.cos(a), math.sin(a)), (0.0, -math.sin(a), math.cos(a))
+    pos = [target[k] + cam["offset"][k] for k in range(3)]
+    e = cam["extra"]
+    pos = [pos[k] + e[0] * (1.0, 0, 0)[k] + e[1] * up[k] + e[2] * fwd[k] for k in range(3)]
+    return pos, (1.0, 0.0, 0.0), up, fwd
+
+
+def screen_box(v, cam, thing):
+    """The screen rectangle (x0, y0, x1, y1, nearest depth, farthest depth) of a box, or None when
+    any corner lies behind the near plane."""
+    pos, right, up, fwd = v
+    ty = math.tan(math.radians(cam["fov"]) / 2)
+    tx = ty * ASPECT
+    xs, ys, ds = [], [], []
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            for sz in (-1, 1):
+                p = [thing.centre[k] + (sx, sy, sz)[k] * thing.half[k] - pos[k] for k in range(3)]
+                depth = sum(p[k] * fwd[k] for k in range(3))
+                if depth < 0.3:
+                    return None
+                xs.append(sum(p[k] * right[k] for k in range(3)) / (depth * tx))
+                ys.append(sum(p[k] * up[k] for k in range(3)) / (depth * ty))
+                ds.append(depth)
+    return min(xs), min(ys), max(xs), max(ys), min(ds), max(ds)
+
+
+def covered(target, covers, n=8):
+    """The part of the target rectangle (clipped to the screen) that the cover rectangles hide; None
+    when none of it is on screen."""
+    x0, y0, x1, y1 = max(target[0], -1), max(target[1], -1), min(target[2], 1), min(target[3], 1)
+    if x0 >= x1 or y0 >= y1:
+        return None
+    hidden = 0
+    for i in range(n):
+        for j in range(n):
+            x, y = x0 + (x1 - x0) * (i + 0.5) / n, y0 + (y1 - y0) * (j + 0.5) / n
+            hidden += any(c[0] <= x <= c[2] and c[1] <= y <= c[3] for c in covers)
+    return hidden / (n * n)
+
+
+def first_met(track):
+    """What the chain meets first, and in which lane of the rail: an opening's look."""
+    t = min((t for t in track.things if t.kind in ("bar", "enemy", "gem", "human")), key=lambda t: t.near)
+    d = t.centre[0] - track.at(t.near)[1]
+    return t.kind, "centre" if abs(d) < 0.3 else "right" if d > 0 else "left"
+
+
+def stage_faults(track, cams):
+    faults = []
+    for t in track.things:
+        if t.kind not in ("bar", "enemy", "gem", "human"):
+            continue
+        when = track.at(t.near)[3]
+        if when < QUIET_START:
+            faults.append(f"{t.name} ({t.kind}) is met {when:.2f} s after the start, before {QUIET_START:g} s")
+    hazards = [t for t in track.things if t.kind in ("bar", "enemy")]
+    blockers = [t for t in track.things if t.kind in ("bar", "enemy", "human", "crossbar", "ledge")]
+    for h in hazards:
+        hit = track.at(h.near)[3]
+        worst = None
+        steps = 10
+        for i in range(steps + 1):
+            z = track.z_at_time(hit - SIGHT * i / steps)
+            mode, x, y, _ = track.at(z)
+            cam = cams[mode]
+            base = y + (TOWER if mode == "roof" else 0)
+            for gx in STEER:
+                v = view(cam, (x + gx, base, z))
+                hb = screen_box(v, cam, h)
+                if hb is None:
+                    continue
+                covers = []
+                for b in blockers:
+                    if b is h or b.centre[2] + b.half[2] > h.near:
+                        continue
+                    if b.kind == "human" and b.centre[2] < z and abs(b.centre[0] - x - gx) < 0.6:
+                        continue  # the chain has taken it on
+                    bb = screen_box(v, cam, b)
+                    if bb and bb[5] < hb[4]:
+                        covers.append((bb, b))
+                part = covered(hb, [c for c, _ in covers])
+                if part is not None and part > HIDDEN and (worst is None or part > worst[0]):
+                    hid = [b.name for c, b in covers if covered(hb, [c])]
+                    worst = (part, hit - track.at(z)[3], gx, hid)
+        if worst:
+            part, before, gx, hid = worst
+            faults.append(f"{h.name} ({h.kind}) is {part:.0%} hidden behind {', '.join(hid)} "
+                          f"{before:.2f} s before it can hit (group at x {gx:+.2f} on the pole)")
+    return faults
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", default=os.path.join(here, "..", "data"))
+    ap.add_argument("--check", action="store_true", help="check the stages and write nothing")
     args = ap.parse_args()
 
+    generated = blocks()
+    scene_path = os.path.join(args.data, "scenes", "GameScene.json")
+    with open(scene_path) as f:
+        scene = json.load(f)
+    cams = {"rail": camera(scene, "Rail"), "roof": camera(scene, "Ground")}
+    cache, faults = {}, []
+    levels = stages()
+    last = None
+    for i, (steps, _) in enumerate(levels):
+        track = lay_out(steps, args.data, cache, generated)
+        opens = (steps[0][0], first_met(track))
+        if last and (opens[0] == last[0] or opens[1] == last[1]):
+            faults.append(f"level {i + 1}: opens as level {i} does ({steps[0][0]}, first a {' on the '.join(opens[1])})")
+        last = opens
+        faults += [f"level {i + 1}: {f}" for f in stage_faults(track, cams)]
+    for f in faults:
+        print(f)
+    if faults:
+        raise SystemExit(f"make-levels: {len(faults)} faults in the stages; nothing written")
+    if args.check:
+        return
+
     out = os.path.join(args.data, "templates", "blocks")
-    for name, block in blocks().items():
+    for name, block in generated.items():
         with open(os.path.join(out, name + ".json"), "w") as f:
             json.dump(block.json(), f, indent=1)
             f.write("\n")
 
-    scene_path = os.path.join(args.data, "scenes", "GameScene.json")
-    with open(scene_path) as f:
-        scene = json.load(f)
     game = next(n for n in scene["nodes"] if n["name"] == "Game")
     holder = next(c for c in game["components"] if c["type"] == "StageDataListM")
     datas = []

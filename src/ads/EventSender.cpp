@@ -66,8 +66,8 @@ void EventSender::PostRewardAdShown() {
   Send({"Rwd_", "RWD_Progress", "rwd_shown", "count", kRewardMilestones}, GetRewardCount());
 }
 
-int EventSender::GetInterstitialCount() { return Store().ReadInt(INST_COUNT, 0); }
-int EventSender::GetRewardCount() { return Store().ReadInt(RWD_COUNT, 0); }
+int EventSender::GetInterstitialCount() { return Store().ReadInt(INST_COUNT, 0, 0); }
+int EventSender::GetRewardCount() { return Store().ReadInt(RWD_COUNT, 0, 0); }
 void EventSender::AddInterstitialCount() { Store().SetInt(INST_COUNT, GetInterstitialCount() + 1); }
 void EventSender::AddRewardCount() { Store().SetInt(RWD_COUNT, GetRewardCount() + 1); }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "Version.h"
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
 #include "game/GameRegistry.h"
@@ -172,7 +173,7 @@ bool ResolveDataDir(CommonOptions& o) {
 
 std::string VersionText(const std::string& explicitDir) {
   const DataLocation found = FindDataDir(explicitDir);
-  std::string text = std::string("skychain ") + SKY_VERSION + "\n";
+  std::string text = std::string("skychain ") + kVersion + "\n";
   if (found.dir.empty()) return text + "data: none found (pass --data DIR)";
   return text + "data: " + found.dir + " (" + found.source + ")";
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "level/PendingClear.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
@@ -57,6 +58,9 @@ void Boot::Build(Engine& engine) const {
   // 2. Asynchronous calls.
   engine.calls.SetMode(_settings.headless ? CallMode::Sim : CallMode::Play);
   // 3. Stores and data.
+  // A level cleared when the game last closed (on its panel, or during its ad) counts before the
+  // game scene reads the store.
+  PendingClear::ApplyAtLaunch(engine.Get<PrefsService>().Store());
   // A consent stored by an earlier launch holds from the first frame of the loading scene on;
   // without it nothing leaves the device until the consent screen's accept.
   if (engine.Get<PrefsService>().Store().HasKey(GDPRManager::KEY)) engine.Get<Consent>().Give();

@@ -7,6 +7,7 @@
 #include "level/BuildingsBlock.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
+#include "level/PendingClear.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/FailurePanel.h"
@@ -294,6 +295,9 @@ Routine StageInitializer::DelayFunc(Callback func1, float delay1, Callback func2
 
 void StageInitializer::_OnClear() {
   _playerGroup->Transform().SetParent(nullptr, true);
+  // Kept now: a game closed on the panel, or during its ad, still counts the level and pays it.
+  const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+  PendingClear::Record(GetEngine().Get<PrefsService>().Store(), ClearedLevel::Value() + 1, gemResult - gems);
   _clearPanel->Show();
 }
 
@@ -328,6 +332,7 @@ void StageInitializer::OnNextButton() {
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
   // The gems reached the wallet when they were picked up; the reward replaces them.
   TotalCoinObserver::CreditCurrent(gemResult - gems);
+  PendingClear::Remove(GetEngine().Get<PrefsService>().Store());
   PublishReport(true);
   Clean();
   ShowInterstitialIfNeed();

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/scene/Node.h"
 
 namespace sky {
 
@@ -19,7 +20,11 @@ std::string UrlLink::Url() const {
 
 void UrlLink::OnClick() {
   // A refused address is logged by the opener; the tap itself still counts for the listeners.
-  GetEngine().Get<UrlOpener>().Open(Url());
+  const std::string url = Url();
+  if (url.empty())
+    Log::Info("UrlLink on " + GetNode().Path() + ": no address is deployed for this link; nothing opens");
+  else
+    GetEngine().Get<UrlOpener>().Open(url);
   OnClickLink.Invoke();
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Version.h"
 #include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsService.h"
@@ -213,7 +214,7 @@ bool PlayRecording::Start(Engine& engine, const std::string& scene, unsigned see
   if (!_recorder.Open(path.string(), error)) return false;
   _recorder.Comment("Sky Chain replay: skychain sim --replay " + path.filename().string());
   _recorder.Comment(kMagic);
-  _recorder.Comment(std::string("version ") + SKY_VERSION);
+  _recorder.Comment(std::string("version ") + kVersion);
   _recorder.Comment("data " + DataVersion(engine.dataDir));
   _recorder.Comment("seed " + std::to_string(seed));
   _recorder.Comment("scene " + scene);

@@ -5,10 +5,18 @@
 #include <string>
 
 #include "game/Boot.h"
+#include "level/ClearPanel.h"
+#include "level/ClearedLevel.h"
+#include "level/PendingClear.h"
+#include "level/StageGemCounter.h"
 #include "level/StageInitializer.h"
+#include "platform/data/SceneLoader.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
+#include "services/TotalCoin.h"
+#include "support/GameScene.h"
 #include "support/TempDir.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
@@ -42,6 +50,51 @@ TEST(Boot, BuildsTheEngineFromItsSettings) {
     // Scenes load by name from the data dir.
     ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
     EXPECT_NE(engine.scene.FindObjectOfType<StageInitializer>(), nullptr);
+  }
+}
+
+TEST(Boot, ALevelClearedWhenTheGameClosedOnItsPanelCountsAndPaysAtTheNextLaunchOnce) {
+  test::TempDir dir;
+  const Boot boot({.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.Path(), .headless = true, .seed = 1, .offline = true});
+  ASSERT_TRUE(boot.Ok());
+  // Plays with the bot until the clear panel shows (pressing Next too when `next`); the coins the
+  // wallet holds once the clear is paid.
+  auto play = [&](bool next) {
+    // As the bot's own tests play: no deployment configuration, so no ad comes between.
+    Engine engine;
+    engine.dataDir = SKY_SOURCE_DATA_DIR;
+    engine.userDir = dir.Path();
+    InstallSceneLoader(engine);
+    EXPECT_TRUE(test::LoadConsentedGameScene(engine));
+    auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
+    const int before = ClearedLevel::Value();
+    AutoPlayer bot(1);
+    for (int f = 0; f < 60 * 120 && ClearedLevel::Value() == before; ++f) {
+      if (!next && driver->_clearPanel->IsShown()) break;
+      bot.BeforeFrame(engine);
+      engine.Frame(1 / 60.f);
+    }
+    EXPECT_TRUE(next || driver->_clearPanel->IsShown()) << "no level was cleared";
+    return TotalCoin::Value() + (next ? 0 : driver->gemResult - StageGemCounter::Singleton->GemCount());
+  };
+  auto stored = [&](const char* key) { return Prefs::Open(dir.Path())->GetInt(key, -1); };
+  const int owed = play(false);  // closed on the clear panel
+  EXPECT_EQ(stored(ClearedLevel::KEY), -1) << "Next was never pressed";
+  EXPECT_EQ(stored(PendingClear::LEVEL_KEY), 1) << "the clear is kept the moment it happens";
+  {
+    Engine engine;
+    boot.Build(engine);
+    EXPECT_EQ(ClearedLevel::Value(), 1);
+    EXPECT_EQ(TotalCoin::Value(), owed);
+  }
+  EXPECT_EQ(stored(PendingClear::LEVEL_KEY), -1);
+  const int paid = play(true);  // the next level, Next pressed as usual
+  EXPECT_EQ(stored(ClearedLevel::KEY), 2);
+  {
+    Engine engine;
+    boot.Build(engine);
+    EXPECT_EQ(ClearedLevel::Value(), 2) << "a clear applied by Next is not applied again";
+    EXPECT_EQ(TotalCoin::Value(), paid);
   }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "game/Boot.h"
@@ -33,11 +35,123 @@
 #include "player/LayerNo.h"
 #include "player/PlayerGroup.h"
 #include "player/Poll.h"
+#include "player/PlayerController.h"
+#include "player/PollMover.h"
+#include "player/GroundRunner.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/VirtualCamera.h"
 
 namespace sky {
 namespace {
 
 using test::ExpectNear;
+
+// ---- What the player sees of a laid-out level ----
+
+// A thing along the track as a world box: what a collider (or a waiting human's crossbar) fills.
+struct Thing {
+  std::string name;
+  Vec3 centre, half;
+  bool hazard = false;   // a bar or an enemy: it can knock humans off
+  bool blocks = false;   // it can stand between the camera and a hazard
+  bool waiting = false;  // a waiting human: the chain takes it on where it passes it
+  bool meets = false;    // the chain can touch it: a hazard, a gem or a waiting human
+  float Near() const { return centre.z - half.z; }
+};
+
+Thing WorldBox(const Collider& c) {
+  const Node& node = c.GetNode();
+  const Mat4 m = node.LocalToWorld();
+  const Vec3 scale(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+  const ColliderShape shape = c.ShapeFor(scale);
+  Vec3 local = shape.dims;
+  if (shape.kind == ColliderShape::Kind::Sphere) local = Vec3(shape.dims.x);
+  if (shape.kind == ColliderShape::Kind::Capsule) {
+    local = Vec3(shape.dims.x);
+    local[std::clamp(static_cast<int>(shape.dims.z), 0, 2)] = std::max(shape.dims.x, 0.5f * shape.dims.y);
+  }
+  const glm::mat3 r = glm::mat3_cast(node.Rotation());
+  Thing t{node.Path(), node.TransformPoint(c.Center()), Vec3(0)};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t.half[i] += std::abs(r[j][i]) * local[j];
+  return t;
+}
+
+// The line the group travels: rails at the pole's speed along the rail, roofs at the run speed.
+struct Track {
+  struct Leg {
+    Vec3 a, b;
+    bool rail;
+    float t0, seconds;
+  };
+  std::vector<Leg> legs;
+  float railSpeed = 12, roofSpeed = 6;
+
+  void Add(const Vec3& a, const Vec3& b, bool rail) {
+    const float t0 = legs.empty() ? 0 : legs.back().t0 + legs.back().seconds;
+    legs.push_back({a, b, rail, t0, (rail ? glm::length(b - a) : b.z - a.z) / (rail ? railSpeed : roofSpeed)});
+  }
+  // Where the group is and when, as it passes z.
+  const Leg& At(float z, Vec3& p, float& t) const {
+    const Leg* leg = &legs.front();
+    for (const Leg& l : legs)
+      if (l.a.z <= z) leg = &l;
+    const float f = std::clamp((z - leg->a.z) / std::max(leg->b.z - leg->a.z, 1e-6f), 0.0f, 1.0f);
+    p = glm::mix(leg->a, leg->b, f);
+    t = leg->t0 + leg->seconds * f;
+    return *leg;
+  }
+  float ZAt(float t) const {
+    for (const Leg& l : legs)
+      if (t <= l.t0 + l.seconds) return l.a.z + (l.b.z - l.a.z) * std::max(0.0f, t - l.t0) / l.seconds;
+    return legs.back().b.z;
+  }
+};
+
+struct Shot {
+  Vec3 position;
+  Quat rotation;
+  float tanY, tanX;
+};
+
+Shot ChaseShot(const VirtualCamera& cam, const Vec3& target, float aspect) {
+  Shot s{target + cam.FollowOffset(), cam.GetNode().Rotation(), std::tan(glm::radians(cam.FieldOfView()) / 2), 0};
+  s.tanX = s.tanY * aspect;
+  if (const auto* extra = cam.GetNode().GetComponent<CameraOffset>()) s.position += s.rotation * extra->Offset();
+  return s;
+}
+
+// The screen rectangle of a box (x0, y0, x1, y1) and its nearest and farthest depth; nothing when a
+// corner lies behind the near plane.
+std::optional<std::array<float, 6>> OnScreen(const Shot& s, const Thing& t) {
+  std::array<float, 6> r{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, -1e9f};
+  const Quat inv = glm::inverse(s.rotation);
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 sign((corner & 1) ? 1 : -1, (corner & 2) ? 1 : -1, (corner & 4) ? 1 : -1);
+    const Vec3 v = inv * (t.centre + sign * t.half - s.position);
+    if (v.z < 0.3f) return std::nullopt;
+    const float x = v.x / (v.z * s.tanX), y = v.y / (v.z * s.tanY);
+    r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y), std::min(r[4], v.z),
+         std::max(r[5], v.z)};
+  }
+  return r;
+}
+
+// The part of the on-screen rectangle `target` that the `covers` hide (none of it on screen: -1).
+float Covered(const std::array<float, 6>& target, const std::vector<std::array<float, 6>>& covers) {
+  const float x0 = std::max(target[0], -1.0f), y0 = std::max(target[1], -1.0f);
+  const float x1 = std::min(target[2], 1.0f), y1 = std::min(target[3], 1.0f);
+  if (x0 >= x1 || y0 >= y1) return -1;
+  constexpr int kGrid = 8;
+  int hidden = 0;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) {
+      const float x = x0 + (x1 - x0) * (i + 0.5f) / kGrid, y = y0 + (y1 - y0) * (j + 0.5f) / kGrid;
+      hidden += std::any_of(covers.begin(), covers.end(),
+                            [&](const auto& c) { return c[0] <= x && x <= c[2] && c[1] <= y && y <= c[3]; });
+    }
+  return static_cast<float>(hidden) / (kGrid * kGrid);
+}
 
 class LevelDataTest : public testing::Test {
  protected:
@@ -189,6 +303,126 @@ TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
   EXPECT_GE(capacities.size(), 5u) << "end-reward staircases of several lengths";
 }
 
+
+// What the player meets in every stage as the stage creator lays it out: nothing to meet in the first
+// two seconds, an opening unlike the level before's, and every bar and enemy in plain view from the
+// chase camera, wherever the group hangs on the pole, in the 1.5 s before it can hit.
+TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) {
+  constexpr float kQuiet = 2.0f, kSight = 1.5f, kHidden = 0.5f;
+  constexpr float kTower = 3.2f;  // the group node over a roof, for a tower of two
+  constexpr float kAspect = 1080.0f / 1920.0f;
+  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
+  ASSERT_TRUE(engine.scene.LoadNow("GameScene"));
+  auto* driver = engine.scene.FindObjectOfType<StageInitializer>();
+  ASSERT_TRUE(driver && driver->_vCamRail && driver->_vCamGround && driver->_pController);
+  engine.Frame(1 / 60.f);
+  const std::vector<StageCreateEvent> stages = StageDataListM::Singleton->CreateDatas;
+  const PlayerController& steer = *driver->_pController;
+  std::string lastOpening;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    SCOPED_TRACE("level " + std::to_string(i + 1));
+    if (i > 0)
+      EXPECT_NE(stages[i].Events.front()._Block.name, stages[i - 1].Events.front()._Block.name)
+          << "opens with the block the level before opens with";
+    driver->_playerGroup->Transform().SetParent(nullptr, true);
+    driver->Clean();
+    ClearedLevel::SetValue(static_cast<int>(i));
+    driver->Init();
+    engine.RunFrames(2);
+
+    Track track{{}, driver->_pollMover->_speedDefault, driver->_groundRunner->_runSpeed};
+    std::vector<Thing> things;
+    for (const Ref<StageBlock>& block : driver->Blocks()) {
+      if (block->BlockType() == StageBlock::Type::Rails) {
+        for (const auto& s : block->Rails()->Objects())
+          track.Add(s->StartTr()->Position(), s->EndTr()->Position(), true);
+      } else {
+        for (const auto& s : block->Buildings()->Objects()) {
+          const Vec3 a = s->StartTr()->Position() + Vec3(0, kTower, 0), b = s->EndTr()->Position() + Vec3(0, kTower, 0);
+          if (track.legs.back().b.z < a.z) track.Add(track.legs.back().b, {a.x, a.y, a.z}, false);  // a gap
+          track.Add(a, b, false);
+        }
+      }
+      std::vector<Collider*> colliders;
+      block->GetNode().GetComponentsInChildren(colliders);
+      for (const Collider* c : colliders) {
+        const int layer = c->GetNode().Layer();
+        const bool underHazards = c->GetNode().Path().find("/Hazards/") != std::string::npos;
+        Thing t = WorldBox(*c);
+        t.hazard = layer == LayerNo::OBSTRUCTION || (layer == LayerNo::ENEMY && !c->IsTrigger());
+        t.waiting = layer == LayerNo::NOT_MEMBER;
+        t.blocks = t.hazard || t.waiting || (layer == LayerNo::DEFAULT && underHazards);
+        t.meets = t.hazard || t.waiting || layer == LayerNo::GEM;
+        if (t.meets || t.blocks) things.push_back(t);
+      }
+      std::vector<Node*> stack{&block->GetNode()};
+      while (!stack.empty()) {  // the crossbars waiting humans hang from
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->Name() == "Crossbar") {
+          const Mat4 m = n->LocalToWorld();
+          const Vec3 half(glm::length(Vec3(m[0])) / 2, glm::length(Vec3(m[1])) / 2, glm::length(Vec3(m[2])) / 2);
+          things.push_back({n->Path(), n->Position(), half, false, true, false, false});
+        }
+        for (const auto& child : n->Children()) stack.push_back(child.get());
+      }
+    }
+    ASSERT_FALSE(track.legs.empty());
+
+    // The opening as it looks: what the chain meets first, and in which lane of the rail.
+    const auto first = std::min_element(things.begin(), things.end(), [](const Thing& a, const Thing& b) {
+      return a.meets != b.meets ? a.meets : a.Near() < b.Near();
+    });
+    ASSERT_TRUE(first != things.end() && first->meets);
+    Vec3 rail;
+    float unused;
+    track.At(first->Near(), rail, unused);
+    const float lane = first->centre.x - rail.x;
+    const std::string opening = std::string(first->hazard ? "hazard" : first->waiting ? "waiting human" : "gem") +
+                                (std::abs(lane) < 0.3f ? " in the centre" : lane > 0 ? " on the right" : " on the left");
+    EXPECT_NE(opening, lastOpening) << "the level before opens with a " << opening << " too";
+    lastOpening = opening;
+
+    for (const Thing& t : things) {
+      Vec3 p;
+      float when;
+      track.At(t.Near(), p, when);
+      if (t.meets) EXPECT_GE(when, kQuiet) << t.name << " is met that soon after the start";
+    }
+    for (const Thing& h : things) {
+      if (!h.hazard) continue;
+      Vec3 p;
+      float hit;
+      track.At(h.Near(), p, hit);
+      for (int k = 0; k <= 10; ++k) {
+        const float z = track.ZAt(hit - kSight * k / 10);
+        float t;
+        const bool rail = track.At(z, p, t).rail;
+        const VirtualCamera& cam = rail ? *driver->_vCamRail : *driver->_vCamGround;
+        for (int g = 0; g <= 8; ++g) {
+          const float x = steer._minX + (steer._maxX - steer._minX) * g / 8;
+          const Shot shot = ChaseShot(cam, p + Vec3(x, 0, 0), kAspect);
+          const auto target = OnScreen(shot, h);
+          if (!target) continue;
+          std::vector<std::array<float, 6>> covers;
+          std::string names;
+          for (const Thing& b : things) {
+            if (!b.blocks || &b == &h || b.centre.z + b.half.z > h.Near()) continue;
+            if (b.waiting && b.centre.z < z && std::abs(b.centre.x - p.x - x) < 0.6f) continue;  // taken on
+            const auto r = OnScreen(shot, b);
+            if (r && (*r)[5] < (*target)[4]) {
+              covers.push_back(*r);
+              if (Covered(*target, {*r}) > 0) names += " " + b.name;
+            }
+          }
+          const float part = Covered(*target, covers);
+          EXPECT_LE(part, kHidden) << h.name << " is hidden behind" << names << ", " << (hit - t) << " s before it can hit, "
+                                   << "the group at x " << x << " on the pole";
+        }
+      }
+    }
+  }
+}
 
 // CIE 1976 colour difference of two sRGB colours: about 2 is just seen, above 50 two colours
 // read as different at a glance.

@@ -1,10 +1,17 @@
 // The consent screen from its shipped template, clicked by UI path as input scripts click it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/Spawn.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/Consent.h"
@@ -19,12 +26,18 @@ class Probe : public Component {};
 
 /// One launch: a game node and a component held back by the consent screen.
 struct Launch {
-  explicit Launch(const std::string& userDir, bool debug = false) {
+  /// `shipped`: the links of the shipped configuration, on a desktop (not headless).
+  explicit Launch(const std::string& userDir, bool debug = false, bool shipped = false) {
     engine.dataDir = SKY_SOURCE_DATA_DIR;
     engine.userDir = userDir;
     DeploymentConfig config;
     config.links.terms_of_use = "https://example.org/terms";
     config.links.privacy_policy = "https://example.org/privacy";
+    if (shipped) {
+      std::vector<DataError> errors;
+      EXPECT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", config, errors));
+      engine.headless = false;
+    }
     engine.SetConfig(config);
     engine.trace.Capture();
     game = &engine.scene.CreateNode("Game");
@@ -102,6 +115,46 @@ TEST(Consent, TheDocumentButtonsOpenTheConfiguredAddressesAndChangeNothingElse) 
   EXPECT_TRUE(l.Shown());
   EXPECT_FALSE(l.game->ActiveSelf());
   EXPECT_TRUE(l.engine.trace.RecordsOfType("pref").empty());
+}
+
+// On the desktop the buttons hand the installed pages to the desktop's opener: here a stand-in
+// xdg-open early on PATH, which writes down what it was given.
+TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
+  test::TempDir dir;
+  const std::string bin = dir.File("bin"), got = dir.File("opened.txt");
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << got << "'\n";
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+  LogCapture log;
+  Launch l(dir.File("user"), /*debug=*/false, /*shipped=*/true);
+  l.engine.Frame(1 / 60.f);
+  l.Click("TermsButton");
+  l.Click("PrivacyButton");
+  setenv("PATH", path.c_str(), 1);
+
+  std::ifstream in(got);
+  std::vector<std::string> opened;
+  for (std::string line; std::getline(in, line);) opened.push_back(line);
+  const std::string data = std::filesystem::canonical(SKY_SOURCE_DATA_DIR).string();
+  const struct {
+    const char* file;
+    const char* title;
+  } pages[] = {{"terms.html", "<title>Sky Chain: Terms of Use</title>"},
+               {"privacy.html", "<title>Sky Chain: Privacy Policy</title>"}};
+  std::string warnings;
+  for (const LogLine& line : log.Lines()) warnings += line.message + "\n";
+  ASSERT_EQ(opened.size(), 2u) << warnings;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string file = data + "/legal/" + pages[i].file;
+    EXPECT_EQ(opened[i], UrlOpener::FileUrl(file));
+    std::ifstream page(file);
+    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find(pages[i].title), std::string::npos) << file;
+  }
+  EXPECT_TRUE(l.Shown()) << "reading the pages is not accepting them";
 }
 
 }  // namespace

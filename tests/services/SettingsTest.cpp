@@ -43,6 +43,10 @@ int WritesOf(const Engine& engine, const std::string& key) {
 struct Launch {
   explicit Launch(const std::string& userDir = "") {
     EXPECT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = userDir}));
+    // The shipped configuration deploys no social-media page; a deployment names its own.
+    DeploymentConfig config = engine.Config();
+    config.links.social_media = "https://example.org/follow-us";
+    engine.SetConfig(config);
     engine.trace.Capture();
     engine.scene.CreateNode("Wallet").AddComponent<TotalCoinObserver>();
     haptics = &engine.scene.CreateNode("Haptics").AddComponent<HapticActiveManager>();

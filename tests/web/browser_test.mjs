@@ -2,10 +2,13 @@
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
 // game's trace and the pixels agree), a level ends, a tap on its panel goes on to the next, after
 // a reload the coin total is kept and a tap starts that next level;
-// a browser whose IndexedDB cannot open still plays, after one warning. Prints the time to the
-// first frames and the frame rate (figures, not limits).
+// a browser whose IndexedDB cannot open still plays, after one warning. A phone page that is hidden
+// (frozen by the browser) reports the background, stands still and draws nothing, and goes on where
+// it was when shown. Prints the time to the first frames, the frame rate and the CPU a hidden page
+// costs (figures, not limits).
 // Usage: node tests/web/browser_test.mjs [SITE_DIR [OUT_DIR]]   (exit 0 pass, 1 fail, 77 skipped)
 import { spawn } from 'node:child_process';
+import os from 'node:os';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -34,21 +37,95 @@ function fail(why) {
   throw new Error(why);
 }
 
-// The page's server, on a free loopback port.
-const server = spawn(process.execPath, [path.join(here, '../../scripts/serve-web.mjs'), site, '0'], {
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const url = await new Promise((resolve, reject) => {
-  server.stdout.on('data', (d) => {
-    const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(d));
-    if (m) resolve(m[0]);
+// A server of `dir` on a free loopback port; `served` gets one { path, encoding, bytes } per
+// request it answered.
+async function serve(dir) {
+  const proc = spawn(process.execPath, [path.join(here, '../../scripts/serve-web.mjs'), dir, '0', '--log'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
-  server.on('exit', () => reject(new Error('the web server ended')));
-});
+  const served = [];
+  let text = '';
+  const address = await new Promise((resolve, reject) => {
+    proc.stdout.on('data', (d) => {
+      text += d;
+      for (let nl = text.indexOf('\n'); nl >= 0; nl = text.indexOf('\n')) {
+        const line = text.slice(0, nl);
+        text = text.slice(nl + 1);
+        const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(line);
+        if (m) resolve(m[0]);
+        const r = /^GET (\S+) (\d+) (\S+) (\d+)$/.exec(line);
+        if (r) served.push({ path: r[1], status: Number(r[2]), encoding: r[3], bytes: Number(r[4]) });
+      }
+    });
+    proc.on('exit', () => reject(new Error('the web server ended')));
+  });
+  return { url: address, served, kill: () => proc.kill() };
+}
+const server = await serve(site);
+const url = server.url;
+
+const chromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'];
+// A Chromium started here and attached to without Playwright's defaults: Playwright keeps the
+// pages it makes "visible" whatever happens (focus emulation), so only this one's own tab can
+// really be hidden. It is a phone through the DevTools protocol.
+async function rawChromium() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'skychain-browser-'));
+  const proc = spawn(chromium, ['--headless', '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-first-run',
+    '--no-default-browser-check', ...chromiumArgs, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = '';
+    proc.stderr.on('data', (d) => {
+      text += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    proc.on('exit', () => reject(new Error('Chromium ended before it listened: ' + text.slice(-400))));
+  });
+  const raw = await playwright.chromium.connectOverCDP(endpoint, { noDefaults: true });
+  const page = raw.contexts()[0].pages()[0];
+  const cdp = await raw.contexts()[0].newCDPSession(page);
+  const close = async () => {
+    await raw.close().catch(() => {});
+    proc.kill();
+    await new Promise((done) => (proc.exitCode !== null ? done() : proc.on('exit', done)));
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { proc, page, cdp, close };
+}
+async function emulatePhone(cdp, width, height) {
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 2, mobile: true });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+// CPU seconds used so far by a process and everything it started (Chromium's renderer, GPU and
+// utility processes), from /proc.
+function cpuSeconds(root) {
+  const parent = new Map(), used = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(pid), Number(f[1]));
+    used.set(Number(pid), Number(f[11]) + Number(f[12]));
+  }
+  let ticks = 0;
+  for (const [pid, t] of used) {
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p === root) {
+        ticks += t;
+        break;
+      }
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
 
 const browser = await playwright.chromium.launch({
   executablePath: chromium,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  args: chromiumArgs,
 });
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 const context = await browser.newContext(phone);
@@ -154,6 +231,25 @@ function gameRows() {
   while (bottom > c.height * 3 / 4 && band(bottom, bottomRef)) --bottom;
   return { top: top / c.height, bottom: (bottom + 1) / c.height };
 }
+// The middle of the green button on the screen (Next, Retry), in page pixels; null if none.
+function greenButton() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
+  let sx = 0, sy = 0, n = 0;
+  for (let y = 0; y < height; y += 2)
+    for (let x = 0; x < width; x += 2) {
+      const i = (y * width + x) * 4, r = data[i], gr = data[i + 1], b = data[i + 2];
+      if (gr > 150 && r < 90 && b < 130 && gr - r > 80) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  const r = c.getBoundingClientRect();
+  return n < 100 ? null : { x: r.left + (sx / n) * (r.width / width), y: r.top + (sy / n) * (r.height / height) };
+}
 // Display frames per second over `ms` (the game draws once per animation frame).
 const fps = (ms) => page.evaluate((ms) => new Promise((done) => {
   let frames = 0;
@@ -194,9 +290,11 @@ try {
 
   const box = await page.locator('#canvas').boundingBox();
   const cx = box.x + box.width / 2, cy = box.y + box.height * 0.6;
-  // A fresh browser profile is a first launch: the consent screen's Accept (65% down the
-  // canvas) comes first, then a tap on the level starts it.
-  await page.touchscreen.tap(cx, box.y + box.height * 0.65);
+  // A fresh browser profile is a first launch: the consent screen's Accept (its green button)
+  // comes first, then a tap on the level starts it.
+  const accept = await page.evaluate(greenButton);
+  if (!accept) fail('no Accept button on the consent screen');
+  await page.touchscreen.tap(accept.x, accept.y);
   await waitFor('the consent screen accepting a tap', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10);
   await page.waitForTimeout(500);
   await page.touchscreen.tap(cx, cy);
@@ -248,9 +346,10 @@ try {
   const isPanelButton = (e) => e.type === 'click' && /ClearPanel\/Window\/NextButton$|FailurePanel\/Window\/RetryButton$/.test(e.path);
   const isPoleStart = (e) => e.type === 'pole' && e.event === 'start';
   const buttonsBefore = await count(isPanelButton);
-  // Next and Retry sit at the same place, 58% down the game's part of the canvas.
-  const rows = await page.evaluate(gameRows);
-  await touch('touchStart', cx, box.y + box.height * (rows.top + 0.58 * (rows.bottom - rows.top)));
+  // Next and Retry are the panel's green button.
+  const button = await page.evaluate(greenButton);
+  if (!button) fail(`no green button on the ${ended.panel}`);
+  await touch('touchStart', button.x, button.y);
   await page.waitForTimeout(100);
   await touch('touchEnd', 0, 0);
   await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
@@ -291,7 +390,9 @@ try {
   if (fresh > 0) fail(`with IndexedDB blocked the game started with ${fresh} coins`);
   const box2 = await page2.locator('#canvas').boundingBox();
   const mx = box2.x + box2.width / 2, my = box2.y + box2.height * 0.6;
-  await page2.mouse.click(mx, box2.y + box2.height * 0.65);
+  const accept2 = await page2.evaluate(greenButton);
+  if (!accept2) fail('no Accept button on the consent screen (desktop)');
+  await page2.mouse.click(accept2.x, accept2.y);
   await waitFor('the consent screen accepting a click', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10, page2);
   await page2.waitForTimeout(500);
   await page2.mouse.click(mx, my);
@@ -312,6 +413,104 @@ try {
   if (warnings.length !== 1 || !/saved progress cannot be read/.test(warnings[0]))
     fail(`with IndexedDB blocked: ${warnings.length} warnings (${warnings.join(' | ')})`);
   await blocked.close();
+
+  // The phone as an installed app, on a copy of the site that a new build is published into:
+  // the first visit downloads each file once and compressed, and the service worker takes over;
+  // in the middle of a level the page is hidden (the browser freezes it, then lets it run hidden)
+  // and shown; the second visit downloads nothing but the page; after a new build the next visit
+  // downloads only what changed and runs it; with the server gone the game still starts.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'skychain-site-'));
+  for (const rel of ['.', 'icons', 'cmake']) {
+    fs.mkdirSync(path.join(copy, rel), { recursive: true });
+    for (const f of fs.readdirSync(path.join(site, rel))) {
+      const from = path.join(site, rel, f);
+      if (!fs.statSync(from).isFile() || (rel === 'cmake' && f !== 'index.in.html')) continue;
+      fs.copyFileSync(from, path.join(copy, rel, f));
+      const { atime, mtime } = fs.statSync(from);
+      fs.utimesSync(path.join(copy, rel, f), atime, mtime);  // the compressed copies stay current
+    }
+  }
+  const app = await serve(copy);
+  const phone2 = await rawChromium();
+  try {
+    const p = phone2.page;
+    p.on('pageerror', (e) => consoleLines.push('pageerror (installed app): ' + e.message));
+    await emulatePhone(phone2.cdp, 390, 844);
+    const visit = async (what) => {
+      app.served.length = 0;
+      await p.goto(app.url);
+      await waitFor(`game scene on the ${what}`, isScene('GameScene'), 120, p);
+      await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+      await p.waitForTimeout(500);
+      return app.served.splice(0);
+    };
+    const kb = (list) => `${(list.reduce((n, r) => n + r.bytes, 0) / 1000).toFixed(0)} kB`;
+    const paths = (list) => list.map((r) => r.path).join(' ');
+
+    const cold = await visit('first visit');
+    const files = Object.keys(await p.evaluate(() => skyFiles));
+    for (const f of files.filter((f) => !f.endsWith('.png') && f !== 'manifest.webmanifest')) {
+      const got = cold.filter((r) => r.path.startsWith(`/${f}?v=`));
+      if (got.length !== 1) fail(`the first visit downloaded ${f} ${got.length} times (${paths(cold)})`);
+      if (!/^(br|gzip)$/.test(got[0].encoding)) fail(`${f} was sent ${got[0].encoding}, not compressed`);
+    }
+    console.log(`browser test: first visit downloaded ${kb(cold)} in ${cold.length} requests (${[...new Set(cold.map((r) => r.encoding))].join(', ')})`);
+
+    // The bot accepts the consent screen and starts the level; the level plays on by itself.
+    await p.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
+    await waitFor('the pole starting on the installed app', isPoleStart, 60, p);
+    await p.waitForTimeout(1500);
+    const cpuVisible0 = cpuSeconds(phone2.proc.pid);
+    await p.waitForTimeout(3000);
+    const cpuVisible = (cpuSeconds(phone2.proc.pid) - cpuVisible0) / 3;
+    const hiddenAt = Date.now();
+    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await p.waitForTimeout(2000);
+    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'active' });  // running, still hidden
+    const cpuHidden0 = cpuSeconds(phone2.proc.pid);
+    await p.waitForTimeout(3000);
+    const cpuHidden = (cpuSeconds(phone2.proc.pid) - cpuHidden0) / 3;
+    const whileHidden = await trace(p);
+    if (!(await p.evaluate(() => document.hidden))) fail('the page did not become hidden');
+    await phone2.cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });  // shown again
+    const hiddenFor = (Date.now() - hiddenAt) / 1000;
+    await p.waitForTimeout(1500);
+    const app2 = (await trace(p)).filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
+    const bg = app2.find((e) => e.event === 'background');
+    const fg = app2.find((e) => e.event === 'foreground');
+    if (app2.length !== 2 || !bg || !fg || bg.frame > fg.frame) fail(`hiding and showing the page reported ${JSON.stringify(app2)}`);
+    if (!whileHidden.some((e) => e.type === 'app' && e.event === 'background'))
+      fail('the background was reported only when the page was shown again');
+    const framesHidden = fg.frame - bg.frame;
+    const gameTimeHidden = fg.t - bg.t;
+    console.log(`browser test: hidden for ${hiddenFor.toFixed(1)} s: ${framesHidden} frames and ${gameTimeHidden.toFixed(3)} s of ` +
+      `game time passed between the background and the foreground report; CPU ${(cpuHidden * 100).toFixed(1)} % of a core ` +
+      `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
+    if (framesHidden > 2 || gameTimeHidden > 0.05) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
+    if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
+    await waitFor('game time going on after the page was shown', (e) => e.t > fg.t + 1, 20, p);
+
+    const warm = await visit('second visit');
+    console.log(`browser test: second visit downloaded ${kb(warm)}: ${paths(warm)}`);
+    if (warm.some((r) => r.path !== '/')) fail(`the second visit downloaded more than the page: ${paths(warm)}`);
+
+    // A new build where only the worker script changed.
+    fs.appendFileSync(path.join(copy, 'index.worker.js'), '\n// rebuilt\n');
+    const rebuilt = spawn(process.execPath, [path.join(here, '../../scripts/web-site.mjs'), copy], { stdio: ['ignore', 'ignore', 'inherit'] });
+    if ((await new Promise((done) => rebuilt.on('exit', done))) !== 0) fail('web-site.mjs failed on the new build');
+    const newer = await visit('visit after a new build');
+    const workerNow = await p.evaluate(() => skyFiles['index.worker.js']);
+    console.log(`browser test: the visit after a new build downloaded ${kb(newer)}: ${paths(newer)}`);
+    if (!newer.some((r) => r.path === `/index.worker.js?v=${workerNow}`)) fail(`the new worker script (${workerNow}) was not downloaded`);
+    if (newer.some((r) => /^\/index\.(wasm|data|js)\?/.test(r.path))) fail(`the new build downloaded files that did not change: ${paths(newer)}`);
+
+    app.kill();
+    await visit('visit with the server gone');
+  } finally {
+    await phone2.close();
+    app.kill();
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
   console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {
   process.exitCode = 1;

@@ -1,5 +1,8 @@
 // The play driver's browser half: the page's pointer, touch, key and visibility events, and one
-// frame per animation frame of the browser (the main loop never returns).
+// frame per animation frame of the browser (the main loop never returns). Pointers are heard on
+// the whole page, so a drag steers wherever it starts or goes. A hidden page (another tab, the
+// phone's home screen, a frozen or cached page) reports the background at once and draws no
+// frames until it is shown again.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -95,38 +98,69 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   return EM_TRUE;
 }
 
-// A hidden page (another tab, the phone's home screen) is the game going to the background.
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  Queue(e->hidden ? AppEventType::Minimized : AppEventType::Restored);
-  return EM_FALSE;
-}
+PlayDriver* g_driver = nullptr;
+double g_lastFrame = 0;  // ms, when the previous frame began
+bool g_hidden = false;
+bool g_paused = false;  // the main loop, while hidden
+
+// The page tells when it is hidden and shown: visibilitychange, pagehide/pageshow (the page
+// leaves for the back-forward cache and comes back) and freeze/resume (the browser suspends it).
+EM_JS(void, SkyWatchPageHidden, (), {
+  var pageHidden = false, frozen = false;
+  var report = function() { _SkyPageHidden(document.hidden || pageHidden || frozen ? 1 : 0); };
+  document.addEventListener('visibilitychange', report);
+  document.addEventListener('freeze', function() { frozen = true; report(); });
+  document.addEventListener('resume', function() { frozen = false; report(); });
+  window.addEventListener('pagehide', function() { pageHidden = true; report(); });
+  window.addEventListener('pageshow', function() { pageHidden = false; report(); });
+  report();  // a page opened in a background tab starts hidden
+});
 
 bool g_installed = false;
 
 void InstallCallbacks() {
   if (g_installed) return;
   g_installed = true;
-  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
-  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
-  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+  const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+  emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_keydown_callback(page, nullptr, EM_TRUE, OnKey);
+  emscripten_set_keyup_callback(page, nullptr, EM_TRUE, OnKey);
+  SkyWatchPageHidden();
 }
 
 void Frame(void* self) {
-  static double last = emscripten_get_now();
   const double now = emscripten_get_now();
-  const float dt = static_cast<float>((now - last) / 1000.0);
-  last = now;
+  const float dt = static_cast<float>((now - g_lastFrame) / 1000.0);
+  g_lastFrame = now;
   static_cast<PlayDriver*>(self)->Step(dt);
 }
 
 }  // namespace
+
+// From the page's listeners. Hidden: the background report goes to the game in a frame run now
+// (the browser may stop the page's code right after this event), then the frames stop. Shown:
+// the frames go on, the first one as long as a usual frame, not the time spent hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void SkyPageHidden(int hidden) {
+  if ((hidden != 0) == g_hidden) return;
+  g_hidden = hidden != 0;
+  Queue(g_hidden ? AppEventType::Minimized : AppEventType::Restored);
+  if (!g_driver) return;
+  if (g_hidden) {
+    g_driver->Step(static_cast<float>(g_driver->Clock().Step()));
+    emscripten_pause_main_loop();
+    g_paused = true;
+  } else if (g_paused) {
+    g_paused = false;
+    g_lastFrame = emscripten_get_now() - 1000.0 * g_driver->Clock().Step();
+    emscripten_resume_main_loop();
+  }
+}
 
 void PlayDriver::PollEvents(double frameEnd, float realDelta) {
   InstallCallbacks();
@@ -141,6 +175,8 @@ void PlayDriver::PollEvents(double frameEnd, float realDelta) {
 
 std::int64_t PlayDriver::Run() {
   InstallCallbacks();
+  g_driver = this;
+  g_lastFrame = emscripten_get_now();
   // Returns at once: from here the browser calls Frame once per animation frame for the page's
   // lifetime. (Simulating an endless loop would throw through the page's callback that started
   // the game, an uncaught error in the console.)

@@ -1,6 +1,7 @@
 // The browser's window: the page's canvas "#canvas" with a WebGL 2 context. Its CSS size is
 // the window size; its backing store is that times the device pixel ratio, so the game draws
 // sharp on a phone.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -82,7 +83,7 @@ void Window::MakeCurrent() { emscripten_webgl_make_context_current(_backend->con
 void Window::SetFullscreen(bool on) {
   if (on) {
     EmscriptenFullscreenStrategy s{};
-    s.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
+    s.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_STRETCH;  // the game fills any aspect
     s.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_HIDEF;
     s.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
     emscripten_request_fullscreen_strategy(kCanvas, true, &s);
@@ -96,8 +97,8 @@ bool Window::IsFullscreen() const {
   return emscripten_get_fullscreen_status(&e) == EMSCRIPTEN_RESULT_SUCCESS && e.isFullscreen;
 }
 
-// A hidden tab stops the frame callbacks itself; the page is never minimised as such.
-bool Window::IsMinimized() const { return false; }
+// A hidden page (another tab, the phone's home screen) is seen by nobody.
+bool Window::IsMinimized() const { return EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0; }
 
 bool HasDisplay() { return true; }
 

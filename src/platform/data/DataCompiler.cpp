@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/data/DataFiles.h"
+#include "platform/data/DataLimits.h"
 #include "platform/data/StrictJson.h"
 #include "platform/data/PhysicsLayers.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -14,7 +15,7 @@
 namespace sky {
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = limits::kFileDepth;
 
 std::string Shown(const std::string& path) { return path.empty() ? "/" : path; }
 
@@ -108,6 +109,20 @@ class DataCompiler {
 
  private:
   void Error(const std::string& path, const std::string& reason) { _errors.push_back({_file, Shown(path), reason}); }
+
+  // Whether `n` more items fit in what one file may expand to; checked before they are made. The
+  // first refusal stops the compile: everything after it would only be refused again.
+  bool Room(std::size_t n, const std::string& path, const std::string& what = "") {
+    if (_full) return false;
+    if (_out.items + n <= limits::kExpandedItems) {
+      _out.items += n;
+      return true;
+    }
+    _full = true;
+    Error(path, "expands to more than " + std::to_string(limits::kExpandedItems) + " nodes, components and values" +
+                    (what.empty() ? "" : " (" + what + " adds " + std::to_string(n) + " to " + std::to_string(_out.items) + ")"));
+    return false;
+  }
   void Expected(const std::string& path, const std::string& what, const Json& got) {
     Error(path, "expected " + what + ", got " + JsonKindName(got));
   }
@@ -125,6 +140,7 @@ class DataCompiler {
     if (j.contains("template")) return CompileInstance(j, path, parent, depth);
     for (const auto& [k, v] : j.items())
       if (!IsNodeKey(k)) Error(JsonPathJoin(path, k), "unknown field " + Quoted(k) + " of a node");
+    if (!Room(1, path)) return -1;
     const int index = static_cast<int>(_out.nodes.size());
     _out.nodes.emplace_back();
     _out.nodes[index].parent = parent;
@@ -155,7 +171,7 @@ class DataCompiler {
     }
     const std::string name = t.get<std::string>();
     const Prototype* nested = Nested(name, tpath);
-    if (!nested) return -1;
+    if (!nested || !Room(nested->items, tpath, "template " + Quoted(name))) return -1;
     const int index = Inline(*nested, parent);
     ApplyNodeFields(j, path, index);
     if (const auto c = j.find("components"); c != j.end())
@@ -207,6 +223,11 @@ class DataCompiler {
       std::string cycle;
       for (auto c = it; c != chain.end(); ++c) cycle += *c + " -> ";
       Error(path, "template cycle: " + cycle + name);
+      return nullptr;
+    }
+    if (chain.size() >= static_cast<std::size_t>(limits::kTemplateNesting)) {
+      Error(path, "templates nested deeper than " + std::to_string(limits::kTemplateNesting) + " (" + chain.front() +
+                      " -> ... -> " + chain.back() + " -> " + name + ")");
       return nullptr;
     }
     std::vector<DataError> nestedErrors;
@@ -330,6 +351,7 @@ class DataCompiler {
           if (comps[c].type == info && count++ == nth) target = static_cast<int>(c);
       }
       if (target < 0) {
+        if (!Room(1, p)) return;
         _out.nodes[node].components.push_back({info, true, {}});
         target = static_cast<int>(_out.nodes[node].components.size()) - 1;
       }
@@ -418,6 +440,7 @@ class DataCompiler {
       Error(path, "values nested deeper than " + std::to_string(kMaxDepth) + " levels");
       return false;
     }
+    if (!Room(1, path)) return false;
     switch (type.kind) {
       case FieldKind::Bool:
         if (!j.is_boolean()) return Expected(path, "bool", j), false;
@@ -467,6 +490,7 @@ class DataCompiler {
         return CompileTemplateRef(type, j, path, out);
       case FieldKind::List: {
         if (!j.is_array()) return Expected(path, type.typeName, j), false;
+        if (_out.items + j.size() > limits::kExpandedItems) return Room(j.size(), path), false;
         bool ok = true;
         out.items.resize(j.size());
         for (std::size_t k = 0; k < j.size(); ++k)
@@ -633,6 +657,7 @@ class DataCompiler {
   std::string _file;
   std::vector<DataError>& _errors;
   Prototype& _out;
+  bool _full = false;  // the file reached limits::kExpandedItems
 };
 
 }  // namespace

@@ -70,4 +70,63 @@ bool IsSafeDataName(std::string_view name) {
   return true;
 }
 
+namespace {
+
+constexpr std::string_view kDocumentPrefix = "file:legal/";
+constexpr std::string_view kDocumentExtension = ".html";
+
+bool IsPlainSegment(std::string_view name) {
+  return name.find('/') == std::string_view::npos && IsSafeDataName(name);
+}
+
+}  // namespace
+
+std::string ResolveDataResource(const std::string& dataDir, std::string_view folder, std::string_view name,
+                                std::string_view extension, std::string& why) {
+  if (!IsPlainSegment(name)) {
+    why = "\"" + std::string(name.substr(0, 80)) + "\" is not a plain file name";
+    return {};
+  }
+  if (dataDir.empty()) {
+    why = "there is no data dir";
+    return {};
+  }
+  std::error_code ec;
+  const fs::path dir = fs::canonical(fs::path(dataDir) / folder, ec);
+  if (ec) {
+    why = "the data dir has no " + std::string(folder) + " folder";
+    return {};
+  }
+  const std::string file = std::string(folder) + "/" + std::string(name) + std::string(extension);
+  const fs::path path = fs::canonical(fs::path(dataDir) / file, ec);
+  if (ec || !fs::is_regular_file(path, ec)) {
+    why = file + " is not installed";
+    return {};
+  }
+  // A symbolic link may point anywhere; only a file that really is in the folder counts.
+  if (path.parent_path() != dir) {
+    why = file + " resolves outside the data dir's " + std::string(folder) + " folder";
+    return {};
+  }
+  return path.string();
+}
+
+bool IsGameDocumentLink(std::string_view link) {
+  if (!link.starts_with(kDocumentPrefix) || !link.ends_with(kDocumentExtension)) return false;
+  const std::string_view name = link.substr(kDocumentPrefix.size());
+  return name.size() > kDocumentExtension.size() && IsPlainSegment(name);
+}
+
+std::string_view GameDocumentName(std::string_view link) { return link.substr(std::string_view("file:").size()); }
+
+std::string ResolveGameDocument(const std::string& dataDir, std::string_view link, std::string& why) {
+  if (!IsGameDocumentLink(link)) {
+    why = "not a page of the game's own (file:legal/NAME.html)";
+    return {};
+  }
+  std::string_view name = link.substr(kDocumentPrefix.size());
+  name.remove_suffix(kDocumentExtension.size());
+  return ResolveDataResource(dataDir, "legal", name, kDocumentExtension, why);
+}
+
 }  // namespace sky

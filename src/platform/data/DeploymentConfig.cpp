@@ -169,6 +169,12 @@ const char* WebUrlShape(std::string_view s) {
   if (s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0) return nullptr;
   return "expected an http or https URL";
 }
+// A link the player opens: a web address, or one of the pages the game ships (the game's own
+// terms and privacy policy work offline and need no host). No other file can be named.
+const char* LinkShape(std::string_view s) {
+  if (!WebUrlShape(s) || IsGameDocumentLink(s)) return nullptr;
+  return "expected an http or https URL, or file:legal/NAME.html for a page the game ships";
+}
 // Local files serve the configuration when no service is deployed. "file:NAME" is NAME inside the
 // data dir, so NAME may not climb out of it; an absolute file URL is checked by where it is written.
 const char* ConfigUrlShape(std::string_view s) {
@@ -230,9 +236,9 @@ void ReadAds(SectionReader& r, AdsConfig& c) {
 void ReadAttribution(SectionReader& r, AttributionConfig& c) { r.String("api_key", c.api_key, AttributionKeyShape); }
 
 void ReadLinks(SectionReader& r, LinksConfig& c) {
-  r.String("terms_of_use", c.terms_of_use, WebUrlShape);
-  r.String("privacy_policy", c.privacy_policy, WebUrlShape);
-  r.String("social_media", c.social_media, WebUrlShape);
+  r.String("terms_of_use", c.terms_of_use, LinkShape);
+  r.String("privacy_policy", c.privacy_policy, LinkShape);
+  r.String("social_media", c.social_media, LinkShape);
 }
 
 void ReadRemoteConfig(SectionReader& r, RemoteConfigConfig& c) {

@@ -65,7 +65,8 @@ struct AttributionConfig {
   std::string api_key;
 };
 
-/// Documents and pages the game opens in the system browser (http and https only).
+/// Documents and pages the game opens in the system browser: http and https addresses, or
+/// "file:legal/NAME.html" for a page the game ships in its data dir; "" for none.
 struct LinksConfig {
   std::string terms_of_use;
   std::string privacy_policy;

@@ -69,6 +69,8 @@ struct Prototype {
   std::vector<ProtoNode> nodes;
   std::vector<int> roots;  // one for a template, any number for a scene
   std::vector<TemplateUse> templateUses;
+  /// Nodes, components and field values it holds, nested copies included (see DataLimits.h).
+  std::size_t items = 0;
 };
 
 }  // namespace sky

@@ -5,6 +5,7 @@
 
 #include "platform/data/DataCompiler.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/DataLimits.h"
 #include "platform/data/StrictJson.h"
 #include "platform/data/PhysicsLayers.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -36,6 +37,37 @@ std::string ComponentTypeName(std::type_index type) {
   return "component";
 }
 
+// The templates that nodes of `json` (a template or a scene) instantiate, in the order the
+// compiler meets them, each once. The walk keeps its own stack: files can nest deeply.
+std::vector<std::string> InstantiatedTemplates(const Json& json) {
+  std::vector<std::string> names;
+  std::vector<const Json*> todo;
+  auto children = [&](const Json& node) {
+    const auto c = node.find("children");
+    if (c == node.end() || !c->is_array()) return;
+    for (auto it = c->rbegin(); it != c->rend(); ++it) todo.push_back(&*it);
+  };
+  if (json.is_object() && json.contains("nodes") && json["nodes"].is_array()) {
+    for (auto it = json["nodes"].rbegin(); it != json["nodes"].rend(); ++it) todo.push_back(&*it);
+  } else {
+    todo.push_back(&json);
+  }
+  while (!todo.empty()) {
+    const Json& node = *todo.back();
+    todo.pop_back();
+    if (!node.is_object()) continue;
+    if (const auto t = node.find("template"); t != node.end() && t->is_string()) {
+      const std::string& name = t->get_ref<const std::string&>();
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    if (const auto o = node.find("overrides"); o != node.end() && o->is_object())
+      for (const auto& [path, ov] : o->items())
+        if (ov.is_object()) children(ov);
+    children(node);
+  }
+  return names;
+}
+
 }  // namespace
 
 TemplateLibrary::TemplateLibrary(Engine& engine) : _engine(&engine), _dataDir(engine.dataDir) {}
@@ -53,6 +85,7 @@ void TemplateLibrary::Refresh() {
 
 void TemplateLibrary::Clear() {
   _entries.clear();
+  _items = 0;
   _layers.reset();
   _layersRead = false;
 }
@@ -81,21 +114,59 @@ const Component* TemplateLibrary::Sample(const TypeInfo& type) {
 
 TemplateLibrary::Entry& TemplateLibrary::Compile(const std::string& name) {
   if (auto it = _entries.find(name); it != _entries.end()) return *it->second;
-  Entry& e = *_entries.emplace(name, std::make_unique<Entry>()).first->second;
-  const std::string file = TemplateFile(name);
-  std::string text;
-  DataError error;
-  Json json;
-  if (!ReadDataFile(_dataDir, file, text, error) || !ParseStrictJson(text, file, json, error)) {
-    e.errors.push_back(error);
-  } else {
-    _compiling.push_back(name);
-    CompileTemplateJson(*this, file, name, json, e.proto, e.errors);
-    _compiling.pop_back();
+  // The templates a template instantiates are compiled before it, from a stack of this
+  // function's own, so a long chain of files costs memory for the chain, not the call stack; when
+  // the compiler then nests one, it is there already.
+  struct Frame {
+    std::string name;
+    Entry* entry;
+    Json json;
+    std::vector<std::string> nested;
+    std::size_t next = 0;
+  };
+  const std::vector<std::string> outer = _compiling;
+  std::vector<Frame> stack;
+  auto open = [&](const std::string& n) {
+    Entry& e = *_entries.emplace(n, std::make_unique<Entry>()).first->second;
+    const std::string file = TemplateFile(n);
+    std::string text;
+    DataError error;
+    Json json;
+    if (!ReadDataFile(_dataDir, file, text, error) || !ParseStrictJson(text, file, json, error)) {
+      e.errors.push_back(error);
+      e.state = Entry::State::Failed;
+      return;
+    }
+    std::vector<std::string> nested = InstantiatedTemplates(json);
+    stack.push_back({n, &e, std::move(json), std::move(nested)});
+  };
+  open(name);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next < top.nested.size()) {
+      const std::string& n = top.nested[top.next++];
+      // A name that is no template, a cycle or a chain past the limit is the compiler's to report.
+      const bool deepest = outer.size() + stack.size() >= static_cast<std::size_t>(limits::kTemplateNesting);
+      if (!_entries.count(n) && !deepest && IsSafeDataName(n) && HasTemplate(n)) open(n);
+      continue;
+    }
+    _compiling = outer;
+    for (const Frame& f : stack) _compiling.push_back(f.name);
+    Entry& e = *top.entry;
+    const std::string file = TemplateFile(top.name);
+    CompileTemplateJson(*this, file, top.name, top.json, e.proto, e.errors);
+    if (e.errors.empty() && _items + e.proto.items > limits::kLibraryItems)
+      e.errors.push_back({file, "", "the templates of the data dir expand to more than " +
+                                        std::to_string(limits::kLibraryItems) + " nodes, components and values in all"});
+    e.state = e.errors.empty() ? Entry::State::Compiled : Entry::State::Failed;
+    if (e.errors.empty())
+      _items += e.proto.items;
+    else
+      e.proto = Prototype{};
+    stack.pop_back();
   }
-  e.state = e.errors.empty() ? Entry::State::Compiled : Entry::State::Failed;
-  if (!e.errors.empty()) e.proto = Prototype{};
-  return e;
+  _compiling = outer;
+  return *_entries.at(name);
 }
 
 const Prototype* TemplateLibrary::CompileNested(const std::string& name, std::vector<DataError>& errors) {

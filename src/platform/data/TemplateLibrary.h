@@ -71,6 +71,7 @@ class TemplateLibrary : public Service, private CompileContext {
   std::string _dataDir;
   std::map<std::string, std::unique_ptr<Entry>> _entries;
   std::vector<std::string> _compiling;  // the chain of nested templates being compiled
+  std::size_t _items = 0;               // what the compiled templates hold in all (DataLimits.h)
   std::unique_ptr<LayerTable> _layers;
   bool _layersRead = false;
   std::map<const TypeInfo*, std::unique_ptr<Component>> _samples;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 
 namespace sky {
 namespace {
@@ -47,6 +48,28 @@ bool UrlOpener::IsWebUrl(std::string_view url) {
   return !host.empty() && host[0] != ':';
 }
 
+std::string UrlOpener::FileUrl(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool UrlOpener::Backend::OpenDocument(const std::string& path, const std::string&, std::string& why) {
+  return Open(FileUrl(path), why);
+}
+
 UrlOpener::UrlOpener(Engine& engine) : _engine(engine) {}
 
 UrlOpener::~UrlOpener() = default;
@@ -58,8 +81,23 @@ UrlOpener::Backend& UrlOpener::Current() {
 }
 
 bool UrlOpener::Open(std::string_view url) {
+  if (IsGameDocumentLink(url)) {
+    std::string why;
+    const std::string path = ResolveGameDocument(_engine.dataDir, url, why);
+    bool opened = !path.empty();
+    if (!opened) {
+      Log::Warning("OpenUrl: refused \"" + Printable(url) + "\": " + why);
+    } else if (!Current().OpenDocument(path, std::string(GameDocumentName(url)), why)) {
+      Log::Warning("OpenUrl: the system could not open " + path + ": " + why);
+      opened = false;
+    }
+    if (opened) ++_opened;
+    _engine.trace.Emit("open_url", {{"url", std::string(url)}, {"opened", opened}});
+    return opened;
+  }
   if (!IsWebUrl(url)) {
-    Log::Warning("OpenUrl: refused \"" + Printable(url) + "\": only http and https addresses are opened");
+    Log::Warning("OpenUrl: refused \"" + Printable(url) +
+                 "\": only http and https addresses and the game's own pages are opened");
     _engine.trace.Emit("open_url", {{"url", Printable(url)}, {"opened", false}});
     return false;
   }

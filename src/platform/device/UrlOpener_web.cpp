@@ -15,6 +15,8 @@ class WebUrlOpener final : public UrlOpener::Backend {
     (void)opened;
     return true;
   }
+  // The game's pages are served beside index.html: the name is an address relative to the page.
+  bool OpenDocument(const std::string&, const std::string& name, std::string& why) override { return Open(name, why); }
 };
 
 }  // namespace

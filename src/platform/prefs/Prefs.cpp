@@ -210,8 +210,6 @@ struct Prefs::Statements {
     sqlite3_finalize(del);
     sqlite3_close_v2(db);
   }
-  /// Steps a prepared write; false (logged) if it did not complete.
-  bool Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const;
 };
 
 namespace {
@@ -363,18 +361,75 @@ const char* TypeName(int sqliteType) {
   }
 }
 
+
+// Whether a failed step shows the file is not a sound store of ours (to be moved aside), rather
+// than a store the disk cannot write now (no space, I/O, permissions, locks): that one is kept.
+bool IsDamage(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:
+    case SQLITE_MISMATCH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The number of values a store file with no log beside it holds (a backup, a closed store), read
+// as it is; nullopt when it is no sound store (missing, not a database, failing its check).
+std::optional<long long> ValueCount(const std::string& path) {
+  if (!IsRegularFile(path)) return std::nullopt;
+  sqlite3* db = nullptr;
+  std::optional<long long> count;
+  const std::string uri = "file:" + path + "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    std::string check, rows, error;
+    if (Exec(db, "PRAGMA quick_check", &check, error) && check == "ok" &&
+        Exec(db, "SELECT count(*) FROM prefs", &rows, error))
+      count = std::atoll(rows.c_str());
+  }
+  sqlite3_close_v2(db);
+  return count;
+}
+
+// A store that holds nothing (an empty file, or a database with no values) and no journal.
+bool HoldsNothing(const std::string& path) {
+  if (Exists(path + "-wal") && fs::file_size(path + "-wal") > 0) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return false;
+  if (st.st_size == 0) return true;
+  const std::optional<long long> count = ValueCount(path);
+  return count && *count == 0;
+}
+
 }  // namespace
 
 Prefs::Prefs(std::string path, bool persistent)
     : _path(std::move(path)), _persistent(persistent), _stmt(std::make_unique<Statements>()) {}
 
-Prefs::~Prefs() = default;
+Prefs::~Prefs() {
+  if (_unsaved && !TrySaveAgain())
+    Log::Error("Prefs: closing with values that never reached " + _path + ": it still cannot be written");
+}
 
-std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, std::string& error) {
+std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, std::string& error, bool* damaged) {
+  bool ignored = false;
+  bool& damage = damaged ? *damaged : ignored;
+  damage = false;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
+    // Something other than a file in the store's place is not ours to keep there.
+    damage = persistent && Exists(path) && !IsRegularFile(path);
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -387,20 +442,27 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
     error = "the file is read-only";
     return nullptr;
   }
+  // A step that failed: damage or a disk that cannot take it, by SQLite's code.
+  auto failed = [&] {
+    damage = IsDamage(sqlite3_errcode(db));
+    return nullptr;
+  };
   std::string mode, check, tables;
   // Read-only checks first: a file that is not ours must be moved aside exactly as it was.
-  if (!Exec(db, "PRAGMA quick_check", &check, error)) return nullptr;
+  if (!Exec(db, "PRAGMA quick_check", &check, error)) return failed();
   if (check != "ok") {
     error = "integrity check failed: " + check;
+    damage = true;
     return nullptr;
   }
-  if (!Exec(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables, error)) return nullptr;
+  if (!Exec(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables, error)) return failed();
   if (tables != "0") {
     sqlite3_stmt* probe = nullptr;
     const int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE 0", -1, &probe, nullptr);
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK) {
       error = std::string("not a preferences store: ") + sqlite3_errmsg(db);
+      damage = true;
       return nullptr;
     }
   }
@@ -409,12 +471,12 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
   // can roll back commits, those since the log was last synced (at a checkpoint, about every
   // 1,000 pages), and the file stays consistent even then. FULL would add an
   // fsync per set, which a coin credited per gem cannot afford on the main thread.
-  if (!Exec(db, "PRAGMA journal_mode=WAL", &mode, error)) return nullptr;
+  if (!Exec(db, "PRAGMA journal_mode=WAL", &mode, error)) return failed();
   if (persistent && mode != "wal") {
     error = "cannot use a write-ahead log here (journal mode " + mode + ")";
     return nullptr;
   }
-  if (!Exec(db, "PRAGMA synchronous=NORMAL", nullptr, error)) return nullptr;
+  if (!Exec(db, "PRAGMA synchronous=NORMAL", nullptr, error)) return failed();
   if (persistent && sqlite3_threadsafe()) {
     // Checkpoints and backups leave the calling thread (see StoreWorker); a build of SQLite
     // without threads (the browser's) keeps checkpointing inside the commit and backs up inline.
@@ -424,7 +486,7 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
   }
   if (!Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
             nullptr, error))
-    return nullptr;
+    return failed();
   auto prepare = [&](const char* sql, sqlite3_stmt** out) {
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK) return true;
     error = sqlite3_errmsg(db);
@@ -434,7 +496,7 @@ std::unique_ptr<Prefs> Prefs::Connect(const std::string& path, bool persistent, 
       !prepare("INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                &prefs->_stmt->set) ||
       !prepare("DELETE FROM prefs WHERE key = ?1", &prefs->_stmt->del))
-    return nullptr;
+    return failed();
   return prefs;
 }
 
@@ -449,8 +511,25 @@ std::unique_ptr<Prefs> Prefs::InMemory() {
   return prefs;
 }
 
+std::unique_ptr<Prefs> Prefs::HeldInMemory(const std::string& path, const std::string& why) {
+  auto prefs = InMemory();
+  prefs->_path = path;
+  prefs->_persistent = true;
+  prefs->_unsaved = true;
+  std::string source = path;
+  if (Exists(path)) prefs->CopyFrom(path);
+  if (prefs->Entries().empty() && ValueCount(path + kBackupSuffix).value_or(0) > 0) {
+    prefs->CopyFrom(path + kBackupSuffix);
+    source = "its backup " + path + kBackupSuffix;
+  }
+  Log::Error("Prefs: cannot write " + path + " (" + why + "); kept it as it is and play on with the values of " +
+             source + " in memory, written to it again once it can be written");
+  return prefs;
+}
+
 std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
   const std::string path = (fs::path(dir) / kFileName).string();
+  const std::string backup = path + kBackupSuffix;
   std::string dirError;
   if (!CreateUserDir(dir, dirError)) Log::Warning("Prefs: " + dirError);
   if (!Exists(path) && (Exists(path + "-wal") || Exists(path + "-shm"))) {
@@ -458,8 +537,23 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
     const std::string aside = MoveAside(path, moveError);
     Log::Warning("Prefs: moved the journal of a missing store " + path + " to " + aside);
   }
+  // A store that is gone or holds nothing, beside a backup that holds values: the backup is the
+  // player's progress, not a fresh start.
+  if (DirWritable(dir) && HoldsNothing(path) && ValueCount(backup).value_or(0) > 0) {
+    const char* what = Exists(path) ? "empty" : "missing";
+    std::string moveError;
+    if (Exists(path)) MoveAside(path, moveError);
+    std::string restored;
+    bool storageFault = false;
+    if (auto prefs = RestoreBackup(path, restored, storageFault)) {
+      Log::Error("Prefs: " + path + " was " + what + "; restored the backup " + restored);
+      return prefs;
+    }
+    if (storageFault) return HeldInMemory(path, restored);
+  }
   std::string error;
-  if (auto prefs = Connect(path, true, error)) return prefs;
+  bool damaged = false;
+  if (auto prefs = Connect(path, true, error, &damaged)) return prefs;
 
   if (!DirWritable(dir)) {
     Log::Error("Prefs: user dir " + dir + " is read-only (" + std::strerror(errno) +
@@ -468,11 +562,7 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
     if (Exists(path)) memory->CopyFrom(path);
     return memory;
   }
-  if (!Exists(path)) {
-    Log::Error("Prefs: cannot create " + path + ": " + error +
-               "; preferences are kept in memory and will not be saved");
-    return InMemory();
-  }
+  if (!damaged) return HeldInMemory(path, error);
   std::string moveError;
   const std::string aside = MoveAside(path, moveError);
   if (aside.empty()) {
@@ -481,18 +571,18 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dir) {
     return InMemory();
   }
   std::string restored;
-  if (auto prefs = RestoreBackup(path, restored)) {
+  bool storageFault = false;
+  if (auto prefs = RestoreBackup(path, restored, storageFault)) {
     Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and restored the backup " +
                restored);
     return prefs;
   }
+  if (storageFault) return HeldInMemory(path, restored);
   Log::Error("Prefs: cannot use " + path + " (" + error + "); moved it to " + aside + " and started a fresh store" +
              restored);
   std::string freshError;
   if (auto prefs = Connect(path, true, freshError)) return prefs;
-  Log::Error("Prefs: cannot create " + path + ": " + freshError +
-             "; preferences are kept in memory and will not be saved");
-  return InMemory();
+  return HeldInMemory(path, freshError);
 }
 
 void Prefs::CopyFrom(const std::string& path) {
@@ -613,20 +703,110 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
   return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(_stmt->get, 0)));
 }
 
-bool Prefs::Statements::Commit(sqlite3_stmt* stmt, std::string_view key, const std::string& path) const {
-  const int rc = sqlite3_step(stmt);
-  if (rc == SQLITE_DONE) return true;
-  Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " + (path.empty() ? "memory" : path) + ": " +
-             sqlite3_errmsg(db));
-  return false;
+bool Prefs::Write(sqlite3_stmt*(Statements::*which), std::string_view key,
+                  const std::function<void(sqlite3_stmt*)>& bind) {
+  // While the file cannot be written, every so many sets try it again (a set on a full disk fails
+  // fast, so this costs little; the values are in memory meanwhile).
+  constexpr int kTryEvery = 16;
+  if (_unsaved && ++_writesSinceTry >= kTryEvery) {
+    _writesSinceTry = 0;
+    TrySaveAgain();
+  }
+  for (int attempt = 0;; ++attempt) {
+    sqlite3_stmt* stmt = (*_stmt).*which;
+    int rc = SQLITE_OK;
+    std::string why;
+    {
+      ResetOnExit reset{stmt};
+      BindKey(stmt, key);
+      if (bind) bind(stmt);
+      rc = sqlite3_step(stmt);
+      if (rc != SQLITE_DONE) why = sqlite3_errmsg(_stmt->db);
+    }
+    if (rc == SQLITE_DONE) return true;
+    if (attempt == 0 && _persistent && !_unsaved &&
+        HoldInMemory("cannot store \"" + std::string(key) + "\": " + why))
+      continue;
+    Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " +
+               (_unsaved || !_persistent ? std::string("memory") : _path) + ": " + why);
+    return false;
+  }
 }
 
-bool Prefs::SetInt(std::string_view key, int value) {
-  ResetOnExit reset{_stmt->set};
-  BindKey(_stmt->set, key);
-  sqlite3_bind_int64(_stmt->set, 2, value);
-  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
-  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
+void Prefs::CopyRows(sqlite3* from) {
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_prepare_v2(from, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      ResetOnExit reset{_stmt->set};
+      sqlite3_bind_value(_stmt->set, 1, sqlite3_column_value(rows, 0));
+      sqlite3_bind_value(_stmt->set, 2, sqlite3_column_value(rows, 1));
+      sqlite3_step(_stmt->set);
+    }
+  }
+  sqlite3_finalize(rows);
+}
+
+bool Prefs::HoldInMemory(const std::string& why) {
+  std::string error;
+  auto memory = Connect(":memory:", false, error);
+  if (!memory) return false;
+  // What the file holds can still be read: the values go on from there.
+  memory->CopyRows(_stmt->db);
+  _file = std::move(_stmt);
+  _stmt = std::move(memory->_stmt);
+  _writesSinceTry = 0;
+  Log::Error("Prefs: cannot write " + _path + " (" + why +
+             "); playing on with the values in memory, written to it again once it can be written");
+  SetUnsaved(true);
+  return true;
+}
+
+bool Prefs::TrySaveAgain() {
+  if (!_unsaved) return true;
+  if (!_file) {
+    std::string error;
+    auto reopened = Connect(_path, true, error);
+    if (!reopened) return false;
+    _file = std::move(reopened->_stmt);
+  }
+  sqlite3* db = _file->db;
+  std::string error;
+  bool ok = Exec(db, "BEGIN IMMEDIATE", nullptr, error) && Exec(db, "DELETE FROM prefs", nullptr, error);
+  sqlite3_stmt* rows = nullptr;
+  if (ok && sqlite3_prepare_v2(_stmt->db, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+    while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+      ResetOnExit reset{_file->set};
+      sqlite3_bind_value(_file->set, 1, sqlite3_column_value(rows, 0));
+      sqlite3_bind_value(_file->set, 2, sqlite3_column_value(rows, 1));
+      ok = sqlite3_step(_file->set) == SQLITE_DONE;
+    }
+  }
+  sqlite3_finalize(rows);
+  if (ok) ok = Exec(db, "COMMIT", nullptr, error);
+  if (!ok) {
+    std::string ignored;
+    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK", nullptr, ignored);
+    return false;
+  }
+  _stmt = std::move(_file);
+  Log::Warning("Prefs: " + _path + " can be written again; the values kept in memory are saved in it");
+  SetUnsaved(false);
+  return true;
+}
+
+void Prefs::SetUnsaved(bool unsaved) {
+  _unsaved = unsaved;
+  if (_unsavedListener) _unsavedListener(unsaved);
+}
+
+void Prefs::OnUnsavedChange(std::function<void(bool unsaved)> listener) {
+  _unsavedListener = std::move(listener);
+  if (_unsaved && _unsavedListener) _unsavedListener(true);
+}
+
+bool Prefs::SetInt(std::string_view key, int value, bool traced) {
+  if (!Write(&Statements::set, key, [value](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, value); })) return false;
+  if (traced && _trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
 
@@ -635,48 +815,63 @@ bool Prefs::SetFloat(std::string_view key, float value) {
     Log::Error("Prefs: cannot store \"" + std::string(key) + "\": not a number");
     return false;
   }
-  ResetOnExit reset{_stmt->set};
-  BindKey(_stmt->set, key);
-  sqlite3_bind_double(_stmt->set, 2, static_cast<double>(value));
-  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
+  if (!Write(&Statements::set, key,
+             [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(value)); }))
+    return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
 
 bool Prefs::SetString(std::string_view key, std::string_view value) {
-  ResetOnExit reset{_stmt->set};
-  BindKey(_stmt->set, key);
-  sqlite3_bind_text(_stmt->set, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (!_stmt->Commit(_stmt->set, key, _path)) return false;
+  if (!Write(&Statements::set, key,
+             [value](sqlite3_stmt* s) {
+               sqlite3_bind_text(s, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                                 SQLITE_TRANSIENT);
+             }))
+    return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
 }
 
-bool Prefs::DeleteKey(std::string_view key) {
-  ResetOnExit reset{_stmt->del};
-  BindKey(_stmt->del, key);
-  if (!_stmt->Commit(_stmt->del, key, _path)) return false;
-  if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
+bool Prefs::DeleteKey(std::string_view key, bool traced) {
+  if (!Write(&Statements::del, key, nullptr)) return false;
+  if (traced && _trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"deleted", true}});
   return true;
 }
 
-std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string& note) {
+std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string& note, bool& storageFault) {
+  storageFault = false;
   const std::string backup = path + kBackupSuffix;
   if (!Exists(backup)) {
     note = " (there was no backup)";
     return nullptr;
   }
+  // Through a temporary copy, so a disk that fills mid-way leaves no half store in its place.
+  const std::string temp = path + "-restore";
   std::error_code ec;
-  fs::copy_file(backup, path, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(backup, temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(temp, path, ec);
+  if (ec) {
+    // The disk, not the backup: the backup stays where it is, good for the next time.
+    storageFault = true;
+    note = "cannot copy the backup " + backup + " in its place: " + ec.message();
+    fs::remove(temp, ec);
+    return nullptr;
+  }
   std::string error;
-  std::unique_ptr<Prefs> prefs;
-  if (!ec) prefs = Connect(path, true, error);
+  bool damaged = false;
+  std::unique_ptr<Prefs> prefs = Connect(path, true, error, &damaged);
   if (prefs) {
     note = FileTime(backup) + " (" + backup + ")";
     return prefs;
   }
+  if (!damaged) {
+    storageFault = true;
+    note = error;
+    return nullptr;
+  }
   // A damaged backup must not stand in for the store, nor be taken for one next time.
-  note = " (the backup " + backup + " was unusable too: " + (ec ? ec.message() : error) + ")";
+  note = " (the backup " + backup + " was unusable too: " + error + ")";
   fs::remove(path, ec);
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix, ec);
   std::string moveError;
@@ -685,7 +880,7 @@ std::unique_ptr<Prefs> Prefs::RestoreBackup(const std::string& path, std::string
 }
 
 bool Prefs::Backup() {
-  if (!_persistent) return false;
+  if (!_persistent || !BackupAllowed()) return false;
   if (StoreWorker* worker = _stmt->worker.get()) {
     worker->AskBackup();
     const bool written = worker->WaitForBackups();
@@ -699,7 +894,7 @@ bool Prefs::Backup() {
 }
 
 void Prefs::BackupSoon() {
-  if (!_persistent) return;
+  if (!_persistent || !BackupAllowed()) return;
   if (StoreWorker* worker = _stmt->worker.get()) {
     worker->LogFailures();
     worker->AskBackup();
@@ -708,13 +903,21 @@ void Prefs::BackupSoon() {
   Backup();
 }
 
+bool Prefs::BackupAllowed() {
+  // The file is behind what the game holds: a copy of it would be older than the backup is.
+  if (_unsaved && !TrySaveAgain()) return false;
+  return true;
+}
+
 std::optional<int> Prefs::BackupInt(std::string_view key) const {
   if (_path.empty()) return std::nullopt;
   if (_stmt->worker) _stmt->worker->WaitForBackups();
   if (!Exists(BackupPath())) return std::nullopt;
   sqlite3* db = nullptr;
   std::optional<int> value;
-  const std::string uri = "file:" + BackupPath() + "?mode=ro";
+  // A backup is written whole and closed, with no log beside it: read as it is, which needs no
+  // room for the lock files (a full disk).
+  const std::string uri = "file:" + BackupPath() + "?immutable=1";
   if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
     sqlite3_stmt* row = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &row, nullptr) == SQLITE_OK) {
@@ -730,8 +933,9 @@ std::optional<int> Prefs::BackupInt(std::string_view key) const {
   return value;
 }
 
-int Prefs::ReadInt(std::string_view key, int defaultValue) {
+int Prefs::ReadInt(std::string_view key, int defaultValue, int min, int max) {
   std::optional<int> whole;
+  std::optional<int> value;
   int type = SQLITE_NULL;
   {
     ResetOnExit reset{_stmt->get};
@@ -741,26 +945,31 @@ int Prefs::ReadInt(std::string_view key, int defaultValue) {
     type = sqlite3_column_type(row, 0);
     if (kind == Kind::Int) {
       const sqlite3_int64 v = sqlite3_column_int64(row, 0);
-      if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
-      type = -1;  // an integer past the int range
+      if (v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int>(v);
+      else type = -1;  // an integer past the int range
     } else {
       whole = WholeNumber(row);
     }
   }
   const std::string name = "\"" + std::string(key) + "\"";
-  if (whole) {
+  const auto inRange = [&](int v) { return v >= min && v <= max; };
+  const std::string range = "[" + std::to_string(min) + ", " + std::to_string(max) + "]";
+  if (value && inRange(*value)) return *value;
+  if (whole && inRange(*whole)) {
     Log::Warning("Prefs: " + name + " held " + TypeName(type) + ", not an integer; stored it as the integer " +
                  std::to_string(*whole));
     SetInt(key, *whole);
     return *whole;
   }
-  if (const std::optional<int> saved = BackupInt(key)) {
-    Log::Error("Prefs: " + name + " held " + TypeName(type) + ", not an integer; restored " + std::to_string(*saved) +
-               " from the backup");
+  const std::string held = value || whole ? std::to_string(value ? *value : *whole) + ", outside " + range
+                                          : std::string(TypeName(type)) + ", not an integer";
+  const std::optional<int> saved = BackupInt(key);
+  if (saved && inRange(*saved)) {
+    Log::Error("Prefs: " + name + " held " + held + "; restored " + std::to_string(*saved) + " from the backup");
     SetInt(key, *saved);
     return *saved;
   }
-  Log::Error("Prefs: " + name + " held " + TypeName(type) + ", not an integer, and the backup has no value for it; " +
+  Log::Error("Prefs: " + name + " held " + held + ", and the backup has no usable value for it; " +
              "removed it, so it reads as " + std::to_string(defaultValue));
   DeleteKey(key);
   return defaultValue;

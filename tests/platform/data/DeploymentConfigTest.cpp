@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/data/DeploymentConfig.h"
 #include "support/TempDir.h"
@@ -20,7 +21,13 @@ TEST(DeploymentConfig, TheShippedFileLoadsWithKeysOfTheRightShape) {
   ASSERT_TRUE(LoadDeploymentConfig(SKY_SOURCE_DATA_DIR, "", c, errors)) << Lines(errors);
   EXPECT_EQ(c.ads.sdk_key.size(), 86u);
   EXPECT_EQ(c.attribution.api_key.size(), 32u);
-  EXPECT_EQ(c.links.social_media.rfind("https://", 0), 0u);
+  // The legal pages ship with the game; no link leads to a host that stands in for a real one.
+  EXPECT_EQ(c.links.terms_of_use, "file:legal/terms.html");
+  EXPECT_EQ(c.links.privacy_policy, "file:legal/privacy.html");
+  std::ifstream shipped(std::string(SKY_SOURCE_DATA_DIR) + "/config.json");
+  const std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  for (const char* placeholder : {"example.", "localhost", "127.0.0.1", "invalid"})
+    EXPECT_EQ(text.find(placeholder), std::string::npos) << placeholder;
   // The game fetches its remote values out of the box, from a file that ships with it.
   EXPECT_EQ(c.remote_config.url, "file:remote_config.json");
   EXPECT_EQ(MaskKey(c.ads.sdk_key), c.ads.sdk_key.substr(0, 4) + "\u2026");
@@ -57,7 +64,17 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
       {R"({"attribution": {"api_key": "abcdefghijklmnopqrstuvwxyz012345"}})",
        "deploy.json: /attribution/api_key: expected an API key of 32 upper-case letters and digits"},
       {R"j({"links": {"social_media": "javascript:alert(1)"}})j",
-       "deploy.json: /links/social_media: expected an http or https URL"},
+       "deploy.json: /links/social_media: expected an http or https URL, or file:legal/NAME.html for a page the "
+       "game ships"},
+      {R"({"links": {"terms_of_use": "file:legal/../config.json"}})",
+       "deploy.json: /links/terms_of_use: expected an http or https URL, or file:legal/NAME.html for a page the "
+       "game ships"},
+      {R"({"links": {"privacy_policy": "file:///etc/passwd"}})",
+       "deploy.json: /links/privacy_policy: expected an http or https URL, or file:legal/NAME.html for a page the "
+       "game ships"},
+      {R"({"links": {"privacy_policy": "file:legal/sub/p.html"}})",
+       "deploy.json: /links/privacy_policy: expected an http or https URL, or file:legal/NAME.html for a page the "
+       "game ships"},
       {"[1]", "deploy.json: expected an object, got array"},
       {R"({"remote_config": {"url": "ftp://x/rc.json"}})",
        "deploy.json: /remote_config/url: expected an http, https or file URL"},

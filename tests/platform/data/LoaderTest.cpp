@@ -74,9 +74,28 @@ std::string WithProbe(const std::string& fields) {
   return s.replace(s.find("%s"), 2, fields);
 }
 
+// Templates p0 ... p<n-1>, each nesting `copies` copies of the next.
+std::map<std::string, std::string> Chain(const std::string& prefix, int n, int copies) {
+  std::map<std::string, std::string> files;
+  for (int k = 0; k < n; ++k) {
+    std::string children;
+    for (int c = 0; c < copies && k + 1 < n; ++c)
+      children += std::string(c ? ", " : "") + R"({"template": ")" + prefix + std::to_string(k + 1) + R"("})";
+    files["templates/" + prefix + std::to_string(k) + ".json"] = R"({"children": [)" + children + "]}";
+  }
+  return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedDataTest,
     testing::Values(
+        // Each level four times the last: 4^15 nodes asked for by 16 tiny files.
+        BadFile{"TemplatesThatGrowFourfoldAtEachLevel", Chain("d", 16, 4), "d0",
+                "templates/d6.json: /children/2/template: expands to more than 200000 nodes, components and values "
+                "(template \"d7\" adds 87381 to 174763)"},
+        // Far deeper than any call stack would take, compiled from the library's own stack.
+        BadFile{"AChainOfTemplatesPastTheNestingLimit", Chain("c", 5000, 1), "c0",
+                "templates/c15.json: /children/0/template: templates nested deeper than 16 (c0 -> ... -> c15 -> c16)"},
         BadFile{"UnknownField",
                 {{"templates/bad.json", WithProbe(R"("_speeed": 1)")}},
                 "bad",

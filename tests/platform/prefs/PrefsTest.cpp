@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -390,6 +393,164 @@ TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 persistent, 12 no error line, 13 lost value, 14 no write";
   EXPECT_EQ(Prefs::Open(userDir)->GetInt("CLEARED_LEVEL"), 6) << "nothing reached the read-only file";
+}
+
+// A child process with a file system of its own, `kib` KiB of tmpfs mounted at `dir`, runs
+// `child`; its status, or 77 when this machine lets no process mount one.
+constexpr int kNoMount = 77;
+int RunOnSmallDisk(const std::string& dir, int kib, const std::function<int()>& child) {
+  return RunChild([&] {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWNS) != 0) {
+      // Unprivileged: a user namespace of one's own may still mount a tmpfs.
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoMount;
+      auto put = [](const char* file, const std::string& text) {
+        const int fd = open(file, O_WRONLY);
+        const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        return ok;
+      };
+      put("/proc/self/setgroups", "deny");
+      if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return kNoMount;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kNoMount;
+    const std::string size = "size=" + std::to_string(kib) + "k";
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) return kNoMount;
+    return child();
+  });
+}
+
+// Fills the file system holding `path` with it; true once the disk is full.
+bool FillDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  close(fd);
+  return full;
+}
+
+TEST(PrefsTest, ADiskThatFillsIsNoDamageTheGamePlaysOnFromMemoryAndWritesAgainWhenThereIsRoom) {
+  // Exit codes name the first broken promise.
+  enum {
+    kOk, kFull, kSetRefused, kNotUnsaved, kLostValue, kNotToldOnce, kMovedAside, kNotSavedAgain, kNotPersisted,
+    kBackupGone
+  };
+  struct Case {
+    const char* name;
+    bool fillBeforeOpen;  // else the disk fills during play
+  };
+  for (const Case c : {Case{"during play", false}, Case{"before launch", true}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string user = dir.File("user");
+    fs::create_directory(user);
+    const int status = RunOnSmallDisk(user, 512, [&] {
+      const std::string filler = user + "/filler";
+      {
+        auto prefs = Prefs::Open(user);
+        prefs->SetInt("CLEARED_LEVEL", 3);
+        prefs->SetInt("TotalCoin", 40);
+        if (!prefs->Backup()) return kBackupGone;
+      }
+      LogCapture logs;
+      std::vector<bool> told;
+      if (c.fillBeforeOpen && !FillDisk(filler)) return kFull;
+      auto prefs = Prefs::Open(user);
+      prefs->OnUnsavedChange([&](bool unsaved) { told.push_back(unsaved); });
+      if (!c.fillBeforeOpen && !FillDisk(filler)) return kFull;
+      // A level or two of play on the full disk: many sets, each of them kept.
+      for (int coin = 41; coin <= 400; ++coin)
+        if (!prefs->SetInt("TotalCoin", coin) || !prefs->SetString("Stage", std::string(300, 's') + std::to_string(coin)))
+          return kSetRefused;
+      if (!prefs->SetInt("CLEARED_LEVEL", 5)) return kSetRefused;
+      if (!prefs->Unsaved()) return kNotUnsaved;
+      prefs->BackupSoon();  // the level's end: no copy of a file that is behind
+      if (prefs->GetInt("CLEARED_LEVEL") != 5 || prefs->GetInt("TotalCoin") != 400) return kLostValue;
+      if (told != std::vector<bool>{true} || logs.Count(LogLevel::Error, "cannot write " + prefs->Path()) != 1)
+        return kNotToldOnce;
+      for (const auto& e : fs::directory_iterator(user))
+        if (e.path().filename().string().find(".bad-") != std::string::npos) return kMovedAside;
+      if (prefs->BackupInt("CLEARED_LEVEL") != 3) return kBackupGone;
+      // Room again: a few more sets and the values are in the file.
+      fs::remove(filler);
+      for (int i = 0; i < 20 && prefs->Unsaved(); ++i) prefs->SetInt("TotalCoin", 401);
+      if (prefs->Unsaved() || told != std::vector<bool>{true, false}) return kNotSavedAgain;
+      if (logs.Count(LogLevel::Warning, "can be written again") != 1) return kNotSavedAgain;
+      prefs.reset();
+      auto reopened = Prefs::Open(user);
+      if (reopened->GetInt("CLEARED_LEVEL") != 5 || reopened->GetInt("TotalCoin") != 401) return kNotPersisted;
+      return kOk;
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kOk) << "1 not full, 2 set refused, 3 not unsaved, 4 lost value, 5 not told once, "
+                                           "6 moved aside, 7 not saved again, 8 not persisted, 9 backup gone";
+  }
+}
+
+TEST(PrefsTest, AMissingOrEmptyStoreBesideAGoodBackupIsRestoredNotStartedFresh) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string& p) { fs::remove(p); }},
+      {"empty file", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }},
+      {"store without values",
+       [](const std::string& p) {
+         fs::remove(p);
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.sqlite3");
+    {
+      auto prefs = Prefs::Open(dir.Path());
+      prefs->SetInt("CLEARED_LEVEL", 7);
+      ASSERT_TRUE(prefs->Backup());
+    }
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix);
+    c.make(path);
+    LogCapture logs;
+    {
+      auto prefs = Prefs::Open(dir.Path());
+      EXPECT_EQ(prefs->GetInt("CLEARED_LEVEL"), 7);
+      EXPECT_EQ(logs.Count(LogLevel::Error, "restored the backup"), 1);
+      prefs->SetInt("CLEARED_LEVEL", 8);
+      prefs->BackupSoon();
+    }
+    EXPECT_EQ(Prefs::Open(dir.Path())->BackupInt("CLEARED_LEVEL"), 8);
+  }
+}
+
+TEST(PrefsTest, AStoredIntegerOutsideItsRangeIsRepairedFromTheBackupOrToTheDefault) {
+  for (const std::optional<int> backup : {std::optional<int>(3), std::optional<int>(-1), std::optional<int>()}) {
+    test::TempDir dir;
+    auto prefs = Prefs::Open(dir.Path());
+    if (backup) {
+      prefs->SetInt("CLEARED_LEVEL", *backup);
+      ASSERT_TRUE(prefs->Backup());
+    }
+    prefs->SetInt("CLEARED_LEVEL", -4);
+    LogCapture logs;
+    const int expected = backup && *backup >= 0 ? *backup : 0;
+    EXPECT_EQ(prefs->ReadInt("CLEARED_LEVEL", 0, 0), expected);
+    EXPECT_EQ(logs.Count(LogLevel::Error, "\"CLEARED_LEVEL\" held -4, outside [0, "), 1);
+    EXPECT_EQ(prefs->ReadInt("CLEARED_LEVEL", 0, 0), expected) << "repaired in the store";
+    EXPECT_EQ(logs.Lines().size(), 1u);
+  }
 }
 
 TEST(PrefsServiceTest, OpensFromTheUserDirAndTracesEveryWrite) {
