@@ -27,7 +27,7 @@
 #include "BenchTable.h"
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "tools/Replay.h"
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
@@ -116,7 +116,7 @@ double RealTimes(std::int64_t frames, double usec) { return frames * static_cast
 
 // Child processes: each prints one line on stdout and exits at once (no teardown in the figure).
 int Child(std::string_view what, long long levels) {
-  RegisterGameComponents();
+  RegisterToolComponents();
   FreshUserDir user;
   Engine engine;
   if (user.Path().empty() || !bench::BootAsSim(engine, user.Path(), 1)) return 1;
@@ -250,7 +250,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   if (!child.empty()) return Child(child, levels);
-  RegisterGameComponents();
+  RegisterToolComponents();
   if (!table.empty()) return RunTable(table, static_cast<int>(rounds));
   LevelRun run;
   if (!PlayLevels(levels, static_cast<unsigned>(seed), run)) {

@@ -30,7 +30,7 @@
 #include "BenchMain.h"
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "tools/Replay.h"
 #include "level/StageInitializer.h"
 #include "platform/app/Window.h"
@@ -64,7 +64,7 @@ Window* Context() {
 // Makes the shared context current and loads the render test scene at 540x960; false, with the
 // benchmark skipped, if there is no context or the scene cannot be loaded.
 bool LoadRenderTest(Engine& engine, benchmark::State& state) {
-  RegisterGameComponents();
+  RegisterToolComponents();
   Window* context = Context();
   if (!context) {
     state.SkipWithError("no offscreen GL context");
@@ -316,7 +316,7 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
   PendingWindow pending(WindowOptions::Offscreen(1080, 1920));
   // As sim does: the font bakes while the window opens (the cleared frame needs no font).
   if (what != "gl") Font::BakeDefaultAhead();
-  RegisterGameComponents();
+  RegisterToolComponents();
   Engine engine;
   if (!bench::BootAsSim(engine, userDir, 1)) return 1;
   engine.screenSize = {1080, 1920};
@@ -374,7 +374,7 @@ constexpr int kFramesPerRound = 30;
 
 bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, std::string& why) {
   Log::SetConsoleLevel(LogLevel::Warning);  // the services' start-up lines would bury the rounds
-  RegisterGameComponents();
+  RegisterToolComponents();
   Engine engine;
   if (!bench::BootAsSim(engine, userDir, 1)) {
     why = "the game does not boot from " + FindDataDir().dir;

@@ -39,14 +39,15 @@ void IAdManager::ShowInterstitial(const AdAction& actionIfAdNotInited, const AdA
   }
 }
 
-void IAdManager::ShowReward(const AdAction& actionIfAdNotInited, const AdAction& actionForDebug, std::size_t index) {
+void IAdManager::ShowReward(const AdAction& actionIfAdNotInited, const AdAction& actionForDebug, std::size_t index,
+                            const AdReward& offer) {
   if (AdHideMode) {
     actionForDebug();
     return;
   }
   if (IsRewardedAdReady(index)) {
     _IsShowingVideoAd = true;
-    ShowRewardedAd(index);
+    ShowRewardedAd(index, offer);
   } else {
     actionIfAdNotInited();
   }

@@ -23,6 +23,8 @@ namespace sky {
 struct AdReward {
   std::string Label;
   int Amount = 0;
+  /// The template of the icon the ad shows beside it (an offer only; "" for none).
+  std::string Icon;
   bool operator==(const AdReward&) const = default;
 };
 
@@ -57,8 +59,10 @@ class IAdManager : public SingletonComponent<IAdManager> {
   /// is not used.
   void ShowInterstitial(const AdAction& actionIfAdNotInited, const AdAction& actionForDebug);
   /// Hide mode: runs `actionForDebug` at once. Otherwise shows the rewarded ad of slot `index`
-  /// if it is ready, or runs `actionIfAdNotInited` at once.
-  void ShowReward(const AdAction& actionIfAdNotInited, const AdAction& actionForDebug, std::size_t index);
+  /// if it is ready, or runs `actionIfAdNotInited` at once. `offer`, if given, is what the game
+  /// pays for watching; the ad shows it.
+  void ShowReward(const AdAction& actionIfAdNotInited, const AdAction& actionForDebug, std::size_t index,
+                  const AdReward& offer = {});
   /// Shows the banner now and again every time a banner loads.
   void ShowBanner();
 
@@ -97,7 +101,7 @@ class IAdManager : public SingletonComponent<IAdManager> {
   virtual bool IsRewardedAdReady(std::size_t index) = 0;
 
  protected:
-  virtual void ShowRewardedAd(std::size_t index) = 0;
+  virtual void ShowRewardedAd(std::size_t index, const AdReward& offer) = 0;
   virtual void OnRewardedAdLoadedEvent(const std::string& adUnitId, const AdArgs& args);
   virtual void OnRewardedAdFailedEvent(const std::string& adUnitId, const AdArgs& args);
   virtual void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const AdArgs& args);

@@ -137,7 +137,9 @@ bool MediationAdManager::IsRewardedAdReady(std::size_t index) {
   return Sdk().IsRewardedAdReady(RewardedAdUnitIds()[index]);
 }
 
-void MediationAdManager::ShowRewardedAd(std::size_t index) { Sdk().ShowRewardedAd(RewardedAdUnitIds()[index]); }
+void MediationAdManager::ShowRewardedAd(std::size_t index, const AdReward& offer) {
+  Sdk().ShowRewardedAd(RewardedAdUnitIds()[index], RewardedOffer{offer.Label, offer.Amount, offer.Icon});
+}
 
 long MediationAdManager::SlotOf(const std::string& adUnitId) const {
   const std::vector<std::string> ids = RewardedAdUnitIds();

@@ -51,7 +51,7 @@ class MediationAdManager : public IAdManager {
   void _InitializeRewardedAds() override;
   void _LoadRewardedAd(std::size_t index) override;
   void _LoadRewardedAd(const std::string& adUnitId) override;
-  void ShowRewardedAd(std::size_t index) override;
+  void ShowRewardedAd(std::size_t index, const AdReward& offer) override;
   void ShowBannerAd() override;
   void _InitializeBannerAds() override;
 

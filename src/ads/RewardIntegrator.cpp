@@ -51,9 +51,9 @@ void RewardIntegrator::ShowInterstitial(std::function<void()> onEndInterstitial)
   _subscriber = StartRoutine(_DoOnEndInterstitial(std::move(onEndInterstitial)));
 }
 
-void RewardIntegrator::ShowReward(std::function<void()> onReceivedReward) {
+void RewardIntegrator::ShowReward(std::function<void()> onReceivedReward, AdReward offer) {
   if (_subscriber) StopRoutine(_subscriber);
-  _subscriber = StartRoutine(_DoOnReceiveReward(std::move(onReceivedReward)));
+  _subscriber = StartRoutine(_DoOnReceiveReward(std::move(onReceivedReward), std::move(offer)));
 }
 
 Routine RewardIntegrator::_DoOnEndInterstitial(std::function<void()> onEndInterstitial) {
@@ -82,7 +82,7 @@ Routine RewardIntegrator::_DoOnEndInterstitial(std::function<void()> onEndInters
   }
 }
 
-Routine RewardIntegrator::_DoOnReceiveReward(std::function<void()> onReceivedReward) {
+Routine RewardIntegrator::_DoOnReceiveReward(std::function<void()> onReceivedReward, AdReward offer) {
   _received = false;
   _failedReward = false;
   IAdManager* manager = AdManager();
@@ -93,7 +93,7 @@ Routine RewardIntegrator::_DoOnReceiveReward(std::function<void()> onReceivedRew
                         ran = true;
                         onReceivedReward();
                       },
-                      0);
+                      0, offer);
   if (ran) co_return;
   for (;;) {
     if (_received) {

@@ -10,6 +10,7 @@
 // and a rewarded wait ends without a reward.
 #include <functional>
 
+#include "ads/IAdManager.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneSingleton.h"
@@ -28,8 +29,9 @@ class RewardIntegrator : public Component, public SceneSingleton<RewardIntegrato
   /// it at once, inside the call, when none can be shown.
   void ShowInterstitial(std::function<void()> onEndInterstitial);
   /// Shows the rewarded ad of slot 0 and runs `onReceivedReward` once its reward is granted; in
-  /// hide mode at once; when no ad is ready, nothing runs.
-  void ShowReward(std::function<void()> onReceivedReward);
+  /// hide mode at once; when no ad is ready, nothing runs. The ad shows `offer`, what the caller
+  /// pays for it, if given.
+  void ShowReward(std::function<void()> onReceivedReward, AdReward offer = {});
 
   /// Whether an interstitial has closed since the last ShowInterstitial.
   bool InterstitialClosedSinceRequest() const { return _receivedInst; }
@@ -37,7 +39,7 @@ class RewardIntegrator : public Component, public SceneSingleton<RewardIntegrato
  private:
   static IAdManager* AdManager();
   Routine _DoOnEndInterstitial(std::function<void()> onEndInterstitial);
-  Routine _DoOnReceiveReward(std::function<void()> onReceivedReward);
+  Routine _DoOnReceiveReward(std::function<void()> onReceivedReward, AdReward offer);
 
   bool _received = false;
   bool _receivedInst = false;

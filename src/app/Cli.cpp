@@ -15,14 +15,14 @@
 #include "Version.h"
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "tools/LevelReport.h"
 #include "app/ManPage.h"
 #include "tools/Replay.h"
 #include "tools/StagePreview.h"
 #include "tools/StartCheck.h"
 #include "level/StageInitializer.h"
-#include "platform/anim/AnimTestScene.h"
+#include "tools/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Preview.h"
 #include "platform/app/SimDriver.h"
@@ -489,7 +489,7 @@ int RunPreview(CommonOptions& common, const std::string& scene, int size, int fr
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-  RegisterGameComponents();
+  RegisterToolComponents();
   CLI::App app{"Sky Chain: a one-finger 3D arcade game", "skychain"};
   // Handled after parsing, so that it reports the data dir a --data beside it would select.
   bool version = false;

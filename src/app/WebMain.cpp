@@ -14,7 +14,7 @@
 
 #include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
@@ -91,7 +91,7 @@ void Fail(const std::string& why) {
 
 // Called from the page once IndexedDB has filled /user (or could not: then /user starts empty).
 extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
-  RegisterGameComponents();
+  RegisterToolComponents();
   BootSettings settings;
   settings.dataDir = kDataDir;
   settings.userDir = kUserDir;
@@ -126,6 +126,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
 // For the page and its tests: lets the built-in bot play (1) or hands the game back (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void SkyAutoplay(int on) {
   if (g_game) g_game->autoplay = on != 0;
+}
+
+// For the page: the screen's safe-area insets (env(safe-area-inset-*)) in canvas pixels, which
+// the UI keeps inside. Negative values count as 0.
+extern "C" EMSCRIPTEN_KEEPALIVE void SkySetSafeArea(float left, float top, float right, float bottom) {
+  if (!g_game || !g_game->engine) return;
+  const auto px = [](float v) { return v > 0 ? v : 0.0f; };
+  g_game->engine->safeArea = {px(left), px(right), px(top), px(bottom)};
 }
 
 // For the page and its tests: a stored integer preference (the coin total...), or -1.

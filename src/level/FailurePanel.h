@@ -16,8 +16,12 @@ class FailurePanel : public Component {
   static void Describe(TypeBuilder<FailurePanel>& t);
 
   Button* RetryButton() const { return RetryBtn.Get(); }
-  /// Shows the panel with `reason` in place of its message, until it is hidden again.
+  /// Shows the panel with `reason` in place of its message, until it is shown without one.
   void ShowReason(const std::string& reason);
+  /// Shows the panel with a message for how far the player got (0 to 1 of the level).
+  void ShowProgress(float progress);
+  /// That message: "So close!" only near the end, and how much of the level was done.
+  static std::string ProgressMessage(float progress);
 
   /// Shows or hides the panel's node (recorded in the trace as a panel switch); showing it plays
   /// its sound.
@@ -32,6 +36,9 @@ class FailurePanel : public Component {
   Ref<Text> _messageText;
 
  private:
+  /// Shows the panel's node and plays its sound, the message as it is.
+  void Switch();
+
   std::string _authoredMessage;
   bool _messageReplaced = false;
 };

@@ -72,6 +72,8 @@ void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
       .Field("_look", &StageInitializer::_look)
       .Field("_isDebug", &StageInitializer::_isDebug)
       .Field("_debugIndex", &StageInitializer::_debugIndex, Range(0, 1000000))
+      .Field("_failBeatSeconds", &StageInitializer::_failBeatSeconds, Range(0, 10))
+      .Field("_failBeatTimeScale", &StageInitializer::_failBeatTimeScale, Range(0.01, 1))
       .Operation("Init", &StageInitializer::Init)
       .Operation("_OnFailure", &StageInitializer::_OnFailure);
 }
@@ -81,7 +83,7 @@ void StageInitializer::Shot(const Ref<VirtualCamera>& camera, bool on) { camera-
 void StageInitializer::Awake() { _random.seed(GetEngine().seed); }
 
 void StageInitializer::Start() {
-  _playerGroup->OnFailure.Add(*this, [this] { _OnFailure(); });
+  _playerGroup->OnFailure.Add(*this, [this] { OnGroupLost(); });
   Init();
   if (Button* next = _clearPanel->NextButton()) next->AddListener(*this, [this] { OnNextButton(); });
   if (Button* retry = _failurePanel->RetryButton()) retry->AddListener(*this, [this] { OnRetryButton(); });
@@ -100,6 +102,7 @@ void StageInitializer::Init() {
   _isFailed = false;
   _isSpinningCameraByTower = false;
   _isUnplayable = false;
+  _beatLeft = 0;
   _index = _isDebug ? _debugIndex : ClearedLevel::Value();
   _levelText->SetText(Format("Level {0}", ClearedLevel::Value() + 1));
 
@@ -235,6 +238,7 @@ void StageInitializer::RunEndReward() {
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
   gemResult = _playerGroup->Count() * gems;
   _clearPanel->SetCount(gemResult);
+  _clearPanel->SetAlreadyIn(gems);
   _pController->Lock();
   Run(
       0, _endRewardBlocks.run, [this](int i) { _OnRewardRailBlockEnd(i); }, [] {}, true);
@@ -301,13 +305,41 @@ void StageInitializer::_OnClear() {
   _clearPanel->Show();
 }
 
+void StageInitializer::OnGroupLost() {
+  if (_beatLeft > 0 || (_isFailed && _failurePanel->IsShown())) return;
+  if (_failBeatSeconds <= 0) return _OnFailure();
+  _isFailed = true;
+  // The movers stop, so the shot that followed the group holds on the hit while the last
+  // human falls in slow motion.
+  _pollMover->Stop();
+  _groundRunner->Stop();
+  _playerGroup->Transform().SetParent(nullptr, true);
+  _beatLeft = _failBeatSeconds;
+  Time& time = GetEngine().time;
+  // Offline the game is frozen already; the beat only runs out.
+  if (time.TimeScale() > 0) {
+    time.SetTimeScale(_failBeatTimeScale);
+    _beatSlowed = true;
+  }
+  GetEngine().trace.Emit("beat", {{"seconds", _failBeatSeconds}, {"timeScale", _failBeatTimeScale}});
+}
+
+float StageInitializer::Progress() const {
+  const StageBlock* first = _blocks.empty() ? nullptr : _blocks.front().Get();
+  const StageBlock* last = _blocks.empty() ? nullptr : _blocks.back().Get();
+  if (!first || !last || !first->StartTr() || !last->EndTr()) return 0;
+  const float start = first->StartTr()->Position().z, end = last->EndTr()->Position().z;
+  if (end - start <= 0) return 0;
+  return std::clamp((_playerGroup->Transform().Position().z - start) / (end - start), 0.0f, 1.0f);
+}
+
 void StageInitializer::_OnFailure() {
   _isFailed = true;
   // The level is over: the movers stop where they are so no later block can start.
   _pollMover->Stop();
   _groundRunner->Stop();
   _playerGroup->Transform().SetParent(nullptr, true);
-  _failurePanel->Show();
+  _failurePanel->ShowProgress(Progress());
 }
 
 void StageInitializer::Clean() {
@@ -328,12 +360,23 @@ void StageInitializer::Clean() {
 }
 
 void StageInitializer::OnNextButton() {
+  if (_clearPanel->IsDraining()) return;
   ClearedLevel::SetValue(ClearedLevel::Value() + 1);
   const int gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
-  // The gems reached the wallet when they were picked up; the reward replaces them.
-  TotalCoinObserver::CreditCurrent(gemResult - gems);
+  // The gems reached the wallet when they were picked up; the reward replaces them. The wallet
+  // has the rest at once; the counter shows it as the panel's coins fly in, and then the level
+  // goes.
+  const int rest = gemResult - gems;
+  const bool draining = _clearPanel->Drain(rest, [self = Ref<StageInitializer>(this)] {
+    if (self) self->LeaveClearedLevel();
+  });
+  TotalCoinObserver::CreditCurrent(rest);
   PendingClear::Remove(GetEngine().Get<PrefsService>().Store());
   PublishReport(true);
+  if (!draining) LeaveClearedLevel();
+}
+
+void StageInitializer::LeaveClearedLevel() {
   Clean();
   ShowInterstitialIfNeed();
 }
@@ -390,7 +433,21 @@ void StageInitializer::FinishReport(bool interstitial) {
 }
 
 void StageInitializer::Update() {
-  const float dt = GetEngine().time.DeltaTime();
+  Time& time = GetEngine().time;
+  if (_beatLeft > 0) {
+    _beatLeft -= time.UnscaledDeltaTime();
+    if (_beatLeft <= 0) {
+      _beatLeft = 0;
+      _OnFailure();
+    }
+  }
+  // The beat's slow motion ends with it; a time scale held at 0 offline is restored to the slow
+  // one by the guard, and undone here then.
+  if (_beatSlowed && _beatLeft <= 0 && time.TimeScale() > 0) {
+    time.SetTimeScale(1);
+    _beatSlowed = false;
+  }
+  const float dt = time.DeltaTime();
   const int n = _playerGroup->Count();
   const float fov = 6.0f * static_cast<float>(n) + 44.0f;
   for (const Ref<VirtualCamera>* cam : {&_vCamRail, &_vCamGround})

@@ -63,6 +63,8 @@ class StageInitializer : public Component {
 
   State GetState() const { return _state; }
   bool IsFailed() const { return _isFailed; }
+  /// How far along the level's track the group got, 0 to 1.
+  float Progress() const;
   /// The level could not be built so that it can end; the failure panel says why.
   bool IsUnplayable() const { return _isUnplayable; }
   int Index() const { return _index; }
@@ -105,6 +107,10 @@ class StageInitializer : public Component {
   Ref<AudioSource> _seFall;
   bool _isDebug = false;
   int _debugIndex = 0;
+  /// The beat between losing the last human and the failure panel, in real seconds: the game
+  /// runs at `_failBeatTimeScale` and the camera holds on the hit (0: the panel at once).
+  float _failBeatSeconds = 0;
+  float _failBeatTimeScale = 0.3f;
 
   // Run-time state.
   int gemResult = 0;
@@ -120,7 +126,11 @@ class StageInitializer : public Component {
   void _OnRewardRailBlockEnd(int index);
   void _OnClear();
   void _OnFailure();
+  /// The last human is lost: the slow beat on the hit, then the failure panel.
+  void OnGroupLost();
   void OnNextButton();
+  /// Destroys the cleared level and goes on to the next one (after the panel's drain).
+  void LeaveClearedLevel();
   void OnRetryButton();
   /// Logs why the level cannot be played and shows it on the failure panel, whose button goes on.
   void Unplayable(const std::string& reason);
@@ -148,6 +158,8 @@ class StageInitializer : public Component {
   LevelReport _pendingReport;
   bool _reportPending = false;
   std::mt19937 _random{1};
+  float _beatLeft = 0;       // real seconds of the failure beat still to run
+  bool _beatSlowed = false;  // the beat's time scale is still to be undone
 };
 
 }  // namespace sky

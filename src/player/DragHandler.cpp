@@ -10,15 +10,18 @@ void DragHandler::Describe(TypeBuilder<DragHandler>& /*t*/) {}
 
 void DragHandler::OnPointerDown(const PointerEventData& e) {
   isEntering = true;
+  _pressed = true;
   _pointerDownSubject.Publish(At(e));
 }
 
 void DragHandler::OnDrag(const PointerEventData& e) {
-  if (isEntering) _dragSubject.Publish(At(e));
+  if (_pressed) _dragSubject.Publish(At(e));
 }
 
 void DragHandler::OnPointerUp(const PointerEventData& e) {
-  if (isEntering) _pointerUpSubject.Publish(At(e));
+  if (!_pressed) return;
+  _pressed = false;
+  _pointerUpSubject.Publish(At(e));
 }
 
 void DragHandler::OnPointerEnter(const PointerEventData& e) {

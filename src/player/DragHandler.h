@@ -1,8 +1,8 @@
 #pragma once
 // The steering surface: a user-interface element that republishes the pointer events it receives
-// as streams of screen positions (x, y, 0) in pixels. Drags and releases are only published while
-// the pointer counts as inside the element, so a drag that leaves it goes quiet until the pointer
-// enters again or is pressed again.
+// as streams of screen positions (x, y, 0) in pixels. As the UI's drag surface it is held by one
+// pointer at a time and also gets the drags that begin off it (on the banner, on nothing); a
+// press goes on steering until it lifts, wherever the pointer goes.
 #include "platform/core/Math.h"
 #include "platform/rx/Subject.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -25,6 +25,7 @@ class DragHandler : public Component, public IPointerHandler {
   void OnPointerUp(const PointerEventData& e) override;
   void OnPointerEnter(const PointerEventData& e) override;
   void OnPointerExit(const PointerEventData& e) override;
+  bool IsDragSurface() const override { return true; }
 
   /// The pointer counts as inside the element.
   bool isEntering = false;
@@ -35,6 +36,7 @@ class DragHandler : public Component, public IPointerHandler {
   Subject<Vec3> _pointerUpSubject;
   Subject<Vec3> _pointerEnterSubject;
   Subject<Vec3> _pointerExitSubject;
+  bool _pressed = false;
 };
 
 }  // namespace sky

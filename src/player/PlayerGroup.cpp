@@ -10,6 +10,7 @@
 #include "player/Enemy.h"
 #include "player/Gem.h"
 #include "player/LayerNo.h"
+#include "services/CoinFlight.h"
 #include "services/HapticActiveManager.h"
 
 namespace sky {
@@ -286,7 +287,11 @@ bool PlayerGroup::_OnCollisionGem(Collider& volume) {
   gem->PlayGetEffect();
   gem->IsAlreadyGotten = true;
   if (HapticActiveManager* haptics = HapticActiveManager::Singleton.Get()) haptics->Impact();
-  if (StageGemCounter* counter = StageGemCounter::Singleton.Get()) counter->AddCount(1);
+  if (StageGemCounter* counter = StageGemCounter::Singleton.Get()) {
+    // The gem's coin flies to the counter, which shows it when it lands.
+    if (CoinFlight* flight = CoinFlight::Singleton.Get()) flight->LaunchFromWorld(node.Position(), 1);
+    counter->AddCount(1);
+  }
   return true;
 }
 

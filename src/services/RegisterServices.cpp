@@ -15,6 +15,7 @@
 #include "services/ToggleMobileUI.h"
 #include "services/TotalCoinObserver.h"
 #include "services/TotalCoinText.h"
+#include "services/CoinFlight.h"
 #include "services/UrlLink.h"
 
 namespace sky {
@@ -23,6 +24,7 @@ void RegisterServiceComponents() {
   RegisterComponent<TotalCoinObserver>("TotalCoinObserver");
   RegisterComponent<HapticActiveManager>("HapticActiveManager");
   RegisterComponent<TotalCoinText>("TotalCoinText");
+  RegisterComponent<CoinFlight>("CoinFlight");
   RegisterComponent<ToggleMobileUI>("ToggleMobileUI");
   RegisterComponent<UrlLink>("UrlLink");
   RegisterComponent<SettingsPanel>("SettingsPanel");

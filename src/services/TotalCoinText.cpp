@@ -1,5 +1,8 @@
 #include "services/TotalCoinText.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/core/Log.h"
 #include "services/AmountFormatter.h"
 #include "services/TotalCoinObserver.h"
@@ -16,10 +19,29 @@ void TotalCoinText::Start() {
   }
   wallet->OnChangedCoin()
       .Subscribe([this](const int& value) {
-        if (Text* label = _amountText.Get())
-          label->SetText(AmountFormatter::LargeAmountString(static_cast<float>(value), false));
+        _total = value;
+        Refresh();
       })
       .AddTo(*this);
+}
+
+void TotalCoinText::Hold(int coins) {
+  if (coins <= 0) return;
+  _held = static_cast<int>(std::min<std::int64_t>(std::int64_t{_held} + coins, INT32_MAX));
+}
+
+void TotalCoinText::Release(int coins) {
+  if (coins <= 0) return;
+  _held -= std::min(coins, _held);
+  Refresh();
+}
+
+int TotalCoinText::Shown() const {
+  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{_total} - _held, INT32_MIN, INT32_MAX));
+}
+
+void TotalCoinText::Refresh() {
+  if (Text* label = _amountText.Get()) label->SetText(AmountFormatter::LargeAmountString(static_cast<float>(Shown()), false));
 }
 
 }  // namespace sky

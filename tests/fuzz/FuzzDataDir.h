@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/GameRegistry.h"
+#include "tools/RegisterTools.h"
 #include "platform/core/Log.h"
 
 namespace sky::fuzz {
@@ -15,7 +15,7 @@ namespace sky::fuzz {
 inline const std::string& DataDir() {
   static const std::string dir = [] {
     namespace fs = std::filesystem;
-    RegisterGameComponents();
+    RegisterToolComponents();
     Log::SetConsoleLevel(LogLevel::Error);
     std::string tmpl = (fs::temp_directory_path() / "skychain-fuzz-XXXXXX").string();
     const std::string d = mkdtemp(tmpl.data());

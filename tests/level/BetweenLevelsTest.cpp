@@ -53,6 +53,8 @@ class BetweenLevelsTest : public testing::Test {
     engine.RunFrames(3);
     store = RemoteConfigDataStore::Instance();
     ASSERT_NE(store, nullptr);
+    // The remote values land first, so the spans the tests set hold while a reward drains.
+    RunUntil([&] { return store->IsAlreadyFetched(); }, 60 * 10);
     manager = IAdManager::Instance();
     ASSERT_NE(manager, nullptr);
   }
@@ -72,6 +74,12 @@ class BetweenLevelsTest : public testing::Test {
     driver->_clearPanel->Show();
   }
   void Press(Button* button) { ASSERT_TRUE(button->Click()); }
+  /// The next button, and the frames while the reward drains into the coin counter.
+  void PressNext() {
+    Press(driver->_clearPanel->NextButton());
+    ASSERT_TRUE(driver->_clearPanel->IsDraining());
+    ASSERT_TRUE(RunUntil([&] { return !driver->_clearPanel->IsDraining(); }, 60 * 5));
+  }
   bool Covered() { return engine.Get<AdNetwork>().CoversGame(); }
   void CloseAd() {
     ASSERT_TRUE(RunUntil([&] { return !engine.Get<AdNetwork>().Overlay().EnabledClosePath().empty(); }));
@@ -97,7 +105,7 @@ TEST_F(BetweenLevelsTest, FromTheFourthClearedLevelOnAPacedInterstitialComesBefo
   engine.scene.Destroy(InterstitialTimer::Instance()->GetNode());
   log.Clear();
   Clear(10);
-  Press(driver->_clearPanel->NextButton());
+  PressNext();
   EXPECT_EQ(ClearedLevel::Value(), 3);
   EXPECT_TRUE(Title()) << "built at once";
   EXPECT_EQ(log.Count(LogLevel::Warning, "InterstitialTimeris nothing"), 0) << "the timer was not asked";
@@ -106,7 +114,7 @@ TEST_F(BetweenLevelsTest, FromTheFourthClearedLevelOnAPacedInterstitialComesBefo
   LevelReport report;
   auto sub = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) { report = r; });
   Clear(10);
-  Press(driver->_clearPanel->NextButton());
+  PressNext();
   EXPECT_EQ(ClearedLevel::Value(), 4);
   EXPECT_TRUE(Covered()) << "the interstitial shows";
   EXPECT_FALSE(Title());
@@ -139,8 +147,8 @@ TEST_F(BetweenLevelsTest, WithNothingLoadedOrADisplayFailureTheNextLevelFollowsA
   store->InterstitalSpan.Value = 0;
   ClearedLevel::SetValue(5);
   Clear(10);
+  PressNext();
   const double pressed = engine.time.GameTime();
-  Press(driver->_clearPanel->NextButton());
   EXPECT_FALSE(Title());
   ASSERT_TRUE(RunUntil([&] { return Title(); }));
   EXPECT_NEAR(engine.time.GameTime() - pressed, 0.1, 1.0 / 60 + 1e-6);
@@ -158,7 +166,7 @@ TEST_F(BetweenLevelsTest, WithNothingLoadedOrADisplayFailureTheNextLevelFollowsA
   store->InterstitalSpan.Value = 0;
   ASSERT_TRUE(RunUntil([&] { return manager->IsInterstitialReady(); }, 60 * 10));
   Clear(10);
-  Press(driver->_clearPanel->NextButton());
+  PressNext();
   ASSERT_TRUE(RunUntil([&] { return Title(); }, 60));
   EXPECT_EQ(ClearedLevel::Value(), 7);
 }
@@ -182,7 +190,7 @@ TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAd
   EXPECT_FALSE(bonus->IsActiveAndEnabled()) << "once per level";
   LevelReport report;
   auto sub = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) { report = r; });
-  Press(driver->_clearPanel->NextButton());
+  PressNext();
   EXPECT_TRUE(report.bonus);
   EXPECT_EQ(report.bonusCoins, 30);
   EXPECT_EQ(report.reward, 30) << "the next button's share, the bonus apart";
@@ -201,7 +209,7 @@ TEST_F(BetweenLevelsTest, TheBonusPaysTheRewardOnceMorePerGrantAndNothingForAnAd
   EXPECT_FALSE(Covered());
   EXPECT_EQ(TotalCoin::Value(), coins + 60);
   EXPECT_FALSE(driver->_clearPanel->BonusGranted());
-  Press(driver->_clearPanel->NextButton());
+  PressNext();
 
   // An ad that fails to display pays nothing.
   DeploymentConfig config = engine.Config();

@@ -182,6 +182,8 @@ TEST(EndRewardRun, TheDancerTimeline) {
   EndRewardTower& tower = *driver->_creator->GetEndRewardTower();
   EXPECT_EQ(tower._chest->CurrentStateName(), "Open");
   ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  // The reward drains into the coin counter first.
+  for (int i = 0; i < 600 && driver->_clearPanel->IsDraining(); ++i) engine.Frame(1 / 60.f);
   EXPECT_EQ(tower._chest->CurrentStateName(), "Close") << "the next level closes the chest";
   EXPECT_FALSE(driver->IsSpinningCameraByTower());
   EXPECT_FALSE(dancerRef) << "the next level starts without the dancer";

@@ -15,6 +15,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/data/Spawn.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraBrain.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
@@ -133,6 +134,44 @@ TEST_F(GameLookGuiTest, TheMultiplierStaircaseShowsItsLabelsAhead) {
     lastHeight = glyphs.y1 - glyphs.y0;
   }
   EXPECT_GT(lastY, kH / 2) << "the staircase ahead fills the upper half";
+}
+
+// A chain that climbs to the top step is shown close up, with that step's multiplier whole, on
+// screen and clear of the buttons at the top.
+TEST_F(GameLookGuiTest, TheFinishCloseUpShowsTheMultiplierReachedClearOfTheTopButtons) {
+  OnlyLevel({"blocks/rails_straight"});
+  for (const Ref<StageBlock>& b : driver->Blocks())
+    for (const char* part : {"Waitings", "Hazards"})
+      if (Node* n = b->GetNode().Find(part)) engine.scene.Destroy(*n);
+  GroupOf(static_cast<int>(driver->EndRewardBlocks().run.size()) + 2);  // enough to reach the top step
+  Press({kW / 2.0f, kH / 2.0f});
+  const CameraBrain* brain = driver->m_Camera->GetComponent<CameraBrain>();
+  ASSERT_TRUE(brain);
+  ASSERT_TRUE(RunUntil([&] { return brain->LiveCamera() == driver->_vCamEndRewardEnd.Get() && !brain->IsBlending(); }))
+      << (brain->LiveCamera() ? brain->LiveCamera()->GetNode().Name() : "none") << " blending " << brain->IsBlending() << " z " << driver->_playerGroup->Transform().Position().z;
+  Capture("look_finish_closeup.png");
+  // The label of the step the group stands on or before.
+  const EndRewardTriple& run = driver->EndRewardBlocks();
+  const float z = driver->_playerGroup->Transform().Position().z;
+  const TextMesh* reached = nullptr;
+  for (const Ref<EndRewardBlock>& step : run.rails)
+    if (step && step->GetStageBlock()->StartTr()->Position().z <= z + 1) reached = step->_text.Get();
+  ASSERT_TRUE(reached);
+  SCOPED_TRACE(reached->Text());
+  const Box first = ScreenBox(reached->GetNode(), 0.7f, 0.3f);
+  EXPECT_TRUE(first.x0 >= 0 && first.x1 <= kW && first.y0 >= 0 && first.y1 <= kH) << "on screen";
+  EXPECT_GT(Count(first, Whitish), 8) << "glyph pixels";
+  // Through the close-up and the turn round the dancer that follows, until the panel.
+  std::vector<Box> buttons;
+  for (const char* button : {"Canvas/Settings/OpenButton", "Canvas/CoinLabel"}) buttons.push_back(UiBox(button));
+  int under = 0, frames = 0;
+  for (; frames < 60 * 5 && driver->m_Camera->GetComponent<CameraBrain>()->LiveCamera() != nullptr; ++frames) {
+    const Box glyphs = ScreenBox(reached->GetNode(), 0.7f, 0.3f);
+    for (const Box& b : buttons)
+      under += !(glyphs.x1 <= b.x0 || b.x1 <= glyphs.x0 || glyphs.y1 <= b.y0 || b.y1 <= glyphs.y0);
+    engine.Frame(kDt);
+  }
+  EXPECT_EQ(under, 0) << "frames with the multiplier under a top button, of " << frames;
 }
 
 TEST_F(GameLookGuiTest, TheSettingsPanelOpensOverTheLevelAndCloses) {

@@ -29,7 +29,10 @@
 #include "platform/fx/AudioSource.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/RigRenderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/scene/Engine.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
@@ -439,6 +442,15 @@ float DeltaE(const Color& a, const Color& b) {
   return glm::distance(lab(a), lab(b));
 }
 bool Same(const Color& a, const Color& b) { return DeltaE(a, b) < 1; }
+// The contrast ratio of two sRGB colours as text legibility is measured (1 to 21).
+float Contrast(const Color& a, const Color& b) {
+  const auto lum = [](const Color& c) {
+    const auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const float x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05f) / (std::min(x, y) + 0.05f);
+}
 
 void EachNode(Node& node, const std::function<void(Node&)>& visit) {
   visit(node);
@@ -524,6 +536,26 @@ TEST_F(LevelDataTest, HazardsWearOneRedNothingElseWearsAndItStandsOutOnEverySky)
       EXPECT_GT(DeltaE(rail, c), kApart) << "look " << i << ": rails on the " << what;
     }
   }
+}
+
+// Every text the loading screen draws straight on its sky (not on a panel) reads on every stop
+// of that sky, as body text must (4.5:1).
+TEST_F(LevelDataTest, TheLoadingScreensTextsReadOnItsSky) {
+  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR}));
+  ASSERT_TRUE(engine.scene.LoadNow("LoadingScene"));
+  const RenderSettings* sky = engine.scene.FindObjectOfType<RenderSettings>();
+  ASSERT_TRUE(sky);
+  std::vector<Text*> all, texts;
+  for (const auto& root : engine.scene.Roots()) root->GetComponentsInChildren(all);
+  for (Text* t : all) {
+    bool onPanel = false;
+    for (const Node* n = &t->GetNode(); n && !onPanel; n = n->Parent()) onPanel = n->GetComponent<Image>() != nullptr;
+    if (!onPanel) texts.push_back(t);
+  }
+  ASSERT_GE(texts.size(), 2u);
+  for (const Text* t : texts)
+    for (const Color& stop : {sky->SkyTop(), sky->SkyHorizon(), sky->SkyBottom()})
+      EXPECT_GE(Contrast(t->GetColor(), stop), 4.5f) << "\"" << t->GetText() << "\"";
 }
 
 }  // namespace

@@ -192,7 +192,17 @@ TEST_F(DriverTest, LosingTheLastHumanMidBlockKeepsTheFailurePanelAndStartsNothin
   auto& box = beam.AddComponent<BoxCollider>();
   Group()._OnCollisionObstruction(box, *Group().Humans().front());
   EXPECT_EQ(Group().Count(), 0);
+  // A beat of slow motion on the hit before the panel: 0.8 s of real time at a third of the pace.
+  EXPECT_FALSE(driver->_failurePanel->IsShown());
+  EXPECT_FLOAT_EQ(engine.time.TimeScale(), 0.3f);
+  engine.RunFrames(47);
+  EXPECT_FALSE(driver->_failurePanel->IsShown());
+  engine.RunFrames(2);
   EXPECT_TRUE(driver->_failurePanel->IsShown());
+  EXPECT_FLOAT_EQ(engine.time.TimeScale(), 1.0f);
+  EXPECT_EQ(driver->_failurePanel->_messageText->GetText(), "Keep going! " +
+            std::to_string(static_cast<int>(driver->Progress() * 100)) + " % done")
+      << "the wording goes with how far the group got";
   Node& secondBody = *driver->Blocks()[1]->Rails()->GetPoll()->GetBody();
   const Vec3 secondStart = secondBody.Position();
   engine.RunFrames(60 * 6);
@@ -253,6 +263,7 @@ TEST_F(DriverTest, CameraShotsFollowTheKindOfBlockAndInitResetsThem) {
   EXPECT_EQ(shots(), (Shots{false, false, false, true, false})) << "the group ran out";
 
   ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
+  ASSERT_TRUE(RunUntil([&] { return !driver->_clearPanel->IsDraining(); })) << "the reward drains in first";
   EXPECT_EQ(driver->GetState(), StageInitializer::State::Title);
   EXPECT_EQ(shots(), (Shots{true, false, false, false, false})) << "next level built";
   EXPECT_NE(driver->_pollMover->Speed(), 15) << "the staircase speed is reset";
@@ -332,7 +343,8 @@ TEST_F(DriverTest, ALevelThatCannotEndSaysWhyAndThePlayerGoesOnToTheNext) {
       EXPECT_FALSE(d->IsUnplayable());
       EXPECT_FALSE(d->Blocks().empty());
       EXPECT_FALSE(d->_failurePanel->IsShown());
-      EXPECT_EQ(d->_failurePanel->_messageText->GetText(), "So close! Try again") << "the authored message is back";
+      d->_failurePanel->Show();
+      EXPECT_EQ(d->_failurePanel->_messageText->GetText(), "Try again") << "shown plainly, the authored message";
     }
   }
 }
@@ -354,11 +366,13 @@ TEST_F(DriverTest, AClearedLevelPaysHumansTimesGemsAndCleanLeavesNothingBehind) 
   auto sub = driver->OnLevelLeft().Subscribe([&](const LevelReport& r) { report = r; });
   ASSERT_TRUE(driver->_clearPanel->NextButton()->Click());
   EXPECT_EQ(ClearedLevel::Value(), 1);
-  EXPECT_EQ(TotalCoin::Value(), reward) << "gems credited during the run plus the rest of the reward";
+  EXPECT_EQ(TotalCoin::Value(), reward) << "gems credited during the run plus the rest, at the press";
+  // The rest drains into the coin counter; then the level goes.
+  ASSERT_TRUE(RunUntil([&] { return !driver->_clearPanel->IsDraining(); }));
   EXPECT_TRUE(report.cleared);
   EXPECT_EQ(report.coins, reward);
   EXPECT_EQ(report.level, 1);
-  // The next level is built at once: only its own blocks exist, no dancer, no spinning pole.
+  // The next level is built: only its own blocks exist, no dancer, no spinning pole.
   engine.Frame(1 / 60.f);
   EXPECT_TRUE(driver->SpinPolls().empty());
   EXPECT_TRUE(driver->Dancings().empty());

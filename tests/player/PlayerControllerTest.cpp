@@ -211,27 +211,27 @@ class PlayerControllerHalfScreen : public PlayerControllerTest {
   void SetUp() override { Build({0, 0}, {0.5f, 1}); }
 };
 
-TEST_F(PlayerControllerHalfScreen, AReleaseAfterLeavingTheElementKeepsTheMoveState) {
+TEST_F(PlayerControllerHalfScreen, APressSteersUntilItLiftsWhereverItStartsOrGoes) {
   Pointer(PointerPhase::Down, 270);
   Pointer(PointerPhase::Drag, 360);
   EXPECT_NEAR(X(), 0.5f, 1e-4f);
-  Pointer(PointerPhase::Drag, 700);  // leaves the element: this drag is not published
+  Pointer(PointerPhase::Drag, 600);  // off the element: still steering
   EXPECT_FALSE(drag->isEntering);
-  EXPECT_NEAR(X(), 0.5f, 1e-4f);
-  Pointer(PointerPhase::Drag, 450);  // back inside: published again, from the last published x
   EXPECT_NEAR(X(), 1, 1e-4f);
-  Pointer(PointerPhase::Drag, 800);
+  Pointer(PointerPhase::Drag, 420);
+  EXPECT_NEAR(X(), 0, 1e-4f);
   const int idle0 = Motions("HANG_IDLE_MOVER");
-  Pointer(PointerPhase::Up, 800);
-  EXPECT_EQ(controller->State(), MoveState::MoveRight);
-  EXPECT_EQ(Motions("HANG_IDLE_MOVER"), idle0);
-  Pointer(PointerPhase::Down, 300);
+  Pointer(PointerPhase::Up, 420);
   EXPECT_EQ(controller->State(), MoveState::Idle);
-  EXPECT_EQ(Motions("HANG_IDLE_MOVER"), idle0) << "a press resets the state without a request";
+  EXPECT_EQ(Motions("HANG_IDLE_MOVER"), idle0 + 1);
+  // A press on nothing (the right half) is the steering surface's too.
+  Pointer(PointerPhase::Down, 800);
+  Pointer(PointerPhase::Drag, 890);
+  EXPECT_NEAR(X(), 0.5f, 1e-4f);
 }
 
 // DragHandler alone: which pointer events reach which stream.
-TEST(DragHandlerTest, DragsAndReleasesArePublishedOnlyWhileThePointerCountsAsInside) {
+TEST(DragHandlerTest, DragsAndTheReleaseOfAPressArePublishedWhereverThePointerGoes) {
   Engine engine;
   DragHandler& handler = engine.scene.CreateNode("Drag").AddComponent<DragHandler>();
   std::string heard;
@@ -254,7 +254,7 @@ TEST(DragHandlerTest, DragsAndReleasesArePublishedOnlyWhileThePointerCountsAsIns
     return e;
   };
   EXPECT_FALSE(handler.isEntering);
-  handler.OnDrag(at(1));  // not inside yet
+  handler.OnDrag(at(1));  // no press yet
   handler.OnPointerUp(at(2));
   handler.OnPointerDown(at(3));
   handler.OnDrag(at(4));
@@ -262,9 +262,9 @@ TEST(DragHandlerTest, DragsAndReleasesArePublishedOnlyWhileThePointerCountsAsIns
   handler.OnDrag(at(6));
   handler.OnPointerUp(at(7));
   handler.OnPointerEnter(at(8));
-  handler.OnDrag(at(9));
+  handler.OnDrag(at(9));  // hovering, not pressed
   handler.OnPointerUp(at(10));
-  EXPECT_EQ(heard, "D3M4X5N8M9U10");
+  EXPECT_EQ(heard, "D3M4X5M6U7N8");
   EXPECT_TRUE(handler.isEntering);
 }
 

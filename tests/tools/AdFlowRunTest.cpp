@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,66 @@ TEST(AdFlowRun, TheReportsAccountForEveryCoinTheBonusPaid) {
   }
   EXPECT_GT(bonuses, 0) << "the bot takes some offers";
   EXPECT_EQ(TotalCoin::Value(), coins);
+}
+
+// What the player reads, from the trace's text events: each cleared level's panel ends on the
+// reward plus what the offer paid, with the gems already in noted; the counter has counted the
+// whole of it in before the next level's title; the rewarded ad names what it pays; and no
+// number anywhere reads in exponent form.
+TEST(AdFlowRun, TheCoinTextsAddUp) {
+  BotRun run;
+  ASSERT_EQ(run.reports.size(), 10u);
+  const std::vector<TraceRecord> texts = run.engine.trace.RecordsOfType("text");
+  const std::regex exponent("[0-9][eE][+-]?[0-9]");
+  for (const TraceRecord& t : texts) EXPECT_FALSE(std::regex_search(t.Str("text"), exponent)) << t;
+  auto lastBefore = [&](const std::string& node, std::int64_t from, std::int64_t to) {
+    std::string last;
+    for (const TraceRecord& t : texts)
+      if (t.frame >= from && t.frame <= to && t.Str("node") == node) last = t.Str("text");
+    return last;
+  };
+  auto firstAfter = [&](const std::string& node, std::int64_t from) -> const TraceRecord* {
+    for (const TraceRecord& t : texts)
+      if (t.frame > from && t.Str("node") == node) return &t;
+    return nullptr;
+  };
+  std::int64_t levelStart = 0;
+  int bonuses = 0;
+  for (const LevelReport& r : run.reports) {
+    SCOPED_TRACE("level " + std::to_string(r.level));
+    if (r.cleared) {
+      EXPECT_EQ(lastBefore("Canvas/ClearPanel/Window/Reward/Amount", levelStart, r.frame),
+                "+" + std::to_string(r.reward + r.bonusCoins));
+      if (r.gems > 0) {
+        EXPECT_EQ(lastBefore("Canvas/ClearPanel/Window/Reward/Note", levelStart, r.frame - 1),
+                  std::to_string(r.gems) + " already in");
+      }
+      // The next level's title: by then the counter shows the stored total.
+      const TraceRecord* title = firstAfter("Canvas/Title/Level", r.frame);
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(lastBefore("Canvas/CoinLabel/Amount", 0, title->frame), std::to_string(r.coins));
+      if (r.bonus) {
+        ++bonuses;
+        EXPECT_EQ(lastBefore("AdNetwork/Rewarded/Countdown", levelStart, r.frame),
+                  "+" + std::to_string(r.bonusCoins) + " coins granted");
+      }
+    }
+    levelStart = r.frame + 1;
+  }
+  EXPECT_GT(bonuses, 0) << "the bot takes some offers";
+}
+
+// The player chose to watch a rewarded ad: the interstitial clock starts again when it closes.
+TEST(AdFlowRun, NoInterstitialWithinTheSpanOfARewardedAd) {
+  BotRun run;
+  const double span = RemoteConfigDataStore::Instance()->InterstitalSpan.Value;
+  const std::vector<double> rewarded = run.Times("RewardedAdHidden");
+  ASSERT_FALSE(rewarded.empty()) << "the bot takes some offers";
+  for (double shown : run.Times("InterstitialDisplayed"))
+    for (double closed : rewarded)
+      if (closed <= shown) {
+        EXPECT_GE(shown - closed, span) << "interstitial at " << shown << " s";
+      }
 }
 
 TEST(AdFlowRun, WithEveryDisplayFailingTenLevelsStillFollowOneAnother) {

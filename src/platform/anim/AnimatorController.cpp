@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
-#include "platform/anim/HumanPoses.h"
 
 namespace sky {
 namespace {
@@ -80,18 +81,38 @@ int AnimatorController::Find(std::string_view state) const {
 }
 
 namespace AnimControllers {
+namespace {
+
+struct Entry {
+  AnimatorController (*build)();
+  AnimatorController set;
+};
+
+// Filled at registration, before any worker thread (the level report's) reads it.
+std::vector<Entry>& Sets() {
+  static std::vector<Entry> sets;
+  return sets;
+}
+
+}  // namespace
+
+void Register(AnimatorController (*build)()) {
+  for (const Entry& e : Sets())
+    if (e.build == build) return;
+  Sets().push_back({build, build()});
+}
 
 const AnimatorController* Find(std::string_view name) {
-  static const AnimatorController human = BuildHumanController();
-  static const AnimatorController enemy = BuildEnemyController();
-  static const AnimatorController chest = BuildChestController();
-  if (name == human.name) return &human;
-  if (name == enemy.name) return &enemy;
-  if (name == chest.name) return &chest;
+  for (const Entry& e : Sets())
+    if (e.set.name == name) return &e.set;
   return nullptr;
 }
 
-std::string Names() { return "Human, Enemy, Chest"; }
+std::string Names() {
+  std::string out;
+  for (const Entry& e : Sets()) out += (out.empty() ? "" : ", ") + e.set.name;
+  return out;
+}
 
 }  // namespace AnimControllers
 }  // namespace sky

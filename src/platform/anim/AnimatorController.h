@@ -1,5 +1,5 @@
 #pragma once
-// Animation states and the built-in state sets. A state is a procedural clip: a few key poses of
+// Animation states and the registry of state sets. A state is a procedural clip: a few key poses of
 // the humanoid rig, played as a smooth (Catmull-Rom) curve through them, and optionally a root
 // curve that moves the whole figure (the back flip).
 #include <string>
@@ -51,28 +51,15 @@ struct AnimatorController {
 };
 
 namespace AnimControllers {
-/// The built-in set called `name` ("Human", "Enemy", "Chest"), or nullptr.
+/// Builds and adds the set that `build` makes, under the name it gives; the game registers its
+/// figures' sets at start, before any worker thread looks one up (the same `build` twice adds
+/// it once).
+void Register(AnimatorController (*build)());
+/// The registered set called `name`, or nullptr.
 const AnimatorController* Find(std::string_view name);
-/// Names of the built-in sets, joined by ", " (for error messages).
+/// Names of the registered sets in the order they were registered, joined by ", " (for error
+/// messages).
 std::string Names();
 }  // namespace AnimControllers
-
-// State names of the human and the enemy.
-namespace HumanStates {
-inline constexpr std::string_view HANG_IDLE_MOVER = "HANG_IDLE_MOVER";
-inline constexpr std::string_view HANG_IDLE = "HANG_IDLE";
-inline constexpr std::string_view MOVE_LEFT = "MOVE_LEFT";
-inline constexpr std::string_view MOVE_RIGHT = "MOVE_RIGHT";
-inline constexpr std::string_view FALL = "FALL";
-inline constexpr std::string_view RUN = "RUN";
-inline constexpr std::string_view TAKE_ON = "TAKE_ON";
-inline constexpr std::string_view WOB = "WOB";
-inline constexpr std::string_view FLIP = "FLIP";
-inline constexpr std::string_view DANCE = "DANCE";
-}  // namespace HumanStates
-namespace EnemyStates {
-inline constexpr std::string_view ENEMY_IDLE = "ENEMY_IDLE";
-inline constexpr std::string_view ENEMY_CATCH = "ENEMY_CATCH";
-}  // namespace EnemyStates
 
 }  // namespace sky

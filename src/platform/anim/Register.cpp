@@ -1,6 +1,5 @@
 #include "platform/anim/Register.h"
 
-#include "platform/anim/AnimTestScene.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/ComponentRegistry.h"
 
@@ -8,8 +7,6 @@ namespace sky {
 
 void RegisterAnimationComponents() {
   RegisterComponent<Animator>("Animator");
-  RegisterComponent<AnimStateCycler>("AnimStateCycler");
-  RegisterComponent<GripIK>("GripIK");
 }
 
 }  // namespace sky

@@ -51,6 +51,13 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
       float w = 0, h = 0;
       if (!(words >> w >> h) || !(w >= 1 && h >= 1)) return fail("\"screen\" needs a width and a height of 1 or more");
       script._screens[frame] = {w, h};
+    } else if (verb == "insets") {
+      Engine::Insets in;
+      if (!(words >> in.left >> in.top >> in.right >> in.bottom) ||
+          !(in.left >= 0 && in.top >= 0 && in.right >= 0 && in.bottom >= 0 && in.left < 1e6f && in.top < 1e6f &&
+            in.right < 1e6f && in.bottom < 1e6f))
+        return fail("\"insets\" needs left, top, right and bottom pixels of 0 or more");
+      script._insets[frame] = in;
     } else if (verb == "background") {
       at.device.push_back({DeviceEventType::Background});
     } else if (verb == "foreground") {
@@ -71,6 +78,12 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 std::optional<Vec2> InputScript::ScreenAt(std::int64_t frame) const {
   const auto it = _screens.find(frame);
   if (it == _screens.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Engine::Insets> InputScript::InsetsAt(std::int64_t frame) const {
+  const auto it = _insets.find(frame);
+  if (it == _insets.end()) return std::nullopt;
   return it->second;
 }
 

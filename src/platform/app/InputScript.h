@@ -5,6 +5,7 @@
 //   <frame> click <ui/node/path>     a click on a UI node
 //   <frame> background|foreground|offline|online
 //   <frame> screen <width> <height>  the screen is this many pixels from that frame on
+//   <frame> insets <left> <top> <right> <bottom>  the screen's safe-area insets in pixels
 // Blank lines and lines starting with '#' are ignored.
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Input.h"
+#include "platform/scene/Engine.h"
 
 namespace sky {
 
@@ -26,11 +28,14 @@ class InputScript {
   void Deliver(std::int64_t frame, FrameInput& input) const;
   /// The screen size set at `frame`, if the script sets one there.
   std::optional<Vec2> ScreenAt(std::int64_t frame) const;
+  /// The safe-area insets set at `frame`, if the script sets them there.
+  std::optional<Engine::Insets> InsetsAt(std::int64_t frame) const;
   std::int64_t LastFrame() const { return _events.empty() ? 0 : _events.rbegin()->first; }
 
  private:
   std::map<std::int64_t, FrameInput> _events;
   std::map<std::int64_t, Vec2> _screens;
+  std::map<std::int64_t, Engine::Insets> _insets;
 };
 
 }  // namespace sky

@@ -75,12 +75,23 @@ bool PlayDriver::Step(float realDelta) {
     _window->SetFullscreen(!_window->IsFullscreen());
     UpdateGeometry();
   }
+  if (!_toastFor.empty() && !_renderer->ScreenshotBusy()) {
+    const std::string& error = _renderer->LastScreenshotError();
+    _toast.Show(error.empty() ? "Screenshot saved: " + std::filesystem::path(_toastFor).filename().string()
+                              : "Screenshot not saved: " + error,
+                _clock.Now());
+    _toastFor.clear();
+  }
+  _toast.Tick(_clock.Now());
   if (_input.TakeScreenshot()) {
     std::error_code ec;
     std::filesystem::create_directories(_options.screenshotDir, ec);
-    _renderer->RequestScreenshot(NextScreenshotPath());
+    _toastFor = NextScreenshotPath();
+    _renderer->RequestScreenshot(_toastFor);
   }
   _engine.interpolation = _clock.Alpha();
+  // A minimised or hidden window shows nothing: no frame is drawn for it.
+  if (_window->IsMinimized()) return true;
   _engine.Render();
   _window->Swap();
   return true;

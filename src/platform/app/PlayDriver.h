@@ -15,6 +15,7 @@
 #include "platform/device/ReachabilityWatch.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Toast.h"
 
 namespace sky {
 
@@ -70,6 +71,9 @@ class PlayDriver {
     AppEvent event;
   };
   std::deque<PendingEvent> _pending;
+  /// Tells the player where F12's screenshot went, once it is written.
+  Toast _toast{_engine};
+  std::string _toastFor;  // the screenshot being written, "" when none
   /// None with --offline: the game then stays offline whatever the network does.
   std::unique_ptr<ReachabilityWatch> _reachability;
 };

@@ -77,9 +77,11 @@ bool Translate(const SDL_Event& e, AppEvent& out) {
           out.type = AppEventType::FocusGained;
           return true;
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
           out.type = AppEventType::Minimized;
           return true;
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
           out.type = AppEventType::Restored;
           return true;
         default:
@@ -122,8 +124,9 @@ std::int64_t PlayDriver::Run() {
     if (!Step(dt)) break;
     ++frames;
     if (_options.maxFrames > 0 && frames >= _options.maxFrames) break;
-    // Nothing to show while minimised: do not spin.
-    if (_input.InBackground() && _window->IsMinimized()) SDL_Delay(50);
+    // The game stands still in the background: sleep until an event comes (or a while has
+    // passed, to draw a window that is still seen), instead of spinning at the display rate.
+    if (_engine.InBackground()) SDL_WaitEventTimeout(nullptr, _window->IsMinimized() ? 500 : 100);
   }
   return frames;
 }

@@ -112,6 +112,7 @@ std::int64_t SimDriver::Run(const SimOptions& o) {
     const std::int64_t frame = _engine.time.FrameCount() + 1;
     if (o.script) {
       if (const auto screen = o.script->ScreenAt(frame)) _engine.screenSize = *screen;
+      if (const auto insets = o.script->InsetsAt(frame)) _engine.safeArea = *insets;
       o.script->Deliver(frame, _engine.input);
     }
     if (o.beforeFrame) o.beforeFrame(_engine);

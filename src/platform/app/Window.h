@@ -52,7 +52,7 @@ class Window {
   bool IsFullscreen() const;
   /// "OpenGL ES 3.2 Mesa ... on llvmpipe ..." for logs.
   const std::string& Description() const { return _description; }
-  /// True while the window is minimised (nothing to draw then).
+  /// True while the window is minimised or hidden (nothing to draw then).
   bool IsMinimized() const;
 
  private:
@@ -64,6 +64,7 @@ class Window {
   static std::unique_ptr<Window> OpenOnStartedVideo(const WindowOptions& options, std::string& error);
   std::unique_ptr<Backend> _backend;
   std::string _description;
+  bool _offscreen = false;
 };
 
 /// A window that opens while its caller goes on. An offscreen window opens on a worker thread, so

@@ -191,6 +191,7 @@ std::unique_ptr<Window> Window::OpenOnStartedVideo(const WindowOptions& o, std::
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->_backend->window, w->_backend->context);
+  w->_offscreen = o.offscreen;
   SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
   const auto str = [](GLenum e) {
     const auto* s = reinterpret_cast<const char*>(glGetString(e));
@@ -228,6 +229,10 @@ void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_backend->window, 
 
 bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
-bool Window::IsMinimized() const { return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_MINIMIZED) != 0; }
+bool Window::IsMinimized() const {
+  const Uint32 flags = SDL_GetWindowFlags(_backend->window);
+  // An offscreen window is hidden from the start and drawn into all the same.
+  return (flags & SDL_WINDOW_MINIMIZED) != 0 || ((flags & SDL_WINDOW_HIDDEN) != 0 && !_offscreen);
+}
 
 }  // namespace sky

@@ -4,9 +4,9 @@
 
 namespace sky {
 
-void Time::BeginFrame(float realDelta) {
+void Time::BeginFrame(float realDelta, bool paused) {
   _unscaledDelta = std::clamp(realDelta, 0.0f, kMaxRealDelta);
-  _delta = _unscaledDelta * _timeScale;
+  _delta = paused ? 0.0f : _unscaledDelta * _timeScale;
   _gameTime += _delta;
   _realTime += _unscaledDelta;
   ++_frame;

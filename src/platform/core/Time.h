@@ -10,8 +10,9 @@ class Time {
   static constexpr float kMaxRealDelta = 1.0f / 3.0f;
   static constexpr float kFixedStep = 1.0f / 60.0f;
 
-  /// Starts a frame that took `realDelta` seconds of wall time.
-  void BeginFrame(float realDelta);
+  /// Starts a frame that took `realDelta` seconds of wall time. A paused frame (the game in the
+  /// background) counts, and real time goes on, but it has no frame time and game time stands.
+  void BeginFrame(float realDelta, bool paused = false);
 
   float DeltaTime() const { return _delta; }
   float UnscaledDeltaTime() const { return _unscaledDelta; }

@@ -239,6 +239,7 @@ void ReadLinks(SectionReader& r, LinksConfig& c) {
   r.String("terms_of_use", c.terms_of_use, LinkShape);
   r.String("privacy_policy", c.privacy_policy, LinkShape);
   r.String("social_media", c.social_media, LinkShape);
+  r.String("store", c.store, WebUrlShape);
 }
 
 void ReadRemoteConfig(SectionReader& r, RemoteConfigConfig& c) {
@@ -285,6 +286,7 @@ const std::string* LinksConfig::Find(std::string_view name) const {
   if (name == "terms_of_use") return &terms_of_use;
   if (name == "privacy_policy") return &privacy_policy;
   if (name == "social_media") return &social_media;
+  if (name == "store") return &store;
   return nullptr;
 }
 

@@ -71,8 +71,10 @@ struct LinksConfig {
   std::string terms_of_use;
   std::string privacy_policy;
   std::string social_media;
+  /// The game's own page in the app store: where the house ad's "PLAY FREE" leads.
+  std::string store;
 
-  /// The URL of link `name` ("terms_of_use", "privacy_policy", "social_media"), or nullptr.
+  /// The URL of link `name` ("terms_of_use", "privacy_policy", "social_media", "store"), or nullptr.
   const std::string* Find(std::string_view name) const;
 };
 

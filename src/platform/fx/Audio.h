@@ -48,6 +48,8 @@ class Audio : public Service {
   static float Limit(float x);
   /// A device is open and sounds are heard.
   bool DeviceOpen() const { return _device != 0; }
+  /// Whether the sound stands still for the background (see Engine::InBackground).
+  bool Paused() const { return _paused; }
   /// Clips still sounding.
   std::size_t ActiveVoices() const { return _voices.size(); }
 
@@ -73,6 +75,8 @@ class Audio : public Service {
   std::uint32_t _device = 0;
   bool _subsystem = false;
   bool _muted = false;
+  /// The game is in the background: nothing is mixed and the device stands paused.
+  bool _paused = false;
 };
 
 }  // namespace sky

@@ -85,6 +85,12 @@ void Audio::LoadSounds() {
 
 void Audio::Pump() {
   if (!_device) return;
+  // In the background the device keeps what it was given, unplayed, and the voices wait.
+  if (_engine.InBackground() != _paused) {
+    _paused = _engine.InBackground();
+    SDL_PauseAudioDevice(_device, _paused ? 1 : 0);
+  }
+  if (_paused) return;
   // Keep a small queue ahead of the device; mixing on the main thread needs no locks.
   for (int guard = 0; guard < 64 && SDL_GetQueuedAudioSize(_device) < kQueueTarget; ++guard) {
     if (_voices.empty()) break;  // silence: the device plays nothing when its queue runs dry

@@ -130,7 +130,9 @@ void Audio::LoadSounds() {
 void Audio::OpenDevice() { _device = SkyAudioOpen(kSampleRate) ? 1 : 0; }
 
 void Audio::Pump() {
-  if (!_device) return;
+  // In the background the voices wait; what was queued (a few milliseconds) plays out.
+  _paused = _engine.InBackground();
+  if (!_device || _paused) return;
   for (int guard = 0; guard < 16 && !_voices.empty() && SkyAudioHasRoom(kAhead); ++guard) {
     Mix(_mixBuffer.data(), kMixChunk);
     SkyAudioQueue(_mixBuffer.data(), kMixChunk);

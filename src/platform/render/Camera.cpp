@@ -1,5 +1,8 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/Node.h"
@@ -20,7 +23,14 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 void Camera::Describe(TypeBuilder<Camera>& t) {
   t.Field("_fieldOfView", &Camera::_fieldOfView, Range(1, 179))
       .Field("_nearClip", &Camera::_nearClip, Range(0.0001, 1000000))
-      .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000));
+      .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000))
+      .Field("_fitAspect", &Camera::_fitAspect, Range(0, 100));
+}
+
+float Camera::FieldOfViewAt(float aspect) const {
+  if (_fitAspect <= 0 || aspect <= 0 || aspect >= _fitAspect) return _fieldOfView;
+  const float half = std::tan(glm::radians(_fieldOfView) / 2) * _fitAspect / aspect;
+  return std::min(glm::degrees(2 * std::atan(half)), 170.0f);
 }
 
 Mat4 Camera::ViewMatrix(const Vec3& position, const Quat& rotation) {
@@ -31,7 +41,7 @@ Mat4 Camera::ViewMatrix(const Vec3& position, const Quat& rotation) {
 Mat4 Camera::ViewMatrix() const { return ViewMatrix(GetNode().Position(), GetNode().Rotation()); }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-  return glm::perspective(glm::radians(_fieldOfView), aspect > 0 ? aspect : 1.0f, _nearClip, _farClip);
+  return glm::perspective(glm::radians(FieldOfViewAt(aspect)), aspect > 0 ? aspect : 1.0f, _nearClip, _farClip);
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world, const Vec2& screen) const {

@@ -14,8 +14,15 @@ class Camera : public Component {
  public:
   static void Describe(TypeBuilder<Camera>& t);
 
-  /// Vertical field of view in degrees.
+  /// Vertical field of view in degrees, at screens as wide as the fit aspect or wider.
   float FieldOfView() const { return _fieldOfView; }
+  /// Width over height below which the view keeps its width instead of its height: a screen
+  /// narrower than this (a tall phone, a thin window) sees more above and below, never less
+  /// to the sides. 0: the vertical field of view holds at every aspect.
+  float FitAspect() const { return _fitAspect; }
+  void SetFitAspect(float aspect) { _fitAspect = aspect; }
+  /// The vertical field of view, in degrees, at `aspect`.
+  float FieldOfViewAt(float aspect) const;
   void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
   float NearClip() const { return _nearClip; }
   float FarClip() const { return _farClip; }
@@ -30,6 +37,7 @@ class Camera : public Component {
 
  private:
   float _fieldOfView = 60;
+  float _fitAspect = 9.0f / 16.0f;
   float _nearClip = 0.3f;
   float _farClip = 500;
 };

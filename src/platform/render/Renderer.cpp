@@ -560,7 +560,10 @@ struct Renderer::Gl {
       // A top with a longer reach spreads its shadows as one with the scene's reach would at the
       // same fraction of it, so a shadow from far above stays a blot and not a haze.
       const float height = above * (sceneReach / reach);
-      const float fade = 1 - above / reach;
+      // On such a track a figure marks its lane at no less than half strength, so a waiting
+      // human's lane reads as plainly as the chain's; a mesh fades with height, as on a roof.
+      const bool lane = c.figure && under->reach > sceneReach;
+      const float fade = std::max(1 - above / reach, lane ? 0.72f : 0.0f);
       const Vec3 at(c.centre.x, under->top + 0.01f, c.centre.y);
       const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
       const float alpha = strength * fade * fade * (1 - fog);
@@ -641,6 +644,8 @@ int Renderer::ScreenshotsWritten() {
 }
 
 void Renderer::RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
+
+bool Renderer::ScreenshotBusy() const { return ScreenshotPending() || (_pngs && _pngs->Busy()); }
 
 void Renderer::OnRenderStage() {
   if (!_autoRender && _screenshotPath.empty()) return;

@@ -65,6 +65,8 @@ class Renderer {
   void RequestScreenshot(std::string path);
   /// The requested frame has not been drawn yet.
   bool ScreenshotPending() const { return !_screenshotPath.empty(); }
+  /// Whether a screenshot asked for is still being drawn or written; never waits.
+  bool ScreenshotBusy() const;
   /// Waits for the screenshots being written: "" if the last one was, otherwise why it failed.
   const std::string& LastScreenshotError();
   /// Waits for the screenshots being written; how many have been.

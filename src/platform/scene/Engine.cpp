@@ -43,10 +43,12 @@ void Engine::DeliverDeviceEvents() {
   for (const DeviceEvent& ev : input.device) {
     switch (ev.type) {
       case DeviceEventType::Background:
+        _background = true;
         trace.Emit("app", {{"event", "background"}});
         scene.BroadcastApplicationPause(true);
         break;
       case DeviceEventType::Foreground:
+        _background = false;
         trace.Emit("app", {{"event", "foreground"}});
         scene.BroadcastApplicationPause(false);
         break;
@@ -71,12 +73,27 @@ void Engine::Step(float realDelta) { RunFrame(realDelta, false); }
 void Engine::Render() { RunHooks(FrameStage::Render); }
 
 void Engine::RunFrame(float realDelta, bool render) {
-  time.BeginFrame(realDelta);
+  // A frame that brings the background report stands still from its start; one that brings the
+  // foreground report runs as any other.
+  bool background = _background;
+  for (const DeviceEvent& ev : input.device) {
+    if (ev.type == DeviceEventType::Background) background = true;
+    if (ev.type == DeviceEventType::Foreground) background = false;
+  }
+  time.BeginFrame(realDelta, background);
   interpolation = 1;
   trace.SetClock(time.FrameCount(), time.GameTime());
   // 1. Platform events.
   DeliverDeviceEvents();
   RunHooks(FrameStage::Events);
+  if (_background) {
+    // A suspended app: what arrived meanwhile (pointers, clicks) is dropped, the rest waits.
+    if (render) RunHooks(FrameStage::Render);
+    RunHooks(FrameStage::EndOfFrame);
+    input.Clear();
+    scene.FreeDestroyed();
+    return;
+  }
   // 2. Callbacks posted from other threads, then asynchronous calls that are due.
   dispatch.Drain();
   calls.DeliverDue();

@@ -55,6 +55,14 @@ class Engine {
   std::string userDir;
   /// Screen size in pixels (the sim driver's virtual screen is 1080x1920).
   Vec2 screenSize{1080, 1920};
+  /// Pixels at each edge of the screen that the system's own things cover (a notch, rounded
+  /// corners, the home bar): the 3D view fills the screen, the UI keeps inside. The browser's
+  /// page sets them; 0 elsewhere.
+  struct Insets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+  };
+  Insets safeArea;
   bool headless = true;
   /// Where drawing lies between the last two steps' poses (1: the last step's), set by the
   /// fixed-step loops before they render.
@@ -66,6 +74,15 @@ class Engine {
   /// Seed of the game's own random choices (the pushes of a failed group): sim passes --seed
   /// so that a run repeats; play draws a new one at every start.
   unsigned seed = 1;
+
+  /// The game is in the background (window minimised or hidden, focus lost, page hidden, a
+  /// script's `background`): from the frame that brings that report to the one that brings the
+  /// foreground report, frames count and real time goes on, but the game stands still: game
+  /// time, physics, routines, tweens, animation, routing and the per-frame steps all wait, and
+  /// so do callbacks from other threads. Only device reports, the event-stage hooks (the
+  /// reminders the system shows) and the end-of-frame hooks (audio, which then stops; saving)
+  /// run. Pointers held when the report came count as lifted.
+  bool InBackground() const { return _background; }
 
   /// The deployment configuration (keys, ad-unit ids, service URLs); empty sections until one
   /// is set.
@@ -119,6 +136,7 @@ class Engine {
   void DeliverDeviceEvents();
 
   mutable std::shared_ptr<DeploymentConfig> _config;
+  bool _background = false;
   std::unordered_map<std::type_index, Service*> _services;
   std::vector<std::unique_ptr<Service>> _serviceOrder;
   std::vector<std::function<void()>> _hooks[static_cast<int>(FrameStage::EndOfFrame) + 1];

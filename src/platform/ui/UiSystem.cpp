@@ -15,6 +15,19 @@ bool HasHandler(const Node& node) {
   return false;
 }
 
+bool IsSurface(const Node& node) {
+  for (const auto& c : node.Components())
+    if (c->IsActiveAndEnabled())
+      if (const auto* h = ComponentCast<const IPointerHandler>(c.get()); h && h->IsDragSurface()) return true;
+  return false;
+}
+
+const Canvas* CanvasAbove(const Node* node) {
+  for (const Node* n = node; n; n = n->Parent())
+    if (const Canvas* c = n->GetComponent<Canvas>()) return c;
+  return nullptr;
+}
+
 bool Contains(const std::vector<Ref<Node>>& list, const Node* n) {
   return std::any_of(list.begin(), list.end(), [n](const Ref<Node>& r) { return r.Get() == n; });
 }
@@ -66,7 +79,25 @@ bool UiSystem::CatchesPointer(const Node& node) {
 }
 
 UiSystem::UiSystem(Engine& engine) : _engine(engine) {
+  engine.AddHook(FrameStage::Events, [this] {
+    if (_engine.InBackground()) LiftAll();
+  });
   engine.AddHook(FrameStage::UiRouting, [this] { Route(); });
+}
+
+void UiSystem::LiftAll() {
+  for (Pointer& p : _pointers) {
+    if (!p.pressed) continue;
+    PointerEventData data;
+    data.position = p.last;
+    data.pressPosition = p.pressPosition;
+    data.pointerId = p.id;
+    p.pressed = false;
+    // A lift, not a release over the element: nothing is clicked.
+    if (Node* target = p.press.Get()) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerUp(data); });
+    p.press.Reset();
+    UpdateHover(p, nullptr, data);
+  }
 }
 
 void UiSystem::Add(Canvas& canvas) { _canvases.emplace_back(canvas); }
@@ -144,6 +175,32 @@ void UiSystem::Tap(Node& hit, const Vec2& screenPoint) {
   if (alive) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerClick(data); });
 }
 
+Node* UiSystem::FindSurface(const Canvas** canvasOut) {
+  const std::vector<Canvas*>& canvases = Canvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas& canvas = **it;
+    Node* found = nullptr;
+    Walk(canvas, [&](Node& node, const UiRect&) {
+      if (!PartsOf(node).catchers.empty() && IsSurface(node)) found = &node;
+    });
+    if (found) {
+      if (canvasOut) *canvasOut = &canvas;
+      return found;
+    }
+    if (canvas.Modal()) return nullptr;
+  }
+  return nullptr;
+}
+
+bool UiSystem::HeldByOther(const Node& node, int id) const {
+  return std::any_of(_pointers.begin(), _pointers.end(),
+                     [&](const Pointer& q) { return q.id != id && q.pressed && q.press.Get() == &node; });
+}
+
+float UiSystem::TapSlop() const {
+  return std::max(4.0f, 0.015f * std::min(_engine.screenSize.x, _engine.screenSize.y));
+}
+
 UiSystem::Pointer& UiSystem::PointerFor(int id) {
   for (Pointer& p : _pointers)
     if (p.id == id) return p;
@@ -185,6 +242,15 @@ void UiSystem::Route() {
         p.last = ev.position;
         UpdateHover(p, hit, data);
         Node* target = FindHandlerNode(hit);
+        const Canvas* surfaceCanvas = nullptr;
+        Node* surface = FindSurface(&surfaceCanvas);
+        if (surface && HeldByOther(*surface, ev.pointerId)) surface = nullptr;
+        if (!hit) target = surface;  // nothing else there
+        if (target && IsSurface(*target) && HeldByOther(*target, ev.pointerId)) target = nullptr;
+        // A button, or anything on another canvas than the surface's (a banner); not a panel of
+        // the surface's own canvas, which swallows the press.
+        p.mayHandOver = surface && target != surface &&
+                        (target || (hit && CanvasAbove(hit) != surfaceCanvas));
         p.press = Ref<Node>(target);
         if (target) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerDown(data); });
         break;
@@ -193,6 +259,18 @@ void UiSystem::Route() {
         data.delta = ev.position - p.last;
         data.pressPosition = p.pressPosition;
         p.last = ev.position;
+        if (p.pressed && p.mayHandOver && glm::length(ev.position - p.pressPosition) > TapSlop()) {
+          p.mayHandOver = false;
+          Node* surface = FindSurface();
+          if (surface && !HeldByOther(*surface, ev.pointerId)) {
+            if (Node* old = p.press.Get()) ForEachHandler(*old, [&](IPointerHandler& h) { h.OnPointerUp(data); });
+            p.press = Ref<Node>(surface);
+            PointerEventData down = data;
+            down.position = p.pressPosition;
+            down.delta = Vec2(0);
+            if (surface->IsAlive()) ForEachHandler(*surface, [&](IPointerHandler& h) { h.OnPointerDown(down); });
+          }
+        }
         UpdateHover(p, p.pressed ? hit : nullptr, data);
         if (Node* target = p.press.Get(); target && p.pressed)
           ForEachHandler(*target, [&](IPointerHandler& h) { h.OnDrag(data); });

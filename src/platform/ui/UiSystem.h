@@ -46,6 +46,10 @@ class UiSystem : public Service {
   void SetReservedBottom(float pixels) { _reservedBottom = pixels < 0 ? 0 : pixels; }
   /// Routes this frame's pointer events and scripted clicks.
   void Route();
+  /// Every press ends as if its pointer were lifted where it last was, without a click; the
+  /// pointer's later moves and release are ignored until it is pressed again. Done at each
+  /// frame the game spends in the background.
+  void LiftAll();
 
  private:
   struct Pointer {
@@ -55,6 +59,7 @@ class UiSystem : public Service {
     std::vector<Ref<Node>> hovered;  // the hit element and its ancestors
     Vec2 last{0};
     Vec2 pressPosition{0};
+    bool mayHandOver = false;  // the press goes to the drag surface once it moves past the slop
   };
 
   template <class Visit>
@@ -89,6 +94,12 @@ class UiSystem : public Service {
   void ClickScripted(const std::string& path);
   /// A press and release at `screenPoint` on the handlers of `hit`'s handler node.
   void Tap(Node& hit, const Vec2& screenPoint);
+  /// The topmost drag surface under no modal canvas, and its canvas; null if there is none.
+  Node* FindSurface(const Canvas** canvas = nullptr);
+  /// Whether a pointer other than `id` holds the drag surface `node`.
+  bool HeldByOther(const Node& node, int id) const;
+  /// How far a press may move and still be a tap, in screen pixels.
+  float TapSlop() const;
 
   Engine& _engine;
   std::vector<Ref<Canvas>> _canvases;

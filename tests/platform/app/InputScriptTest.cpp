@@ -60,7 +60,8 @@ TEST(SimDriver, RunsScriptedDeviceEventsAtAFixedFrameTime) {
   EXPECT_EQ(probe.pauses, (std::vector<bool>{true, false}));
   EXPECT_FALSE(engine.online);
   EXPECT_EQ(engine.time.FrameCount(), 10);
-  EXPECT_NEAR(engine.time.GameTime(), 10 / 60.0, 1e-6);
+  // Frames 2 and 3 are spent in the background: they count, but game time stands still.
+  EXPECT_NEAR(engine.time.GameTime(), 8 / 60.0, 1e-6);
 }
 
 }  // namespace

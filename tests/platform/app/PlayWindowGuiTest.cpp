@@ -8,6 +8,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
 #include "support/TempDir.h"
@@ -107,6 +108,19 @@ TEST(PlayWindow, OpensPortraitAndTurnsWindowEventsIntoGameInput) {
   ASSERT_EQ(engine.trace.RecordsOfType("screenshot").size(), 1u);
   EXPECT_EQ(driver.GetRenderer()->ScreenshotsWritten(), 1);
   EXPECT_FALSE(std::filesystem::is_empty(dir.File("shots")));
+  // Once written, a toast names the file for a moment, then goes.
+  ASSERT_TRUE(driver.Step(1 / 60.f));
+  const auto toast = [&] {
+    std::vector<std::string> said;
+    for (const TraceRecord& r : engine.trace.RecordsOfType("text"))
+      if (r.Str("node") == Toast::kLabelPath) said.push_back(r.Str("text"));
+    return said;
+  };
+  ASSERT_EQ(toast().size(), 1u);
+  EXPECT_TRUE(toast()[0].starts_with("Screenshot saved: skychain-")) << toast()[0];
+  EXPECT_TRUE(toast()[0].ends_with(".png")) << toast()[0];
+  for (int i = 0; i < 3 * 60 && toast().size() < 2; ++i) ASSERT_TRUE(driver.Step(1 / 60.f));
+  EXPECT_EQ(toast(), (std::vector<std::string>{toast()[0], ""}));
 
   // F11 toggles fullscreen; resizing the window resizes the screen the game sees.
   Push(SDL_KEYDOWN, SDLK_F11);

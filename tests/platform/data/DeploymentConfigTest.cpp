@@ -75,6 +75,7 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
       {R"({"links": {"privacy_policy": "file:legal/sub/p.html"}})",
        "deploy.json: /links/privacy_policy: expected an http or https URL, or file:legal/NAME.html for a page the "
        "game ships"},
+      {R"({"links": {"store": "file:legal/terms.html"}})", "deploy.json: /links/store: expected an http or https URL"},
       {"[1]", "deploy.json: expected an object, got array"},
       {R"({"remote_config": {"url": "ftp://x/rc.json"}})",
        "deploy.json: /remote_config/url: expected an http, https or file URL"},

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
 #include "platform/render/VirtualCamera.h"
@@ -194,6 +196,32 @@ TEST(Camera, ViewLooksAlongForwardWithXRightAndYUp) {
   EXPECT_LT(cam.WorldToScreenPoint({0, 0, -20}, screen).z, 0) << "behind the camera";
   n.SetRotation(LookRotation(Vec3(1, 0, 0)));
   EXPECT_THAT(Vec2(cam.WorldToScreenPoint({5, 0, -10}, screen)), Near(Vec2(270, 480), 1e-3f));
+}
+
+TEST(Camera, AScreenNarrowerThanTheFitAspectKeepsTheWidthInView) {
+  Engine engine;
+  Camera& camera = engine.scene.CreateNode("c").AddComponent<Camera>();
+  camera.SetFieldOfView(60);
+  // Half the width in view, as tan(horizontal half angle): that of 9:16 at 60 degrees high.
+  const float width = std::tan(glm::radians(30.0f)) * 9 / 16;
+  struct Case {
+    float aspect, fov;
+  };
+  const Case cases[] = {
+      {16.0f / 9, 60},
+      {9.0f / 16, 60},
+      {9.0f / 19.5f, glm::degrees(2 * std::atan(width * 19.5f / 9))},
+      {360.0f / 900, glm::degrees(2 * std::atan(width * 900 / 360))},
+      {0.001f, 170},  // capped short of a straight angle
+  };
+  for (const Case& c : cases) EXPECT_NEAR(camera.FieldOfViewAt(c.aspect), c.fov, 1e-3f) << c.aspect;
+  camera.SetFitAspect(0);
+  EXPECT_EQ(camera.FieldOfViewAt(0.3f), 60);
+  // Points at the screen's side edge at the fit aspect stay at the edge on a taller screen.
+  camera.SetFitAspect(9.0f / 16);
+  const Vec3 edge(width * 10, 0, 10);
+  EXPECT_NEAR(camera.WorldToScreenPoint(edge, {1080, 1920}).x, 1080, 0.5f);
+  EXPECT_NEAR(camera.WorldToScreenPoint(edge, {1080, 2520}).x, 1080, 0.5f);
 }
 
 }  // namespace

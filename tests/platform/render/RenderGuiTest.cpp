@@ -243,9 +243,13 @@ TEST_F(RenderGuiTest, ASeeThroughBedBlendsWithWhatIsBehindAndTakesShadowsFromIts
   const int shadows = renderer->Stats().shadows;
   EXPECT_FALSE(Near(solid, behind, 40)) << "the bed shows against what is behind it";
   EXPECT_TRUE(Near(half, {(solid.r + behind.r) / 2, (solid.g + behind.g) / 2, (solid.b + behind.b) / 2}, 6));
-  const Rgb shaded = seen(0.5f, 12);
-  EXPECT_EQ(renderer->Stats().shadows, shadows + 1) << "the human far above now leaves a shadow";
-  EXPECT_LT(shaded.r + shaded.g + shaded.b + 20, half.r + half.g + half.b);
+  // A figure marks its lane on such a bed as plainly from near the end of the reach as from well
+  // inside it.
+  for (const float reach : {24.0f, 7.0f}) {
+    const Rgb shaded = seen(0.5f, reach);
+    EXPECT_EQ(renderer->Stats().shadows, shadows + 1) << "reach " << reach << ": the human far above leaves a shadow";
+    EXPECT_LT(shaded.r + shaded.g + shaded.b + 20, half.r + half.g + half.b) << "reach " << reach;
+  }
 }
 
 TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {

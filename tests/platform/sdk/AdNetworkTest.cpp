@@ -183,5 +183,71 @@ TEST(AdNetwork, AShownBannerReservesTheBottomStripThatTheGamesCanvasesKeepClearO
   EXPECT_EQ(rect.min.y, 0);
 }
 
+// The strip waits for a creative: a banner whose load is under way or failed leaves the whole
+// screen to the game, and a loaded one keeps its strip.
+TEST(AdNetwork, TheBannerStripShowsOnlyOnceItsCreativeHasLoaded) {
+  struct Case {
+    const char* what;
+    double fillRate, latency;
+    bool shownAtOnce, shownLater;
+  };
+  const Case cases[] = {
+      {"loads at once", 1, 0, true, true},
+      {"loads after a second", 1, 1, false, true},
+      {"never fills", 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network n;
+    DeploymentConfig config = n.engine.Config();
+    config.ads.units["b"] = {AdKind::Banner, c.fillRate, c.latency, 0, 204, 0};
+    n.engine.SetConfig(config);
+    GameCanvas game(n.engine);
+    n.Start();
+    n.net.CreateBanner("b", BannerPosition::BottomCenter);
+    n.net.ShowBanner("b");
+    UiSystem& ui = n.engine.Get<UiSystem>();
+    const auto shown = [&] {
+      const Node* strip = n.engine.scene.Find("AdNetwork/Banner/Strip");
+      UiRect rect;
+      EXPECT_TRUE(ui.RectOf(*game.node, rect));
+      EXPECT_EQ(strip && strip->ActiveInHierarchy(), rect.min.y > 0) << "the reserved strip is the one shown";
+      return strip && strip->ActiveInHierarchy();
+    };
+    n.engine.RunFrames(2);
+    EXPECT_EQ(shown(), c.shownAtOnce);
+    n.engine.RunFrames(120);
+    EXPECT_EQ(shown(), c.shownLater);
+  }
+}
+
+// The house ad advertises this game: its PLAY FREE opens the store page the deployment
+// configuration gives, through the checked opener, and says so when there is none.
+TEST(AdNetwork, PlayFreeOnTheHouseAdOpensTheGamesStorePageFromTheConfiguration) {
+  for (const std::string store : {"https://example.org/store/skychain", ""}) {
+    SCOPED_TRACE(store);
+    Network n;
+    DeploymentConfig config = n.engine.Config();
+    config.links.store = store;
+    n.engine.SetConfig(config);
+    n.engine.trace.Capture();
+    n.Start();
+    n.net.LoadInterstitial("i");
+    n.engine.RunFrames(1);
+    n.net.ShowInterstitial("i");
+    n.engine.RunFrames(1);
+    n.engine.input.clicks.push_back("AdNetwork/Interstitial/Card/Play");
+    n.engine.RunFrames(2);
+    const auto opened = n.engine.trace.RecordsOfType("open_url");
+    if (store.empty()) {
+      EXPECT_TRUE(opened.empty());
+    } else {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].Str("url"), store);
+    }
+    EXPECT_TRUE(n.net.CoversGame()) << "the ad stays up until closed";
+  }
+}
+
 }  // namespace
 }  // namespace sky

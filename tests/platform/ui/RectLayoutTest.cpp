@@ -32,6 +32,43 @@ TEST(Canvas, ScalesTheReferenceResolutionToTheScreen) {
         << c.screen.x << "x" << c.screen.y << " match " << c.match;
 }
 
+TEST(Canvas, ATurnedScreenIsSizedByItsShortSideWithRoomForThePanels) {
+  struct Case {
+    Vec2 screen;
+    float scale;
+  };
+  const float tall = std::sqrt(2340.0f / 1920.0f);
+  const Case cases[] = {
+      {{1080, 2340}, tall},                    // portrait: as before
+      {{1080, 1080}, std::sqrt(0.5625f)},      // square: as before
+      {{2340, 1080}, 1080 / 1440.0f},          // 1.10 as a turned portrait, capped to 1440 units high
+      {{3840, 2160}, 2160 / 1440.0f},          // 2 as a turned portrait, capped
+      {{1280, 1200}, 1200 / 1440.0f},          // barely landscape: 0.95 turned, capped
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Canvas::TurnedScaleFor(c.screen, {1080, 1920}, 0.5f), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+  // A landscape reference turns for a portrait screen.
+  EXPECT_NEAR(Canvas::TurnedScaleFor({1080, 1920}, {1920, 1080}, 0.5f), 1080 / 1440.0f, 1e-5f);
+}
+
+TEST(Canvas, TheRectKeepsInsideTheSafeAreaAndAboveTheReservedStrip) {
+  Engine engine;
+  engine.screenSize = {1000, 2000};
+  engine.safeArea = {10, 20, 100, 50};  // left, right, top, bottom
+  Node& node = engine.scene.CreateNode("c");
+  Canvas& canvas = node.AddComponent<Canvas>();
+  const float s = canvas.ScaleFactor(engine.screenSize);
+  EXPECT_EQ(canvas.Rect(engine.screenSize), (UiRect{Vec2(10, 50) / s, Vec2(980, 1900) / s}));
+  engine.Get<UiSystem>().SetReservedBottom(150);
+  EXPECT_EQ(canvas.Rect(engine.screenSize), (UiRect{Vec2(10, 200) / s, Vec2(980, 1900) / s}));
+  canvas.SetCoversReservedArea(true);
+  EXPECT_EQ(canvas.Rect(engine.screenSize), (UiRect{Vec2(10, 50) / s, Vec2(980, 1900) / s}));
+  // Insets wider than the screen leave an empty rect, not a turned one.
+  engine.safeArea = {800, 800, 0, 0};
+  const UiRect squeezed = canvas.Rect(engine.screenSize);
+  EXPECT_EQ(squeezed.Size().x, 0);
+}
+
 TEST(Canvas, StackBySortOrderThenByWakeOrder) {
   Engine engine;
   struct Entry {

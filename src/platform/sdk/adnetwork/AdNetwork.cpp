@@ -54,6 +54,8 @@ void AdNetwork::Post(double delay, std::function<void()> fire) {
 }
 
 void AdNetwork::Deliver() {
+  // The game's own SDK is suspended with it: what falls due meanwhile comes on its return.
+  if (_engine.InBackground()) return;
   if (_overlay) _overlay->Tick(_engine.time.RealTime());
   if (_pending.empty()) return;
   // Only what is due now; whatever these deliveries queue waits for a later frame.
@@ -367,8 +369,9 @@ bool AdNetwork::IsRewardedAdReady(const std::string& id) {
   return u && u->kind == AdKind::Rewarded && u->state == AdUnitState::Loaded;
 }
 
-void AdNetwork::ShowRewardedAd(const std::string& id) {
+void AdNetwork::ShowRewardedAd(const std::string& id, const RewardedOffer& offer) {
   TraceCall("ShowRewardedAd", id);
+  Overlay().SetOffer(offer);
   Show(id, AdKind::Rewarded);
 }
 

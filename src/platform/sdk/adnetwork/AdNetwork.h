@@ -55,6 +55,16 @@ struct AdNetworkReward {
   int amount = 0;
 };
 
+/// What the app pays for watching a rewarded ad, shown on the ad (the network's own grant is the
+/// ad unit's reward from the configuration). An empty offer shows that reward instead.
+struct RewardedOffer {
+  std::string label;
+  int amount = 0;
+  /// A template of the app's data shown as the reward's icon ("" for none).
+  std::string icon;
+  bool Empty() const { return label.empty() && amount == 0; }
+};
+
 /// Whether `key` has the shape of an SDK key: 86 ASCII letters, digits and underscores.
 bool IsSdkKeyShape(std::string_view key);
 
@@ -108,7 +118,7 @@ class AdNetwork : public Service {
   // Rewarded ads.
   void LoadRewardedAd(const std::string& adUnitId);
   bool IsRewardedAdReady(const std::string& adUnitId);
-  void ShowRewardedAd(const std::string& adUnitId);
+  void ShowRewardedAd(const std::string& adUnitId, const RewardedOffer& offer = {});
 
   // Events.
   SdkEvent<SdkConfiguration> OnSdkInitialized;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Log.h"
+#include "platform/data/DeploymentConfig.h"
+#include "platform/data/Spawn.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -68,7 +72,8 @@ Node& Layer(Node& root, const std::string& name, int sortOrder, bool modal) {
 }
 
 // The title card: the game's name over a pole with a chain of little figures hanging from it.
-void TitleCard(Node& parent, AdNetwork& network) {
+// The house ad advertises this game, so its button leads to the game's own store page.
+void TitleCard(Node& parent, AdNetwork& network, Engine& engine) {
   Node& card = Rect(parent, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {920, 1380});
   Paint(card, kCardTop, 64);
   Label(Rect(card, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -90}, {0, 180}), "SKY CHAIN", 150, kWhite);
@@ -87,7 +92,14 @@ void TitleCard(Node& parent, AdNetwork& network) {
   }
   Node& play = Rect(card, "Play", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 150});
   Paint(play, kOrange, 75, true);
-  play.AddComponent<Button>().AddListener([&network] { network.ClickFullScreenAd(); });
+  play.AddComponent<Button>().AddListener([&network, &engine] {
+    network.ClickFullScreenAd();
+    const std::string& store = engine.Config().links.store;
+    if (store.empty())
+      Log::Warning("ad network: the house ad was clicked, but the configuration gives no links.store to open");
+    else
+      engine.Get<UrlOpener>().Open(store);
+  });
   Label(Fill(play, "Label"), "PLAY FREE", 64, kWhite);
 }
 
@@ -141,7 +153,7 @@ void AdOverlay::Build() {
 void AdOverlay::BuildFullScreen(Node& root, const std::string& name, bool rewarded) {
   Node& layer = Layer(root, name, kFullScreenSortOrder, true);
   Paint(Fill(layer, "Background"), kSky, 0, true);
-  TitleCard(layer, _network);
+  TitleCard(layer, _network, _engine);
   Label(Rect(layer, "AdBadge", {0, 1}, {0, 1}, {0, 1}, {40, -40}, {120, 70}), "Ad", 44, kNavy);
   if (rewarded) Label(Rect(layer, "Countdown", {0, 1}, {1, 1}, {0.5f, 1}, {0, -40}, {-400, 90}), "", 52, kNavy);
   Node& close = Rect(layer, "Close", {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
@@ -160,18 +172,37 @@ void AdOverlay::ShowFullScreen(const std::string& /*adUnitId*/, AdKind kind) {
   _granted = false;
   Node& layer = kind == AdKind::Rewarded ? *_rewarded : *_interstitial;
   layer.Find("Close")->GetComponent<Button>()->SetInteractable(false);
+  if (kind == AdKind::Rewarded) ShowOfferIcon(layer);
   layer.SetActive(true);
   Tick(_engine.time.RealTime());
 }
 
+void AdOverlay::ShowOfferIcon(Node& layer) {
+  Node* countdown = layer.Find("Countdown");
+  if (!countdown) return;
+  if (Node* old = countdown->Find("Icon")) _engine.scene.Destroy(*old);
+  if (_offer.Empty() || _offer.icon.empty()) return;
+  Node* icon = Spawn(_engine, TemplateRef{_offer.icon}, countdown);
+  if (!icon) return;
+  icon->SetName("Icon");
+  RectTransform* rt = icon->GetComponent<RectTransform>();
+  if (!rt) rt = &icon->AddComponent<RectTransform>();
+  rt->SetAnchors({0, 0.5f}, {0, 0.5f});
+  rt->SetPivot({0, 0.5f});
+  rt->SetAnchoredPosition({10, 0});
+  rt->SetSizeDelta({72, 72});
+}
+
 void AdOverlay::HideFullScreen() {
   _fullScreenOn = false;
+  _offer = {};
   if (_interstitial) _interstitial->SetActive(false);
   if (_rewarded) _rewarded->SetActive(false);
 }
 
 void AdOverlay::ShowBanner(const std::string& adUnitId) {
   Build();
+  if (adUnitId != _bannerId) _bannerLoaded = false;
   _bannerId = adUnitId;
   _bannerShown = true;
   _banner->SetActive(true);
@@ -188,15 +219,19 @@ void AdOverlay::HideBanner(const std::string& adUnitId) {
 void AdOverlay::RefreshBanner() {
   if (!_banner || !_bannerShown) return;
   const AdNetwork::Unit* unit = _network.FindUnit(_bannerId);
+  if (unit && unit->state == AdUnitState::Loaded) _bannerLoaded = true;
   Node* strip = _banner->Find("Strip");
   if (unit) strip->GetComponent<Image>()->SetColor(unit->background);
-  strip->Find("Creative")->SetActive(unit && unit->state == AdUnitState::Loaded);
+  // No empty strip while the first load is under way or after it failed; once a creative has
+  // come it stays up through the refreshes.
+  strip->SetActive(_bannerLoaded);
+  strip->Find("Creative")->SetActive(_bannerLoaded);
   UpdateReservedBottom();
 }
 
 void AdOverlay::UpdateReservedBottom() {
   UiSystem& ui = _engine.Get<UiSystem>();
-  if (!_bannerShown || !_banner) {
+  if (!_bannerShown || !_banner || !_bannerLoaded) {
     ui.SetReservedBottom(0);
     return;
   }
@@ -249,10 +284,14 @@ void AdOverlay::Tick(double now) {
         _granted = true;
         _network.GrantReward();
       }
-      if (_granted) {
+      const int left = static_cast<int>(std::ceil(s.rewarded_duration - elapsed - 1e-9));
+      if (!_offer.Empty()) {
+        // What the app pays, which is what the player watches for.
+        const std::string pays = "+" + std::to_string(_offer.amount) + " " + _offer.label;
+        countdown->SetText(_granted ? pays + " granted" : pays + " in " + std::to_string(left) + " s");
+      } else if (_granted) {
         countdown->SetText("Reward granted: " + std::to_string(s.reward_amount) + " " + s.reward_label);
       } else {
-        const int left = static_cast<int>(std::ceil(s.rewarded_duration - elapsed - 1e-9));
         countdown->SetText("Reward in " + std::to_string(left) + " s");
       }
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/data/DeploymentConfig.h"
+#include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {
@@ -36,6 +37,8 @@ class AdOverlay {
   Node* Root() const { return _root.Get(); }
 
   void ShowFullScreen(const std::string& adUnitId, AdKind kind);
+  /// What the next rewarded ad says it pays (see RewardedOffer).
+  void SetOffer(const RewardedOffer& offer) { _offer = offer; }
   void HideFullScreen();
   void ShowBanner(const std::string& adUnitId);
   void HideBanner(const std::string& adUnitId);
@@ -55,6 +58,8 @@ class AdOverlay {
 
  private:
   void BuildFullScreen(Node& parent, const std::string& name, bool rewarded);
+  /// The offer's icon beside the rewarded countdown, or none.
+  void ShowOfferIcon(Node& layer);
   void UpdateReservedBottom();
 
   Engine& _engine;
@@ -63,11 +68,13 @@ class AdOverlay {
   Ref<Node> _banner, _interstitial, _rewarded, _debugger;
   std::string _bannerId;
   bool _bannerShown = false;
+  bool _bannerLoaded = false;  // a creative of _bannerId has come: until then nothing of the banner shows
   // The full-screen ad now showing.
   bool _fullScreenOn = false;
   AdKind _kind = AdKind::Interstitial;
   double _shownAt = -1;  // -1: stamped at the next tick
   bool _granted = false;
+  RewardedOffer _offer;
 };
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #pragma once
-// The authored state sets (internal to the animation folder).
+// The figures' state sets: the human, the enemy and the chest, registered with the animation
+// engine by RegisterPlayerComponents.
 #include "platform/anim/AnimatorController.h"
 
 namespace sky {

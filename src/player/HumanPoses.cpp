@@ -6,7 +6,10 @@
 //   Knees bend with a positive x angle on the lower leg, elbows with a negative one.
 //   Spine, chest and head point along +y: a positive x angle leans them forward.
 // Poses of a cycle are often the mirror image of another (left and right swapped), see Mirror.
-#include "platform/anim/HumanPoses.h"
+#include "player/HumanPoses.h"
+
+#include "player/Enemy.h"
+#include "player/Human.h"
 
 #include <cmath>
 #include <utility>
@@ -161,7 +164,7 @@ AnimatorController BuildHumanController() {
                        {9, 0, 0},
                        kHandPivot,
                        {0, -0.05f, 0}};
-  c.states.push_back(MakeState(HumanStates::HANG_IDLE_MOVER, 1.2f, true,
+  c.states.push_back(MakeState(Human::HANG_IDLE_MOVER, 1.2f, true,
                                {moverA, moverB, Mirror(moverA, 0.5f), Mirror(moverB, 0.75f)}));
 
   // Hanging below someone, or from a bar while waiting: a slow pendulum, legs relaxed.
@@ -174,7 +177,7 @@ AnimatorController BuildHumanController() {
                       kHandPivot,
                       kIdleSlack};
   const KeySpec idleC{0.5f, kArmsUp + relaxedLegs + Bones{{B::Head, {0, 0, 0}}}, {-3, 0, 0}, kHandPivot, kIdleSlack};
-  c.states.push_back(MakeState(HumanStates::HANG_IDLE, 2.4f, true, {idleA, idleB, idleC, Mirror(idleB, 0.75f)}));
+  c.states.push_back(MakeState(Human::HANG_IDLE, 2.4f, true, {idleA, idleB, idleC, Mirror(idleB, 0.75f)}));
 
   // Steering: the group slides sideways, so the top human's body swings out the other way and
   // the legs kick. MOVE_RIGHT is the mirror image.
@@ -198,8 +201,8 @@ AnimatorController BuildHumanController() {
                       {0, 0, 12},
                       kHandPivot,
                       {0, -0.09f, 0}};
-  c.states.push_back(MakeState(HumanStates::MOVE_LEFT, 0.8f, true, {leftA, leftB}));
-  c.states.push_back(MakeState(HumanStates::MOVE_RIGHT, 0.8f, true, {Mirror(leftA, 0.0f), Mirror(leftB, 0.5f)}));
+  c.states.push_back(MakeState(Human::MOVE_LEFT, 0.8f, true, {leftA, leftB}));
+  c.states.push_back(MakeState(Human::MOVE_RIGHT, 0.8f, true, {Mirror(leftA, 0.0f), Mirror(leftB, 0.5f)}));
 
   // Falling: arms windmill above the head, legs pedal.
   const KeySpec fallA{0.0f,
@@ -227,7 +230,7 @@ AnimatorController BuildHumanController() {
                             {B::Head, {-12, 0, 4}}},
                       {-4, 0, 3}};
   c.states.push_back(
-      MakeState(HumanStates::FALL, 0.6f, true, {fallA, fallB, Mirror(fallA, 0.5f), Mirror(fallB, 0.75f)}));
+      MakeState(Human::FALL, 0.6f, true, {fallA, fallB, Mirror(fallA, 0.5f), Mirror(fallB, 0.75f)}));
 
   // Running: contact and passing poses of the left step; the right step mirrors them.
   const KeySpec runContact{0.0f,
@@ -264,7 +267,7 @@ AnimatorController BuildHumanController() {
                         {0, HumanRig::kPelvisHeight, 0},
                         {0, -0.09f, 0}};
   c.states.push_back(
-      MakeState(HumanStates::RUN, 0.5f, true, {runContact, runPass, Mirror(runContact, 0.5f), Mirror(runPass, 0.75f)}));
+      MakeState(Human::RUN, 0.5f, true, {runContact, runPass, Mirror(runContact, 0.5f), Mirror(runPass, 0.75f)}));
 
   // Taking on the tower after a fall: absorb the landing in a crouch, then rise with the arms up
   // to hold the one above.
@@ -298,7 +301,7 @@ AnimatorController BuildHumanController() {
                                      {B::RightUpperArm, {0, 0, 165}},
                                      {B::LeftLowerArm, {-15, 0, 0}},
                                      {B::RightLowerArm, {-15, 0, 0}}}};
-  c.states.push_back(MakeState(HumanStates::TAKE_ON, 0.5f, false, {takeStand, takeCrouch, takeRise}));
+  c.states.push_back(MakeState(Human::TAKE_ON, 0.5f, false, {takeStand, takeCrouch, takeRise}));
 
   // Balancing on top of the tower: arms out, the body wobbles from side to side.
   const KeySpec wobA{0.0f,
@@ -322,7 +325,7 @@ AnimatorController BuildHumanController() {
                      {3, 0, 0},
                      {0, 0, 0},
                      {0, -0.03f, 0}};
-  c.states.push_back(MakeState(HumanStates::WOB, 1.0f, true, {wobA, wobB, Mirror(wobA, 0.5f), Mirror(wobB, 0.75f)}));
+  c.states.push_back(MakeState(Human::WOB, 1.0f, true, {wobA, wobB, Mirror(wobA, 0.5f), Mirror(wobB, 0.75f)}));
 
   // The back flip off the last pole: let go, tuck, open, land with the arms out. The turn and
   // the travel are root motion (FlipRoot).
@@ -366,7 +369,7 @@ AnimatorController BuildHumanController() {
                          {0, -0.2f, -0.05f}};
   const KeySpec flipTaDa{
       1.0f, Bones{{B::LeftUpperArm, {0, 0, -135}}, {B::RightUpperArm, {0, 0, 135}}, {B::Head, {-8, 0, 0}}}};
-  c.states.push_back(MakeState(HumanStates::FLIP, 1.0f, false,
+  c.states.push_back(MakeState(Human::FLIP, 1.0f, false,
                                {flipRelease, flipSwing, flipTuck, flipHold, flipOpen, flipLand, flipTaDa}, &FlipRoot));
 
   // Dancing at the tower: hips sway, one arm up and one on the hip, switching sides each beat.
@@ -396,9 +399,9 @@ AnimatorController BuildHumanController() {
                        {0, HumanRig::kPelvisHeight, 0},
                        {0, 0.02f, 0}};
   c.states.push_back(
-      MakeState(HumanStates::DANCE, 1.2f, true, {danceA, danceB, Mirror(danceA, 0.5f), Mirror(danceB, 0.75f)}));
+      MakeState(Human::DANCE, 1.2f, true, {danceA, danceB, Mirror(danceA, 0.5f), Mirror(danceB, 0.75f)}));
 
-  c.defaultState = c.Find(HumanStates::HANG_IDLE);
+  c.defaultState = c.Find(Human::HANG_IDLE);
   return c;
 }
 
@@ -426,7 +429,7 @@ AnimatorController BuildEnemyController() {
                        {},
                        {0, HumanRig::kPelvisHeight, 0},
                        {0, -0.14f, -0.05f}};
-  c.states.push_back(MakeState(EnemyStates::ENEMY_IDLE, 2.0f, true, {inhale, exhale}));
+  c.states.push_back(MakeState(Enemy::IDLE, 2.0f, true, {inhale, exhale}));
 
   // The pounce: leap with the arms up, then grab forward with the legs drawn in.
   const KeySpec start = inhale;
@@ -455,9 +458,9 @@ AnimatorController BuildEnemyController() {
                      {},
                      {0, HumanRig::kPelvisHeight, 0},
                      {0, 0.05f, 0.15f}};
-  c.states.push_back(MakeState(EnemyStates::ENEMY_CATCH, 0.6f, false, {start, leap, grab}));
+  c.states.push_back(MakeState(Enemy::CATCH, 0.6f, false, {start, leap, grab}));
 
-  c.defaultState = c.Find(EnemyStates::ENEMY_IDLE);
+  c.defaultState = c.Find(Enemy::IDLE);
   return c;
 }
 

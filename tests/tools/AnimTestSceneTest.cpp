@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/anim/AnimTestScene.h"
+#include "tools/AnimTestScene.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 

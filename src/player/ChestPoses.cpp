@@ -1,4 +1,4 @@
-#include "platform/anim/HumanPoses.h"
+#include "player/HumanPoses.h"
 
 namespace sky {
 

@@ -1,4 +1,4 @@
-#include "platform/anim/AnimTestScene.h"
+#include "tools/AnimTestScene.h"
 
 #include <algorithm>
 
