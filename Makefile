@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps deps-run deps-dev deps-web release-bench bench-deps configure build run test unit bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
+.PHONY: all deps deps-run deps-dev deps-web release-bench bench-deps configure build run test unit lint bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
@@ -59,6 +59,10 @@ test: deps build
 UNIT_LABELS := ^(platform|level|player|ads|services|game|tools|app)$$
 unit: build
 	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L '$(UNIT_LABELS)' -LE '^(gui|fuzz|soak|package)$$'
+
+# The code's habits: clang-format's layout on every C++ file and clang-tidy (.clang-tidy) on src/.
+lint: configure
+	@bash scripts/lint.sh $(DEV) $(JOBS)
 
 # The browser build: build/web holds the page (index.html, the wasm, the packed data); its CMake
 # tree is build/web/cmake, Bullet's and SQLite's sources are in build/web-deps.

@@ -22,7 +22,8 @@ RUN=(
   libstb-dev fonts-dejavu-core libtweeny-dev libglib2.0-dev
   libgl1-mesa-dri libegl-mesa0 libgles-dev libegl-dev
 )
-DEV=(ccache clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# clang-format and clang-tidy: make lint.
+DEV=(ccache clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 libgtest-dev libgmock-dev libbenchmark-dev)
 # CPack works out the package's library dependencies with dpkg-shlibdeps, and finds the
 # programs among the installed files with `file`.
 PACKAGE=(dpkg-dev file)

@@ -119,7 +119,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
   if (!g_game->driver->Open(options, error)) return Fail(error);
   const char* scene = DataFileExists(kDataDir, "scenes/LoadingScene.json") ? "LoadingScene" : "GameScene";
   if (!engine.scene.LoadNow(scene)) return Fail(std::string("cannot load scene ") + scene);
-  EM_ASM({ Module.setStatus(""); });
+  EM_ASM({
+    Module.setStatus("");
+    if (Module.skyStarted) Module.skyStarted();
+  });
   g_game->driver->Run();
 }
 

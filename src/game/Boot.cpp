@@ -1,5 +1,7 @@
 #include "game/Boot.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "level/PendingClear.h"
@@ -42,9 +44,14 @@ Boot::Boot(BootSettings settings) : _settings(std::move(settings)) {
   DataError layers;
   if (std::filesystem::exists(physics) && !LoadLayerTable(physics, layers)) _errors.push_back(layers);
   if (!_errors.empty() || _settings.userDir.empty()) return;
+  // What the game writes (progress, event logs, caches, its log) is the player's own: files 0600
+  // and folders 0700, whatever umask the game was started with.
+  ::umask(077);
   std::string error;
   if (!CreateUserDir(_settings.userDir, error))
     _errors.push_back({_settings.userDir, "", "cannot create the user dir: " + error});
+  else
+    MakeUserDirPrivate(_settings.userDir);
 }
 
 void Boot::Build(Engine& engine) const {

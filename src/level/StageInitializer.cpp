@@ -1,6 +1,7 @@
 #include "level/StageInitializer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/InterstitialTimer.h"
 #include "ads/RewardIntegrator.h"
@@ -20,6 +21,7 @@
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
 #include "platform/prefs/PrefsService.h"
+#include "platform/render/Camera.h"
 #include "platform/render/VirtualCamera.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"
@@ -74,6 +76,9 @@ void StageInitializer::Describe(TypeBuilder<StageInitializer>& t) {
       .Field("_debugIndex", &StageInitializer::_debugIndex, Range(0, 1000000))
       .Field("_failBeatSeconds", &StageInitializer::_failBeatSeconds, Range(0, 10))
       .Field("_failBeatTimeScale", &StageInitializer::_failBeatTimeScale, Range(0.01, 1))
+      .Field("_towerShotDistance", &StageInitializer::_towerShotDistance, Range(0, 1000))
+      .Field("_towerShotHeight", &StageInitializer::_towerShotHeight, Range(-1000, 1000))
+      .Field("_towerShotLookHeight", &StageInitializer::_towerShotLookHeight, Range(-1000, 1000))
       .Operation("Init", &StageInitializer::Init)
       .Operation("_OnFailure", &StageInitializer::_OnFailure);
 }
@@ -168,7 +173,7 @@ void StageInitializer::RunStage() {
       0, _blocks, nullptr, [this] { RunEndReward(); }, false);
 }
 
-void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish,
+void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish,
                            bool isEndRwd) {
   // A failed level starts nothing more: its panel stays until the retry button.
   if (_isFailed) return;
@@ -458,8 +463,22 @@ void StageInitializer::Update() {
   for (const Ref<Node>& pole : _spinPolls)
     if (pole) pole->Rotate({-540.0f * dt, 0, 0});
   if (_isSpinningCameraByTower)
-    if (EndRewardTower* tower = _creator->GetEndRewardTower())
-      m_Camera->RotateAround(tower->Transform().Position() + Vec3(0, 0, 1), {0, 1, 0}, -20.0f * dt);
+    if (EndRewardTower* tower = _creator->GetEndRewardTower()) {
+      const Vec3 pivot = tower->Transform().Position() + Vec3(0, 0, 1);
+      m_Camera->RotateAround(pivot, {0, 1, 0}, -20.0f * dt);
+      if (_towerShotDistance > 0) {
+        // The close shot of the dancer left the camera next to the tower: glide out to the
+        // framed distance and height as the orbit turns, upright and looking at the tower.
+        const Vec3 off = m_Camera->Position() - pivot;
+        const float radius = std::sqrt(off.x * off.x + off.z * off.z);
+        const float k = 1.0f - std::exp(-6.0f * dt);
+        const float r = radius + (_towerShotDistance - radius) * k;
+        const float y = off.y + (_towerShotHeight - off.y) * k;
+        const Vec2 dir = radius > 1e-4f ? Vec2(off.x, off.z) / radius : Vec2(0, -1);
+        const Vec3 eye = pivot + Vec3(dir.x * r, y, dir.y * r);
+        m_Camera->SetPositionAndRotation(eye, LookRotation(pivot + Vec3(0, _towerShotLookHeight, 0) - eye));
+      }
+    }
 }
 
 }  // namespace sky

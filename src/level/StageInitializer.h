@@ -111,6 +111,12 @@ class StageInitializer : public Component {
   /// runs at `_failBeatTimeScale` and the camera holds on the hit (0: the panel at once).
   float _failBeatSeconds = 0;
   float _failBeatTimeScale = 0.3f;
+  /// Where the camera orbiting the tower settles, level and looking at it, so the clear panel
+  /// sits over a framed view of the tower and the end of the staircase: its distance from the
+  /// tower's axis, its height and the height it looks at (distance 0: the orbit as it starts).
+  float _towerShotDistance = 0;
+  float _towerShotHeight = 0;
+  float _towerShotLookHeight = 0;
 
   // Run-time state.
   int gemResult = 0;
@@ -121,7 +127,7 @@ class StageInitializer : public Component {
 
   void OnTouchStart();
   void RunStage();
-  void Run(int index, std::vector<Ref<StageBlock>> blocks, BlockEnd onBlockEnd, Callback onFinish, bool isEndRwd);
+  void Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish, bool isEndRwd);
   void RunEndReward();
   void _OnRewardRailBlockEnd(int index);
   void _OnClear();

@@ -432,7 +432,7 @@ AnimatorController BuildEnemyController() {
   c.states.push_back(MakeState(Enemy::IDLE, 2.0f, true, {inhale, exhale}));
 
   // The pounce: leap with the arms up, then grab forward with the legs drawn in.
-  const KeySpec start = inhale;
+  const KeySpec& start = inhale;
   const KeySpec leap{0.3f,
                      Bones{{B::LeftUpperArm, {-150, 0, -15}},
                            {B::RightUpperArm, {-150, 0, 15}},

@@ -73,7 +73,7 @@ void PlayerGroup::Relay(Human& human) {
   });
 }
 
-void PlayerGroup::Init(std::vector<Ref<Human>> humans) {
+void PlayerGroup::Init(const std::vector<Ref<Human>>& humans) {
   // The new list may hold duplicates or dead entries from a careless caller; neither may end up
   // as a member, and nobody in it may be destroyed below.
   std::vector<Ref<Human>> adopted;

@@ -48,7 +48,7 @@ class PlayerGroup : public Component {
   /// Destroys the previous members and the humans lost since the last Init, adopts `humans`
   /// (top first) as children of the group node, relays their contacts to the group and lays out
   /// the formation of the current mode. Mode, sway and a running tilt are kept.
-  void Init(std::vector<Ref<Human>> humans);
+  void Init(const std::vector<Ref<Human>>& humans);
   /// Rail: the bottom human holds, the top hangs, the pole formation is laid out.
   /// Ground: the top human wobbles; the tower is laid out when the runner starts.
   void SetMode(PlayerMode mode);

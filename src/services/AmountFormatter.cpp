@@ -24,7 +24,7 @@ std::string WholeDigits(double whole) {
   return {reversed.rbegin(), reversed.rend()};
 }
 
-std::string Signed(bool negative, std::string digits) { return negative ? "-" + digits : digits; }
+std::string Signed(bool negative, const std::string& digits) { return negative ? "-" + digits : digits; }
 
 // One digit after the point, rounded to the nearest tenth with halves away from zero.
 std::string Fixed1(double v) {

@@ -178,6 +178,11 @@ TEST(EndRewardRun, TheDancerTimeline) {
   EXPECT_NEAR(std::abs(std::remainder(turned, 360.0f)), 10.0f, 0.2f);
   EXPECT_NEAR(glm::length(Vec2(after.x, after.z)), glm::length(Vec2(before.x, before.z)), 1e-3f);
   EXPECT_NEAR(after.y, before.y, 1e-3f);
+  // Out from the dancer's close shot to the framed distance and height, upright (the camera's
+  // right axis level), so the panel sits over a calm view of the tower.
+  EXPECT_NEAR(glm::length(Vec2(after.x, after.z)), driver->_towerShotDistance, 0.01f);
+  EXPECT_NEAR(after.y, driver->_towerShotHeight, 0.01f);
+  EXPECT_NEAR((driver->m_Camera->Rotation() * Vec3(1, 0, 0)).y, 0.0f, 1e-4f);
   const Ref<Human> dancerRef(dancer);
   EndRewardTower& tower = *driver->_creator->GetEndRewardTower();
   EXPECT_EQ(tower._chest->CurrentStateName(), "Open");

@@ -1,11 +1,14 @@
 // The consent screen from its shipped template, clicked by UI path as input scripts click it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -135,9 +138,14 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
   l.Click("PrivacyButton");
   setenv("PATH", path.c_str(), 1);
 
-  std::ifstream in(got);
+  // The opener runs on after SDL has started it; what it wrote is read once it has written both.
   std::vector<std::string> opened;
-  for (std::string line; std::getline(in, line);) opened.push_back(line);
+  for (int wait = 0; wait < 1000 && opened.size() < 2; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened.clear();
+    std::ifstream in(got);
+    for (std::string line; std::getline(in, line);) opened.push_back(line);
+  }
   const std::string data = std::filesystem::canonical(SKY_SOURCE_DATA_DIR).string();
   const struct {
     const char* file;
@@ -147,9 +155,12 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
   std::string warnings;
   for (const LogLine& line : log.Lines()) warnings += line.message + "\n";
   ASSERT_EQ(opened.size(), 2u) << warnings;
+  // The two openers run side by side, so either may write first.
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{UrlOpener::FileUrl(data + "/legal/privacy.html"),
+                                               UrlOpener::FileUrl(data + "/legal/terms.html")}));
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string file = data + "/legal/" + pages[i].file;
-    EXPECT_EQ(opened[i], UrlOpener::FileUrl(file));
     std::ifstream page(file);
     const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
     EXPECT_NE(html.find(pages[i].title), std::string::npos) << file;

@@ -1,6 +1,7 @@
 // Plays the browser build in Debian's Chromium, headless, as a phone: portrait viewport, touch.
 // The page loads, the loading bar fills, a tap starts the level, drags move the chain (the
-// game's trace and the pixels agree), a level ends, a tap on its panel goes on to the next, after
+// game's trace and the pixels agree; two fingers together steer as one; a drag may start on the
+// banner strip or at the bottom of the screen), a level ends, a tap on its panel goes on to the next, after
 // a reload the coin total is kept and a tap starts that next level;
 // a browser whose IndexedDB cannot open still plays, after one warning. A phone page that is hidden
 // (frozen by the browser) reports the background, stands still and draws nothing, and goes on where
@@ -154,6 +155,8 @@ async function waitForMore(what, test, before, seconds) {
   }
 }
 const shot = (name) => page.screenshot({ path: path.join(out, name + '.png') });
+let failurePage = page;  // the page a failure's screenshot and trace show
+const cleanups = [];  // run at the end, after a failure's screenshot
 const isScene = (name) => (e) => e.type === 'scene' && e.name === name;
 
 // What the canvas shows, measured in the page (the WebGL canvas keeps its last frame).
@@ -215,21 +218,43 @@ function playerToRail(dir) {
   gaps.sort((a, b) => a - b);
   return { player: player / width, rail_rows: seen, gap: gaps[Math.floor(gaps.length / 2)] };
 }
-// The part of the canvas the game draws on, as fractions of its height: the canvas fills the
-// page and the game keeps its aspect inside it, with dark bands above and below on a tall phone.
-function gameRows() {
+// How much of the canvas a band takes at its top and at its left (as fractions of its height
+// and width): dark rows or columns of one colour, as a game keeping an aspect of its own would
+// leave. (The bottom has the banner strip, which may be dark.)
+function bands() {
   const c = document.getElementById('canvas');
   const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
   g.drawImage(c, 0, 0);
-  const x = Math.floor(c.width / 2);
-  const column = g.getImageData(x, 0, 1, c.height).data;
-  const at = (y) => [column[y * 4], column[y * 4 + 1], column[y * 4 + 2]];
-  const band = (y, ref) => at(y).every((v, i) => Math.abs(v - ref[i]) < 6 && ref[i] < 70);
-  let top = 0, bottom = c.height - 1;
-  const topRef = at(0), bottomRef = at(bottom);
-  while (top < c.height / 4 && band(top, topRef)) ++top;
-  while (bottom > c.height * 3 / 4 && band(bottom, bottomRef)) --bottom;
-  return { top: top / c.height, bottom: (bottom + 1) / c.height };
+  const column = g.getImageData(Math.floor(c.width / 2), 0, 1, c.height).data;
+  const row = g.getImageData(0, Math.floor(c.height / 2), c.width, 1).data;
+  const run = (px, n) => {
+    const ref = [px[0], px[1], px[2]];
+    let i = 0;
+    while (i < n / 4 && ref.every((v, k) => v < 70 && Math.abs(px[i * 4 + k] - v) < 6)) ++i;
+    return i / n;
+  };
+  return { top: run(column, c.height), left: run(row, c.width) };
+}
+// The top of the HUD (the menu button and the coin counter, grey, at the top), in CSS pixels:
+// the first row whose left or right quarter is mostly that grey.
+function hudTop() {
+  const c = document.getElementById('canvas');
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0);
+  const { data, width, height } = g.getImageData(0, 0, c.width, c.height);
+  const grey = (i) => {
+    const r = data[i], gr = data[i + 1], b = data[i + 2];
+    return Math.max(r, gr, b) - Math.min(r, gr, b) < 40 && r > 60 && r < 130;
+  };
+  for (let y = 0; y < height / 3; ++y) {
+    let left = 0, right = 0;
+    for (let x = 0; x < width / 4; ++x) {
+      if (grey((y * width + x) * 4)) ++left;
+      if (grey((y * width + width - 1 - x) * 4)) ++right;
+    }
+    if (Math.max(left, right) > width / 10) return Math.round((y * c.getBoundingClientRect().height) / height);
+  }
+  return null;
 }
 // The middle of the green button on the screen (Next, Retry), in page pixels; null if none.
 function greenButton() {
@@ -330,6 +355,35 @@ try {
     if (!(shift > 0.01)) fail(`the trace steered ${name} by ${moved.toFixed(2)} but the figure moved ${(shift * 100).toFixed(1)} % towards the ${name} rail`);
   }
 
+  // Two fingers moving right together steer as one finger does, with no step back; a drag that
+  // starts on the banner strip, or below where the old 9:16 canvas ended, steers too.
+  const steerOf = async (before) => (await trace()).filter((e) => e.type === 'steer').slice(before);
+  const drag = async (points, dx) => {
+    const before = (await trace()).filter((e) => e.type === 'steer').length;
+    const at = (i) => points.map((p, n) => ({ x: p.x + (dx * i) / 10, y: p.y, id: n + 1 }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+    for (let i = 1; i <= 10; ++i) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(i) });
+      await page.waitForTimeout(30);
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(300);
+    return steerOf(before);
+  };
+  const one = await drag([{ x: cx - 60, y: cy }], 120);
+  const two = await drag([{ x: cx - 90, y: cy }, { x: cx + 10, y: cy + 80 }], 120);
+  const sum = (list) => list.reduce((s, e) => s + e.dx, 0);
+  console.log(`browser test: one finger steered ${sum(one).toFixed(1)}, two fingers together ${sum(two).toFixed(1)}`);
+  if (two.some((e) => e.dx < 0)) fail(`two fingers moving right stepped back: ${two.map((e) => e.dx.toFixed(1)).join(' ')}`);
+  if (!(Math.abs(sum(two) - sum(one)) <= 0.2 * Math.abs(sum(one)))) fail(`two fingers steered ${sum(two).toFixed(1)}, one ${sum(one).toFixed(1)}`);
+  // The banner is the strip at the bottom; the old canvas ended 91 % down a 390x844 phone.
+  for (const [where, y] of [['the banner strip', box.y + box.height * 0.965], ['below the old canvas edge', box.y + box.height * 0.925]]) {
+    const back = await drag([{ x: cx + 60, y }], -120);
+    if (!(sum(back) < 0)) fail(`a drag from ${where} steered ${sum(back).toFixed(1)}`);
+    const forth = await drag([{ x: cx - 60, y }], 120);
+    if (!(sum(forth) > 0)) fail(`a drag from ${where} steered ${sum(forth).toFixed(1)}`);
+  }
+
   // The rest of the level: the bot steers, so the level ends in its usual time. On the
   // multiplier staircase, where steering no longer counts, the player takes over again, so the
   // result panel and the next level are reached by touch.
@@ -380,6 +434,7 @@ try {
     Object.defineProperty(window, 'indexedDB', { get: () => ({ open() { throw new Error('storage is blocked'); } }) });
   });
   const page2 = await blocked.newPage();
+  failurePage = page2;
   const warnings = [];
   page2.on('console', (m) => { if (m.type() === 'warning' && /skychain/.test(m.text())) warnings.push(m.text()); });
   page2.on('pageerror', (e) => warnings.push('pageerror: ' + e.message));
@@ -432,94 +487,125 @@ try {
   }
   const app = await serve(copy);
   const phone2 = await rawChromium();
-  try {
-    const p = phone2.page;
-    p.on('pageerror', (e) => consoleLines.push('pageerror (installed app): ' + e.message));
-    await emulatePhone(phone2.cdp, 390, 844);
-    const visit = async (what) => {
-      app.served.length = 0;
-      await p.goto(app.url);
-      await waitFor(`game scene on the ${what}`, isScene('GameScene'), 120, p);
-      await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
-      await p.waitForTimeout(500);
-      return app.served.splice(0);
-    };
-    const kb = (list) => `${(list.reduce((n, r) => n + r.bytes, 0) / 1000).toFixed(0)} kB`;
-    const paths = (list) => list.map((r) => r.path).join(' ');
-
-    const cold = await visit('first visit');
-    const files = Object.keys(await p.evaluate(() => skyFiles));
-    for (const f of files.filter((f) => !f.endsWith('.png') && f !== 'manifest.webmanifest')) {
-      const got = cold.filter((r) => r.path.startsWith(`/${f}?v=`));
-      if (got.length !== 1) fail(`the first visit downloaded ${f} ${got.length} times (${paths(cold)})`);
-      if (!/^(br|gzip)$/.test(got[0].encoding)) fail(`${f} was sent ${got[0].encoding}, not compressed`);
-    }
-    console.log(`browser test: first visit downloaded ${kb(cold)} in ${cold.length} requests (${[...new Set(cold.map((r) => r.encoding))].join(', ')})`);
-
-    // The bot accepts the consent screen and starts the level; the level plays on by itself.
-    await p.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
-    await waitFor('the pole starting on the installed app', isPoleStart, 60, p);
-    await p.waitForTimeout(1500);
-    const cpuVisible0 = cpuSeconds(phone2.proc.pid);
-    await p.waitForTimeout(3000);
-    const cpuVisible = (cpuSeconds(phone2.proc.pid) - cpuVisible0) / 3;
-    const hiddenAt = Date.now();
-    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
-    await p.waitForTimeout(2000);
-    await phone2.cdp.send('Page.setWebLifecycleState', { state: 'active' });  // running, still hidden
-    const cpuHidden0 = cpuSeconds(phone2.proc.pid);
-    await p.waitForTimeout(3000);
-    const cpuHidden = (cpuSeconds(phone2.proc.pid) - cpuHidden0) / 3;
-    const whileHidden = await trace(p);
-    if (!(await p.evaluate(() => document.hidden))) fail('the page did not become hidden');
-    await phone2.cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });  // shown again
-    const hiddenFor = (Date.now() - hiddenAt) / 1000;
-    await p.waitForTimeout(1500);
-    const app2 = (await trace(p)).filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
-    const bg = app2.find((e) => e.event === 'background');
-    const fg = app2.find((e) => e.event === 'foreground');
-    if (app2.length !== 2 || !bg || !fg || bg.frame > fg.frame) fail(`hiding and showing the page reported ${JSON.stringify(app2)}`);
-    if (!whileHidden.some((e) => e.type === 'app' && e.event === 'background'))
-      fail('the background was reported only when the page was shown again');
-    const framesHidden = fg.frame - bg.frame;
-    const gameTimeHidden = fg.t - bg.t;
-    console.log(`browser test: hidden for ${hiddenFor.toFixed(1)} s: ${framesHidden} frames and ${gameTimeHidden.toFixed(3)} s of ` +
-      `game time passed between the background and the foreground report; CPU ${(cpuHidden * 100).toFixed(1)} % of a core ` +
-      `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
-    if (framesHidden > 2 || gameTimeHidden > 0.05) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
-    if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
-    await waitFor('game time going on after the page was shown', (e) => e.t > fg.t + 1, 20, p);
-
-    const warm = await visit('second visit');
-    console.log(`browser test: second visit downloaded ${kb(warm)}: ${paths(warm)}`);
-    if (warm.some((r) => r.path !== '/')) fail(`the second visit downloaded more than the page: ${paths(warm)}`);
-
-    // A new build where only the worker script changed.
-    fs.appendFileSync(path.join(copy, 'index.worker.js'), '\n// rebuilt\n');
-    const rebuilt = spawn(process.execPath, [path.join(here, '../../scripts/web-site.mjs'), copy], { stdio: ['ignore', 'ignore', 'inherit'] });
-    if ((await new Promise((done) => rebuilt.on('exit', done))) !== 0) fail('web-site.mjs failed on the new build');
-    const newer = await visit('visit after a new build');
-    const workerNow = await p.evaluate(() => skyFiles['index.worker.js']);
-    console.log(`browser test: the visit after a new build downloaded ${kb(newer)}: ${paths(newer)}`);
-    if (!newer.some((r) => r.path === `/index.worker.js?v=${workerNow}`)) fail(`the new worker script (${workerNow}) was not downloaded`);
-    if (newer.some((r) => /^\/index\.(wasm|data|js)\?/.test(r.path))) fail(`the new build downloaded files that did not change: ${paths(newer)}`);
-
-    app.kill();
-    await visit('visit with the server gone');
-  } finally {
+  cleanups.push(async () => {
     await phone2.close();
     app.kill();
     fs.rmSync(copy, { recursive: true, force: true });
+  });
+  const p = phone2.page;
+  failurePage = p;
+  p.on('pageerror', (e) => consoleLines.push('pageerror (installed app): ' + e.message));
+  await emulatePhone(phone2.cdp, 390, 844);
+  const visit = async (what) => {
+    app.served.length = 0;
+    await p.goto(app.url);
+    await waitFor(`game scene on the ${what}`, isScene('GameScene'), 120, p);
+    await p.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+    await p.waitForTimeout(500);
+    return app.served.splice(0);
+  };
+  const kb = (list) => `${(list.reduce((n, r) => n + r.bytes, 0) / 1000).toFixed(0)} kB`;
+  const paths = (list) => list.map((r) => r.path).join(' ');
+
+  const cold = await visit('first visit');
+  const files = Object.keys(await p.evaluate(() => skyFiles));
+  for (const f of files.filter((f) => !f.endsWith('.png') && f !== 'manifest.webmanifest')) {
+    const got = cold.filter((r) => r.path.startsWith(`/${f}?v=`));
+    if (got.length !== 1) fail(`the first visit downloaded ${f} ${got.length} times (${paths(cold)})`);
+    if (!/^(br|gzip)$/.test(got[0].encoding)) fail(`${f} was sent ${got[0].encoding}, not compressed`);
   }
+  console.log(`browser test: first visit downloaded ${kb(cold)} in ${cold.length} requests (${[...new Set(cold.map((r) => r.encoding))].join(', ')})`);
+
+  // The bot accepts the consent screen and starts the level; the level plays on by itself.
+  await p.evaluate(() => Module.ccall('SkyAutoplay', null, ['number'], [1]));
+  await waitFor('the pole starting on the installed app', isPoleStart, 60, p);
+  await p.waitForTimeout(1500);
+  const cpuVisible0 = cpuSeconds(phone2.proc.pid);
+  await p.waitForTimeout(3000);
+  const cpuVisible = (cpuSeconds(phone2.proc.pid) - cpuVisible0) / 3;
+  const hiddenAt = Date.now();
+  await phone2.cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await p.waitForTimeout(2000);
+  await phone2.cdp.send('Page.setWebLifecycleState', { state: 'active' });  // running, still hidden
+  const cpuHidden0 = cpuSeconds(phone2.proc.pid);
+  await p.waitForTimeout(3000);
+  const cpuHidden = (cpuSeconds(phone2.proc.pid) - cpuHidden0) / 3;
+  const whileHidden = await trace(p);
+  if (!(await p.evaluate(() => document.hidden))) fail('the page did not become hidden');
+  await phone2.cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });  // shown again
+  const hiddenFor = (Date.now() - hiddenAt) / 1000;
+  await p.waitForTimeout(1500);
+  const app2 = (await trace(p)).filter((e) => e.type === 'app' && (e.event === 'background' || e.event === 'foreground'));
+  const bg = app2.find((e) => e.event === 'background');
+  const fg = app2.find((e) => e.event === 'foreground');
+  if (app2.length !== 2 || !bg || !fg || bg.frame > fg.frame) fail(`hiding and showing the page reported ${JSON.stringify(app2)}`);
+  if (!whileHidden.some((e) => e.type === 'app' && e.event === 'background'))
+    fail('the background was reported only when the page was shown again');
+  const framesHidden = fg.frame - bg.frame;
+  const gameTimeHidden = fg.t - bg.t;
+  console.log(`browser test: hidden for ${hiddenFor.toFixed(1)} s: ${framesHidden} frames and ${gameTimeHidden.toFixed(3)} s of ` +
+    `game time passed between the background and the foreground report; CPU ${(cpuHidden * 100).toFixed(1)} % of a core ` +
+    `while hidden, ${(cpuVisible * 100).toFixed(1)} % while playing`);
+  if (framesHidden > 2 || gameTimeHidden > 0.025) fail(`the hidden page ran ${framesHidden} frames, ${gameTimeHidden.toFixed(3)} s of game time`);
+  if (whileHidden.some((e) => e.frame > bg.frame)) fail('frames ran while the page was hidden');
+  await waitFor('game time going on after the page was shown', (e) => e.t > fg.t + 1, 20, p);
+
+  // Any phone shape, turned too: the canvas is the whole viewport at full resolution, the game
+  // leaves no band in it and the figure is on screen. Then a notch and a home bar (safe-area
+  // insets) push the HUD down by as much.
+  let hudBefore = null;
+  for (const [name, w, h] of [['9x19.5', 390, 845], ['9x21', 390, 910], ['landscape', 845, 390]]) {
+    await emulatePhone(phone2.cdp, w, h);
+    await p.waitForTimeout(1000);
+    const fit = await p.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height, c.width, c.height];
+    });
+    if (fit.join() !== [0, 0, w, h, 2 * w, 2 * h].join()) fail(`on a ${w}x${h} phone the canvas is ${fit.join(' ')}`);
+    const band = await p.evaluate(bands);
+    if (band.top > 0.01 || band.left > 0.01) fail(`bands on a ${w}x${h} phone: ${JSON.stringify(band)}`);
+    if (!(await p.evaluate(playerToRail, 1))) fail(`the player's figure is not on a ${w}x${h} phone's screen`);
+    await p.screenshot({ path: path.join(out, `8-phone-${name}.png`) });
+    if (!hudBefore) hudBefore = await p.evaluate(hudTop);
+  }
+  await phone2.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34, left: 0, right: 0 } });
+  await emulatePhone(phone2.cdp, 390, 845);
+  await p.waitForTimeout(1000);
+  const hudAfter = await p.evaluate(hudTop);
+  await p.screenshot({ path: path.join(out, '8-phone-9x19.5-notch.png') });
+  console.log(`browser test: the HUD's top at ${JSON.stringify(hudBefore)} px, with a 47 px notch at ${JSON.stringify(hudAfter)} px`);
+  if (hudBefore === null || hudAfter === null || Math.abs(hudAfter - hudBefore - 47) > 6)
+    fail(`a 47 px notch moved the HUD from ${hudBefore} to ${hudAfter} px`);
+  await phone2.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, bottom: 0, left: 0, right: 0 } });
+  await emulatePhone(phone2.cdp, 390, 844);
+
+  const warm = await visit('second visit');
+  console.log(`browser test: second visit downloaded ${kb(warm)}: ${paths(warm)}`);
+  if (warm.some((r) => r.path !== '/')) fail(`the second visit downloaded more than the page: ${paths(warm)}`);
+
+  // A new build where only the worker script changed.
+  fs.appendFileSync(path.join(copy, 'index.worker.js'), '\n// rebuilt\n');
+  const rebuilt = spawn(process.execPath, [path.join(here, '../../scripts/web-site.mjs'), copy], { stdio: ['ignore', 'ignore', 'inherit'] });
+  if ((await new Promise((done) => rebuilt.on('exit', done))) !== 0) fail('web-site.mjs failed on the new build');
+  const newer = await visit('visit after a new build');
+  const workerNow = await p.evaluate(() => skyFiles['index.worker.js']);
+  console.log(`browser test: the visit after a new build downloaded ${kb(newer)}: ${paths(newer)}`);
+  if (!newer.some((r) => r.path === `/index.worker.js?v=${workerNow}`)) fail(`the new worker script (${workerNow}) was not downloaded`);
+  if (newer.some((r) => /^\/index\.(wasm|data|js)\?/.test(r.path))) fail(`the new build downloaded files that did not change: ${paths(newer)}`);
+
+  app.kill();
+  await visit('visit with the server gone');
+  console.log('browser test: with the server gone the game started from the cache');
   console.log(`browser test: passed; screenshots in ${out}`);
 } catch (e) {
   process.exitCode = 1;
   console.error('browser test: FAILED: ' + e.message);
   fs.writeFileSync(path.join(out, 'console.txt'), consoleLines.join('\n') + '\n');
-  const events = await page.evaluate(() => window.skyTrace || []).catch(() => []);
+  const events = await failurePage.evaluate(() => window.skyTrace || []).catch(() => []);
   fs.writeFileSync(path.join(out, 'trace.jsonl'), events.join('\n') + '\n');
-  await shot('failure').catch(() => {});
+  await failurePage.screenshot({ path: path.join(out, 'failure.png') }).catch(() => {});
 } finally {
+  for (const cleanup of cleanups) await cleanup().catch(() => {});
   await browser.close();
   server.kill();
 }

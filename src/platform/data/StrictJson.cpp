@@ -8,6 +8,7 @@ namespace {
 constexpr std::size_t kMaxDepth = 200;
 
 // Builds the document from parse events, checking what the default parser lets through.
+// NOLINTNEXTLINE(bugprone-exception-escape): only its implicit destructor is named, which throws nothing
 class StrictBuilder : public nlohmann::json_sax<Json> {
  public:
   Json root;

@@ -366,8 +366,8 @@ class ProgramCache {
 
 // Buffer offsets travel through GL's pointer-typed parameters.
 const void* Offset(std::size_t bytes) {
-  return reinterpret_cast<const void*>(bytes);
-}  // NOLINT(performance-no-int-to-ptr)
+  return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's own idiom
+}
 
 void SetVec3(GLuint program, const char* name, const Vec3& v) {
   glUniform3fv(glGetUniformLocation(program, name), 1, &v.x);

@@ -156,10 +156,10 @@ struct EnumRegistry {
   static inline bool registered = false;
 };
 template <class E>
-void RegisterEnum(std::string name, std::vector<std::pair<std::string, E>> values) {
+void RegisterEnum(const std::string& name, const std::vector<std::pair<std::string, E>>& values) {
   static_assert(std::is_enum_v<E>);
   auto& info = EnumRegistry<E>::info;
-  info.name = std::move(name);
+  info.name = name;
   info.values.clear();
   for (auto& [n, v] : values) info.values.emplace_back(n, static_cast<int>(v));
   EnumRegistry<E>::registered = true;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -67,6 +68,7 @@ constexpr const char* kIntrospection = R"(<node>
       <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
     </method>
     <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   </interface>
 </node>)";
 
@@ -78,7 +80,9 @@ class NotificationServer {
     std::string app, icon, title, body, image;
   };
 
-  explicit NotificationServer(const std::string& address) {
+  /// `capabilities`: what GetCapabilities answers ("body-markup": bodies are read as markup).
+  explicit NotificationServer(const std::string& address, std::vector<std::string> capabilities = {"body"})
+      : _capabilities(std::move(capabilities)) {
     _thread = std::thread([this, address] { Run(address); });
     std::unique_lock lock(_mutex);
     _cv.wait_for(lock, std::chrono::seconds(10), [&] { return _ready || _failed; });
@@ -121,6 +125,11 @@ class NotificationServer {
       g_variant_unref(actions);
       g_variant_unref(hints);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", shown.id));
+    } else if (g_strcmp0(method, "GetCapabilities") == 0) {
+      GVariantBuilder caps;
+      g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
+      for (const std::string& c : s->_capabilities) g_variant_builder_add(&caps, "s", c.c_str());
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &caps));
     } else {
       guint32 id = 0;
       g_variant_get(params, "(u)", &id);
@@ -175,6 +184,7 @@ class NotificationServer {
     g_main_context_unref(context);
   }
 
+  std::vector<std::string> _capabilities;
   std::thread _thread;
   std::mutex _mutex;
   std::condition_variable _cv;
@@ -228,6 +238,96 @@ TEST(DesktopNotifications, ADueReminderReachesTheDesktopWithItsIconsAndCancelClo
   scheduler.FlushDesktop();
   EXPECT_EQ(server.Closed(), (std::vector<std::uint32_t>{shown[0].id}));
   EXPECT_TRUE(scheduler.Displayed().empty());
+}
+
+// What the player reads is the text written, on a service that reads markup in bodies (escaped)
+// as on one that shows plain text (as it is); the title is plain text to every service. What a
+// service that reads markup would show is its body with the entities read back, and no tag.
+TEST(DesktopNotifications, TextWithMarkupReachesTheServiceAsPlainText) {
+  PrivateBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+  const std::string title = "Come <b>back</b> & play";
+  const std::string body = "<a href=\"https://x.test/\">Win</a> <img src=\"/etc/x\"/> it's \"free\" & <i>now</i>";
+  const std::string escaped =
+      "&lt;a href=&quot;https://x.test/&quot;&gt;Win&lt;/a&gt; &lt;img src=&quot;/etc/x&quot;/&gt; it&apos;s "
+      "&quot;free&quot; &amp; &lt;i&gt;now&lt;/i&gt;";
+  auto readBack = [](std::string text) {
+    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+                                    std::pair{"&apos;", "'"}, std::pair{"&amp;", "&"}})
+      for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), c);
+    return text;
+  };
+  const struct {
+    std::vector<std::string> capabilities;
+    std::string body;
+  } cases[] = {{{"body", "body-markup", "body-hyperlinks", "body-images"}, escaped}, {{"body"}, body}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capabilities.size());
+    NotificationServer server(bus.Address(), c.capabilities);
+    ASSERT_TRUE(server.Ready());
+    test::TempDir dir;
+    Engine engine;
+    engine.dataDir = SKY_SOURCE_DATA_DIR;
+    engine.userDir = dir.Path();
+    NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+    scheduler.UseBus(bus.Address());
+    scheduler.RegisterChannel({.id = "regularly"});
+    ScheduledNotification n;
+    n.title = title;
+    n.body = body;
+    n.fireTime = scheduler.Now() - 1;
+    ASSERT_GT(scheduler.SendNotification(n, "regularly"), 0);
+    engine.Frame(1 / 60.f);
+    scheduler.FlushDesktop();
+    const auto shown = server.ShownList();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, title);
+    EXPECT_EQ(shown[0].body, c.body);
+    if (c.capabilities.size() > 1) {
+      EXPECT_EQ(shown[0].body.find('<'), std::string::npos) << "no tag reaches a markup reader";
+      EXPECT_EQ(readBack(shown[0].body), body);
+    }
+  }
+}
+
+// Icons come only from the data dir's icons folder, by a plain name: a name from a kept schedule
+// that climbs out, names a path or an address shows the reminder without an icon.
+TEST(DesktopNotifications, IconsAreOnlyPlainNamesOfInstalledIcons) {
+  PrivateBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "dbus-daemon did not start";
+  NotificationServer server(bus.Address());
+  ASSERT_TRUE(server.Ready());
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    bool shown;
+  } cases[] = {{"icon_s", true},       {"../../../../etc/passwd", false}, {"/etc/passwd", false},
+               {"https://x.test/i", false}, {"icons/icon_s", false},        {"missing", false}};
+  Engine engine;
+  engine.dataDir = SKY_SOURCE_DATA_DIR;
+  engine.userDir = dir.Path();
+  NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+  scheduler.UseBus(bus.Address());
+  scheduler.RegisterChannel({.id = "regularly"});
+  LogCapture log;
+  for (const auto& c : cases) {
+    ScheduledNotification n;
+    n.title = c.name;
+    n.smallIcon = c.name;
+    n.fireTime = scheduler.Now() - 1;
+    scheduler.SendNotification(n, "regularly");
+  }
+  engine.Frame(1 / 60.f);
+  scheduler.FlushDesktop();
+  const auto shown = server.ShownList();
+  ASSERT_EQ(shown.size(), std::size(cases));
+  const std::string icons = std::filesystem::canonical(std::string(SKY_SOURCE_DATA_DIR) + "/icons").string();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(shown[i].title, cases[i].name);
+    EXPECT_EQ(shown[i].icon, cases[i].shown ? icons + "/icon_s.png" : "");
+  }
+  EXPECT_EQ(log.Count(LogLevel::Warning, "notifications: icon refused"), 5);
 }
 
 // With no bus named, a windowed game shows reminders on the session bus and a headless run on

@@ -80,7 +80,7 @@ std::string AnalyticsInstallationId(const std::string& dir) {
     if (in >> id && ValidId(id)) return id;
   }
   // Written aside and renamed, so a crash never leaves a half id that would split one player in two.
-  const std::string id = NewUuid();
+  std::string id = NewUuid();
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);

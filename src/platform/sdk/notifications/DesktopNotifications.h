@@ -7,10 +7,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sky {
 
+/// `text` for a notification service that reads markup in a body: every character that markup
+/// gives a meaning (& < > " ') as its entity, so the text shows as it was written and can neither
+/// style the body nor add links or images to it.
+std::string EscapeNotificationMarkup(std::string_view text);
+
 struct DesktopNotification {
+  /// Plain text, as the player should read them (a service that reads markup in the body gets
+  /// it escaped; the title is plain text to every service).
   std::string title;
   std::string body;
   /// Icon files (absolute paths), "" for none.

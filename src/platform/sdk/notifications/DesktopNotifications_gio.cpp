@@ -18,6 +18,14 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kCallTimeoutMs = 2000;
 constexpr const char* kAppName = "Sky Chain";
 
+std::string ValidUtf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out = valid;
+  g_free(valid);
+  return out;
+}
+
 struct Impl {
   struct Op {
     enum class Kind { Show, Close, Flush } kind;
@@ -38,6 +46,8 @@ struct Impl {
   // Worker only.
   GDBusConnection* bus = nullptr;
   bool busTried = false;
+  bool markupKnown = false;
+  bool bodyMarkup = true;
   bool warnedService = false;
   std::map<std::int64_t, std::uint32_t> serviceIds;
 
@@ -96,9 +106,36 @@ struct Impl {
     return true;
   }
 
+  // Whether the service reads markup in bodies (its "body-markup" capability). Asked once; a
+  // service that does not answer is taken to read markup, so text is escaped rather than trusted.
+  bool BodyMarkup() {
+    if (markupKnown) return bodyMarkup;
+    markupKnown = true;
+    bodyMarkup = true;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr,
+                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                                                  nullptr, &error);
+    if (!reply) {
+      if (error) g_error_free(error);
+      return bodyMarkup;
+    }
+    GVariantIter* caps = nullptr;
+    g_variant_get(reply, "(as)", &caps);
+    bodyMarkup = false;
+    const gchar* cap = nullptr;
+    while (g_variant_iter_loop(caps, "&s", &cap)) bodyMarkup = bodyMarkup || g_strcmp0(cap, "body-markup") == 0;
+    g_variant_iter_free(caps);
+    g_variant_unref(reply);
+    return bodyMarkup;
+  }
+
   void DoShow(const Op& op) {
     if (!Connect()) return;
-    const DesktopNotification& n = op.content;
+    DesktopNotification n = op.content;
+    // D-Bus strings must be UTF-8: text from a damaged file must not end the call, or the game.
+    for (std::string* text : {&n.title, &n.body, &n.smallIcon, &n.largeIcon}) *text = ValidUtf8(*text);
+    if (BodyMarkup()) n.body = EscapeNotificationMarkup(n.body);
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(static_cast<guchar>(n.urgency)));

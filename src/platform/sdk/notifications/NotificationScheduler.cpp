@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 #include "platform/sdk/notifications/DesktopNotifications.h"
 
 namespace sky {
@@ -127,9 +128,12 @@ void NotificationScheduler::FlushDesktop() {
 
 std::string NotificationScheduler::IconPath(const std::string& name) const {
   if (name.empty()) return {};
-  std::error_code ec;
-  const std::filesystem::path path = std::filesystem::absolute(_engine.dataDir + "/icons/" + name + ".png", ec);
-  return ec ? std::string() : path.string();
+  // The name comes from the game or from the kept schedule, a file anyone with the user dir can
+  // edit: only a plain name of an icon the game installed becomes a path the desktop opens.
+  std::string why;
+  const std::string path = ResolveDataResource(_engine.dataDir, "icons", name, ".png", why);
+  if (path.empty()) Log::Warning("notifications: icon refused, the reminder shows without it: " + why);
+  return path;
 }
 
 void NotificationScheduler::Show(Entry& e) {

@@ -38,7 +38,8 @@ struct NotificationChannel {
 struct ScheduledNotification {
   std::string title;
   std::string body;
-  /// Icon resources by name ("icon_s"), looked up as `<data dir>/icons/<name>.png`.
+  /// Icon resources by name ("icon_s"), looked up as `<data dir>/icons/<name>.png`; anything
+  /// but a plain name of an installed icon shows no icon.
   std::string smallIcon;
   std::string largeIcon;
   /// Seconds since the epoch, on the scheduler's clock.

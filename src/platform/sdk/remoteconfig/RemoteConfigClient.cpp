@@ -248,7 +248,7 @@ void RemoteConfigClient::CheckAndFixDependenciesAsync(std::function<void(Depende
         t_deferred = nullptr;
         return CallResult<DependencyStatus>::Success(status);
       },
-      [this, deferred](CallResult<DependencyStatus> r) {
+      [this, deferred](const CallResult<DependencyStatus>& r) {
         if (r.status == CallStatus::TimedOut) {
           // The worker may still be adding to the list: it is not read.
           Log::Error("remote config: the dependency check did not finish (" + r.error + ")");
@@ -261,7 +261,7 @@ void RemoteConfigClient::CheckAndFixDependenciesAsync(std::function<void(Depende
       options));
 }
 
-void RemoteConfigClient::SetDefaultsAsync(ConfigDefaults defaults) {
+void RemoteConfigClient::SetDefaultsAsync(const ConfigDefaults& defaults) {
   ValueMap values;
   for (const auto& [key, value] : defaults) values[key] = FromDefault(value);
   std::lock_guard lock(_defaultsMutex);

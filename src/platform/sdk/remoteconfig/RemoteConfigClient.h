@@ -99,7 +99,7 @@ class RemoteConfigClient : public Service {
   /// worker with the status. Throws if no worker can be started.
   void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation);
   /// Values read for keys that have no fetched value. The result is not reported.
-  void SetDefaultsAsync(ConfigDefaults defaults);
+  void SetDefaultsAsync(const ConfigDefaults& defaults);
   /// Asks the service for the values (a cache expiry of zero always asks); `done` runs on the
   /// main thread once the fetch has ended. From a worker, the fetch starts when that worker's call
   /// is delivered.
