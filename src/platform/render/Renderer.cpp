@@ -23,6 +23,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RigRenderer.h"
 #include "platform/render/Screenshot.h"
+#include "platform/render/Shaders.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -46,135 +47,6 @@ class RenderHost : public Service {
   void (*draw)(Renderer&) = nullptr;
 };
 
-constexpr const char* kMeshVs = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Inverse-transpose of a rotation and scale, without inverting a matrix per vertex.
-  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
-  vWorld = world.xyz;
-  vColor = aColor;
-  gl_Position = uViewProj * world;
-}
-)";
-
-constexpr const char* kMeshFs = R"(#version 300 es
-precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-out vec4 oColor;
-void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vec3 lit = vColor.rgb * (ambient + uLightColor * diffuse);
-  float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  oColor = vec4(mix(lit, uFogColor, fog), vColor.a);
-}
-)";
-
-// A screen-filling triangle on the far plane, drawn after the solids so that only the pixels they
-// left empty are shaded. The point on the far plane is linear in the screen position (w is 1 at
-// every corner), so it is worked out per corner and interpolated.
-constexpr const char* kSkyVs = R"(#version 300 es
-uniform mat4 uInvViewProj;
-out vec4 vFar;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vec2 ndc = p * 2.0 - 1.0;
-  vFar = uInvViewProj * vec4(ndc, 1.0, 1.0);
-  gl_Position = vec4(ndc, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFs = R"(#version 300 es
-precision highp float;
-in vec4 vFar;
-uniform vec3 uCameraPos;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
-out vec4 oColor;
-void main() {
-  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPos);
-  // One pow for either half: a software rasteriser runs both sides of a branch.
-  bool up = dir.y >= 0.0;
-  vec3 c = mix(uHorizon, up ? uTop : uBottom, pow(abs(dir.y), up ? 0.6 : 0.5));
-  oColor = vec4(c, 1.0);
-}
-)";
-
-// Text, particles and UI: quads that either take their coverage from the glyph atlas or are
-// rounded boxes measured by a distance function (anti-aliased by its screen-space slope). The two
-// kinds have a program each: a software rasteriser would otherwise sample the atlas for every box
-// pixel and measure the distance for every glyph pixel, since it runs both sides of a branch.
-constexpr const char* kSpriteVs = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aLocal;
-layout(location = 4) in vec4 aShape;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-out vec2 vLocal;
-out vec4 vShape;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  vLocal = aLocal;
-  vShape = aShape;
-  gl_Position = uViewProj * vec4(aPosition, 1.0);
-}
-)";
-
-constexpr const char* kGlyphFs = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-out vec4 oColor;
-void main() {
-  oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
-}
-)";
-
-constexpr const char* kBoxFs = R"(#version 300 es
-precision highp float;
-in vec4 vColor;
-in vec2 vLocal;
-in vec4 vShape;
-out vec4 oColor;
-void main() {
-  vec2 q = abs(vLocal) - vShape.xy + vShape.z;
-  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-  // Above 1.5 the box is a shadow whose edge fades over w - 2 world units inside it.
-  float alpha = vShape.w > 1.5 ? 1.0 - smoothstep(2.0 - vShape.w, 0.0, d)
-                               : clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
-  oColor = vec4(vColor.rgb, vColor.a * alpha);
-}
-)";
 
 struct Instance {
   Mat4 model;
@@ -394,8 +266,11 @@ struct Renderer::Gl {
   // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
   struct ShadowReceiver {
     Vec2 min, max;  // in world x and z
-    float top;
+    float top;    // at z = topZ
+    float topZ;
+    float slope;  // rise of the top per unit of z: a track bed under a sloping rail
     float reach;  // 0: the scene's
+    float TopAt(float z) const { return top + slope * (z - topZ); }
   };
   struct ShadowCaster {
     Vec2 centre, half;  // in world x and z
@@ -427,10 +302,10 @@ struct Renderer::Gl {
 
   bool Init(const std::string& userDir, std::string& error) {
     ProgramCache programs(userDir);
-    if (!(meshProgram = programs.Link("mesh", kMeshVs, kMeshFs, error))) return false;
-    if (!(skyProgram = programs.Link("sky", kSkyVs, kSkyFs, error))) return false;
-    if (!(glyphProgram = programs.Link("glyph", kSpriteVs, kGlyphFs, error))) return false;
-    if (!(boxProgram = programs.Link("box", kSpriteVs, kBoxFs, error))) return false;
+    if (!(meshProgram = programs.Link("mesh", shaders::kMeshVs, shaders::kMeshFs, error))) return false;
+    if (!(skyProgram = programs.Link("sky", shaders::kSkyVs, shaders::kSkyFs, error))) return false;
+    if (!(glyphProgram = programs.Link("glyph", shaders::kSpriteVs, shaders::kGlyphFs, error))) return false;
+    if (!(boxProgram = programs.Link("box", shaders::kSpriteVs, shaders::kBoxFs, error))) return false;
     for (int p = 0; p < kPrimitiveCount; ++p) {
       const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p));
       MeshBatch& m = meshes[p];
@@ -507,15 +382,20 @@ struct Renderer::Gl {
   }
 
   // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
-  // steps, ledges; not rails, bars or gems).
+  // steps, ledges; not rails, bars or gems). One with a reach of its own (a track bed) may also
+  // slope along z, as the rail above it does.
   void AddReceiver(const Mat4& world, float reach) {
     const Vec3 x(world[0]), up(world[1]), z(world[2]);
     const float height = glm::length(up);
-    if (height <= 0 || std::abs(up.y) < 0.98f * height) return;
+    if (height <= 0) return;
+    const Vec3 u = up / height;
+    const bool level = u.y >= 0.98f, pitched = reach > 0 && u.y >= 0.8f && std::abs(u.x) < 0.02f;
+    if (!level && !pitched) return;
     const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
     if (half.x < 0.5f || half.y < 0.5f) return;
     const Vec2 centre(world[3].x, world[3].z);
-    receivers.push_back({centre - half, centre + half, world[3].y + 0.5f * height, reach});
+    const Vec3 top = Vec3(world[3]) + 0.5f * up;
+    receivers.push_back({centre - half, centre + half, top.y, top.z, level ? 0.0f : -u.z / u.y, reach});
   }
 
   // The footprint of a primitive mesh: its world bounding box seen from above.
@@ -551,11 +431,11 @@ struct Renderer::Gl {
       const ShadowReceiver* under = nullptr;
       for (const ShadowReceiver& r : receivers)
         if (c.centre.x >= r.min.x && c.centre.x <= r.max.x && c.centre.y >= r.min.y && c.centre.y <= r.max.y &&
-            r.top <= c.bottom + 0.1f && (!under || r.top > under->top))
+            r.TopAt(c.centre.y) <= c.bottom + 0.1f && (!under || r.TopAt(c.centre.y) > under->TopAt(c.centre.y)))
           under = &r;
       if (!under) continue;
       const float reach = under->reach > 0 ? under->reach : sceneReach;
-      const float above = std::max(0.0f, c.bottom - under->top);
+      const float above = std::max(0.0f, c.bottom - under->TopAt(c.centre.y));
       if (above >= reach) continue;
       // A top with a longer reach spreads its shadows as one with the scene's reach would at the
       // same fraction of it, so a shadow from far above stays a blot and not a haze.
@@ -564,7 +444,7 @@ struct Renderer::Gl {
       // human's lane reads as plainly as the chain's; a mesh fades with height, as on a roof.
       const bool lane = c.figure && under->reach > sceneReach;
       const float fade = std::max(1 - above / reach, lane ? 0.72f : 0.0f);
-      const Vec3 at(c.centre.x, under->top + 0.01f, c.centre.y);
+      const Vec3 at(c.centre.x, under->TopAt(c.centre.y) + 0.01f, c.centre.y);
       const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
       const float alpha = strength * fade * fade * (1 - fog);
       if (alpha < 0.01f) continue;
@@ -576,7 +456,7 @@ struct Renderer::Gl {
       const float corner = std::min(c.corner + spread, std::min(half.x, half.y));
       const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
       if (lo.x >= hi.x || lo.y >= hi.y) continue;
-      const auto corner3 = [&](float x, float z) { return Vec3(x, at.y, z); };
+      const auto corner3 = [&](float x, float z) { return Vec3(x, under->TopAt(z) + 0.01f, z); };
       Quad(shadows, {corner3(lo.x, lo.y), corner3(hi.x, lo.y), corner3(hi.x, hi.y), corner3(lo.x, hi.y)}, {},
            Color{0, 0, 0, alpha},
            {lo - c.centre, Vec2(hi.x, lo.y) - c.centre, hi - c.centre, Vec2(lo.x, hi.y) - c.centre},
