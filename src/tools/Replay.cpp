@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Version.h"
+#include "platform/app/InputScript.h"
 #include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsService.h"
@@ -128,6 +129,9 @@ bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error
       const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
       if (ec != std::errc() || end != rest.data() + rest.size() || n < 0 || (word == "seed" && n > 0xffffffffLL))
         return fail("\"" + word + "\" needs a number, got \"" + rest + "\"");
+      if (word == "end" && n > InputScript::kMaxFrame)
+        return fail("\"end\" " + rest + " is past the last frame a run may have (" +
+                    std::to_string(InputScript::kMaxFrame) + ")");
       if (word == "seed") out.seed = static_cast<unsigned>(n);
       if (word == "end") out.steps = n;
       if (word == "offline") out.offline = n != 0;
@@ -226,7 +230,7 @@ bool PlayRecording::Start(Engine& engine, const std::string& scene, unsigned see
 
 void PlayRecording::BeforeStep(Engine& engine) {
   _watch.BeforeStep(engine);
-  _recorder.Record(engine.time.FrameCount() + 1, engine.input, engine.screenSize);
+  _recorder.Record(engine.time.FrameCount() + 1, engine.input, engine.screenSize, engine.safeArea);
 }
 
 bool PlayRecording::Finish(Engine& engine) {
@@ -243,9 +247,9 @@ TempUserDir::~TempUserDir() {
 
 bool TempUserDir::Create(std::string& error) {
   std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "skychain-replay-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path(ec) / "skychain-user-XXXXXX").string();
   if (ec || !mkdtemp(pattern.data())) {
-    error = "cannot create a temporary user dir for the replay";
+    error = "cannot create a temporary user dir in " + fs::temp_directory_path(ec).string();
     return false;
   }
   _path = pattern;

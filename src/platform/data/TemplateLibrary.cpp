@@ -23,7 +23,14 @@ struct TemplateLibrary::Entry {
 
 namespace {
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Appended piece by piece: GCC 12 takes `"\"" + std::string(s)` for an overlapping copy of an
+// impossible size (-Wrestrict).
+std::string Quoted(std::string_view s) {
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted.append(1, '"').append(s).append(1, '"');
+  return quoted;
+}
 
 std::string ComponentTypeName(std::type_index type) {
   if (const TypeInfo* info = ComponentRegistry::Global().Find(type)) return info->name;
@@ -97,6 +104,11 @@ const LayerTable* TemplateLibrary::Layers() {
     if (table) _layers = std::make_unique<LayerTable>(*table);
   }
   return _layers.get();
+}
+
+std::string TemplateLibrary::LayersNote() const {
+  if (DataPathExists(_dataDir, "physics.json")) return "";
+  return " (there is no physics.json in the data dir to name the layers)";
 }
 
 const Component* TemplateLibrary::Sample(const TypeInfo& type) {

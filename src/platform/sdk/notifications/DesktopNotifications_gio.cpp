@@ -160,7 +160,7 @@ struct Impl {
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
     serviceIds[op.localId] = id;
-    // The handler is set from the game's thread under the mutex; read it under the mutex too.
+    // The scheduler sets the handler again at every show, from the main thread.
     std::function<void(std::int64_t, std::uint32_t)> shown;
     {
       std::lock_guard lock(mutex);
@@ -205,7 +205,12 @@ class GioNotifications final : public DesktopNotifications {
 
 GioNotifications::GioNotifications(std::string busAddress) : _impl(std::make_unique<Impl>()) {
   _impl->address = std::move(busAddress);
-  _impl->worker = std::thread([impl = _impl.get()] { impl->Run(); });
+  _impl->worker = std::thread([impl = _impl.get()] {
+    // The trace is the main thread's: this worker's log lines (a bus that cannot be reached)
+    // go to the log only.
+    const LogOutsideTrace offTrace;
+    impl->Run();
+  });
 }
 
 GioNotifications::~GioNotifications() {
@@ -235,11 +240,15 @@ void GioNotifications::Flush() {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
-  _impl->Push({Impl::Op::Kind::Flush, 0, 0, {}, [&] {
-                 std::lock_guard lock(m);
-                 done = true;
-                 cv.notify_one();
-               }});
+  // Named fields rather than a braced temporary, whose empty content GCC 12 takes for one
+  // destroyed uninitialised (-Wmaybe-uninitialized).
+  Impl::Op op{Impl::Op::Kind::Flush};
+  op.done = [&] {
+    std::lock_guard lock(m);
+    done = true;
+    cv.notify_one();
+  };
+  _impl->Push(std::move(op));
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return done; });
 }

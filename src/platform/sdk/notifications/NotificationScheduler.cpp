@@ -5,9 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/data/DataFiles.h"
 #include "platform/sdk/notifications/DesktopNotifications.h"
 
@@ -34,17 +37,33 @@ json ToJson(const NotificationScheduler::Entry& e) {
           {"desktop_id", e.desktopId}};
 }
 
+// A whole number of type T: a hand-edited file may hold 1e300 or 2.5 where the game wrote an
+// integer, and converting that would be undefined; it makes the file unreadable instead.
+template <class T>
+T Whole(const json& j, const char* key) {
+  const json& v = j.at(key);
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+    return static_cast<T>(v.get<std::uint64_t>());
+  if (v.is_number_integer() && !v.is_number_unsigned()) {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+        (n < 0 || static_cast<std::uint64_t>(n) <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+      return static_cast<T>(n);
+  }
+  throw std::runtime_error(std::string("\"") + key + "\" is not a whole number in range");
+}
+
 NotificationScheduler::Entry FromJson(const json& j) {
   NotificationScheduler::Entry e;
-  e.id = j.at("id").get<std::int64_t>();
+  e.id = Whole<std::int64_t>(j, "id");
   e.channel = j.at("channel").get<std::string>();
   e.n.title = j.at("title").get<std::string>();
   e.n.body = j.at("body").get<std::string>();
   e.n.smallIcon = j.at("small_icon").get<std::string>();
   e.n.largeIcon = j.at("large_icon").get<std::string>();
   e.n.fireTime = j.at("fire_time").get<double>();
-  e.n.number = j.at("number").get<int>();
-  e.desktopId = j.at("desktop_id").get<std::uint32_t>();
+  e.n.number = Whole<int>(j, "number");
+  e.desktopId = Whole<std::uint32_t>(j, "desktop_id");
   return e;
 }
 
@@ -153,9 +172,8 @@ void NotificationScheduler::Show(Entry& e) {
   n.smallIcon = IconPath(e.n.smallIcon);
   n.largeIcon = IconPath(e.n.largeIcon);
   const auto channel = std::find_if(_channels.begin(), _channels.end(), [&](const auto& c) { return c.id == e.channel; });
-  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::High ? 2
-              : channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0
-                                                                                                 : 1;
+  // A reminder is never critical: that urgency never expires and breaks through do-not-disturb.
+  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0 : 1;
   Desktop().Show(e.id, n);
   _engine.trace.Emit("notification", {{"call", "show"}, {"id", e.id}, {"title", e.n.title}});
 }
@@ -179,26 +197,29 @@ void NotificationScheduler::ShowDue() {
 
 void NotificationScheduler::Load() {
   if (_file.empty()) return;
-  std::ifstream in(_file);
-  if (!in) return;
+  std::string text, error;
+  if (!ReadRegularFile(_file, 4 << 20, text, error)) {
+    if (!error.empty()) Log::Warning("notifications: " + error + "; starting with no reminders");
+    return;
+  }
   try {
-    const json j = json::parse(in);
+    const json j = json::parse(text);
     for (const json& c : j.at("channels")) {
       NotificationChannel ch;
       ch.id = c.at("id").get<std::string>();
       ch.name = c.at("name").get<std::string>();
       ch.description = c.at("description").get<std::string>();
-      ch.importance = static_cast<NotificationImportance>(std::clamp(c.at("importance").get<int>(), 0, 2));
+      ch.importance = static_cast<NotificationImportance>(std::clamp(Whole<int>(c, "importance"), 0, 2));
       ch.enableBadge = c.at("badge").get<bool>();
       ch.enableLights = c.at("lights").get<bool>();
       ch.enableVibration = c.at("vibration").get<bool>();
       ch.canBypassDnd = c.at("bypass_dnd").get<bool>();
-      ch.lockScreenVisibility = static_cast<LockScreenVisibility>(std::clamp(c.at("lock_screen").get<int>(), 0, 2));
+      ch.lockScreenVisibility = static_cast<LockScreenVisibility>(std::clamp(Whole<int>(c, "lock_screen"), 0, 2));
       _channels.push_back(ch);
     }
     for (const json& e : j.at("scheduled")) _scheduled.push_back(FromJson(e));
     for (const json& e : j.at("displayed")) _displayed.push_back(FromJson(e));
-    _nextId = std::max<std::int64_t>(1, j.at("next_id").get<std::int64_t>());
+    _nextId = std::max<std::int64_t>(1, Whole<std::int64_t>(j, "next_id"));
   } catch (const std::exception& e) {
     // Kept aside rather than overwritten, so nothing is lost to a bad write or a hand edit.
     Log::Warning("notifications: " + _file + ": " + e.what() + "; starting with no reminders (the file is kept as " +
@@ -208,7 +229,20 @@ void NotificationScheduler::Load() {
     _displayed.clear();
     std::error_code ec;
     std::filesystem::rename(_file, _file + ".bad", ec);
+    return;
   }
+  // Reminders that fell due while the game was closed were for the time away: shown now, they
+  // would pop up during play. They are cancelled at launch.
+  const double now = Now();
+  const auto missed = std::stable_partition(_scheduled.begin(), _scheduled.end(),
+                                            [now](const Entry& e) { return e.n.fireTime > now; });
+  const auto count = static_cast<std::int64_t>(_scheduled.end() - missed);
+  if (count == 0) return;
+  _scheduled.erase(missed, _scheduled.end());
+  _engine.trace.Emit("notification", {{"call", "cancel_missed"}, {"count", count}});
+  Log::Info("notifications: " + std::to_string(count) +
+            " reminders fell due while the game was closed; they are cancelled, not shown now");
+  Save();
 }
 
 void NotificationScheduler::Save() {
