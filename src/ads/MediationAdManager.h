@@ -66,7 +66,7 @@ class MediationAdManager : public IAdManager {
   /// Subscribes `listener` to a rewarded event: called with (id, slot) when the id's slot is
   /// `index`.
   template <class Event>
-  void AddSlotListener(Event& event, const AdListener& listener, std::size_t index);
+  void AddSlotListener(Event& event, AdListener listener, std::size_t index);
 
   bool _isShownMediationDebugger = false;
   std::string _sdkKey;

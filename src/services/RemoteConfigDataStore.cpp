@@ -126,7 +126,7 @@ void RemoteConfigDataStore::SetDefaults() {
   defaults.emplace_back(RoomInterceptTiming.PropertyName, std::int64_t{RoomInterceptTiming.Value});
   defaults.emplace_back(InterstitalSpan.PropertyName, std::int64_t{InterstitalSpan.Value});
   // 3. Nothing waits for the client's answer.
-  client.SetDefaultsAsync(std::move(defaults));
+  client.SetDefaultsAsync(defaults);
 }
 
 void RemoteConfigDataStore::LoadStoredList() {

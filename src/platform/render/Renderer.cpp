@@ -394,8 +394,11 @@ struct Renderer::Gl {
   // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
   struct ShadowReceiver {
     Vec2 min, max;  // in world x and z
-    float top;
+    float top;    // at z = topZ
+    float topZ;
+    float slope;  // rise of the top per unit of z: a track bed under a sloping rail
     float reach;  // 0: the scene's
+    float TopAt(float z) const { return top + slope * (z - topZ); }
   };
   struct ShadowCaster {
     Vec2 centre, half;  // in world x and z
@@ -507,15 +510,20 @@ struct Renderer::Gl {
   }
 
   // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
-  // steps, ledges; not rails, bars or gems).
+  // steps, ledges; not rails, bars or gems). One with a reach of its own (a track bed) may also
+  // slope along z, as the rail above it does.
   void AddReceiver(const Mat4& world, float reach) {
     const Vec3 x(world[0]), up(world[1]), z(world[2]);
     const float height = glm::length(up);
-    if (height <= 0 || std::abs(up.y) < 0.98f * height) return;
+    if (height <= 0) return;
+    const Vec3 u = up / height;
+    const bool level = u.y >= 0.98f, pitched = reach > 0 && u.y >= 0.8f && std::abs(u.x) < 0.02f;
+    if (!level && !pitched) return;
     const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
     if (half.x < 0.5f || half.y < 0.5f) return;
     const Vec2 centre(world[3].x, world[3].z);
-    receivers.push_back({centre - half, centre + half, world[3].y + 0.5f * height, reach});
+    const Vec3 top = Vec3(world[3]) + 0.5f * up;
+    receivers.push_back({centre - half, centre + half, top.y, top.z, level ? 0.0f : -u.z / u.y, reach});
   }
 
   // The footprint of a primitive mesh: its world bounding box seen from above.
@@ -551,11 +559,11 @@ struct Renderer::Gl {
       const ShadowReceiver* under = nullptr;
       for (const ShadowReceiver& r : receivers)
         if (c.centre.x >= r.min.x && c.centre.x <= r.max.x && c.centre.y >= r.min.y && c.centre.y <= r.max.y &&
-            r.top <= c.bottom + 0.1f && (!under || r.top > under->top))
+            r.TopAt(c.centre.y) <= c.bottom + 0.1f && (!under || r.TopAt(c.centre.y) > under->TopAt(c.centre.y)))
           under = &r;
       if (!under) continue;
       const float reach = under->reach > 0 ? under->reach : sceneReach;
-      const float above = std::max(0.0f, c.bottom - under->top);
+      const float above = std::max(0.0f, c.bottom - under->TopAt(c.centre.y));
       if (above >= reach) continue;
       // A top with a longer reach spreads its shadows as one with the scene's reach would at the
       // same fraction of it, so a shadow from far above stays a blot and not a haze.
@@ -564,7 +572,7 @@ struct Renderer::Gl {
       // human's lane reads as plainly as the chain's; a mesh fades with height, as on a roof.
       const bool lane = c.figure && under->reach > sceneReach;
       const float fade = std::max(1 - above / reach, lane ? 0.72f : 0.0f);
-      const Vec3 at(c.centre.x, under->top + 0.01f, c.centre.y);
+      const Vec3 at(c.centre.x, under->TopAt(c.centre.y) + 0.01f, c.centre.y);
       const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
       const float alpha = strength * fade * fade * (1 - fog);
       if (alpha < 0.01f) continue;
@@ -576,7 +584,7 @@ struct Renderer::Gl {
       const float corner = std::min(c.corner + spread, std::min(half.x, half.y));
       const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
       if (lo.x >= hi.x || lo.y >= hi.y) continue;
-      const auto corner3 = [&](float x, float z) { return Vec3(x, at.y, z); };
+      const auto corner3 = [&](float x, float z) { return Vec3(x, under->TopAt(z) + 0.01f, z); };
       Quad(shadows, {corner3(lo.x, lo.y), corner3(hi.x, lo.y), corner3(hi.x, hi.y), corner3(lo.x, hi.y)}, {},
            Color{0, 0, 0, alpha},
            {lo - c.centre, Vec2(hi.x, lo.y) - c.centre, hi - c.centre, Vec2(lo.x, hi.y) - c.centre},

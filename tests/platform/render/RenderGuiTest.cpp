@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -231,13 +232,13 @@ TEST_F(RenderGuiTest, ASeeThroughBedBlendsWithWhatIsBehindAndTakesShadowsFromIts
   bed.SetLocalScale({3, 0.05f, 3});
   MeshRenderer& mesh = bed.AddComponent<MeshRenderer>();
   Frames(2);
-  const Vec2 p = Project("Bed", {0.1f, 0.5f, -0.1f});
-  ASSERT_TRUE(p.x >= 0 && p.y >= 0 && p.x < 540 && p.y < 960) << p.x << ", " << p.y;
   const auto seen = [&](float alpha, float reach) {
     mesh.SetColor({0.2f, 0.3f, 0.9f, alpha});
     mesh.SetShadowReach(reach);
     Frames(2);
-    return At(static_cast<int>(p.x), static_cast<int>(p.y));
+    const Vec2 p = Project("Bed", {0.1f, 0.5f, -0.1f});
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x < 540 && p.y < 960) << p.x << ", " << p.y;
+    return At(std::clamp(static_cast<int>(p.x), 0, 539), std::clamp(static_cast<int>(p.y), 0, 959));
   };
   const Rgb solid = seen(1, 0), behind = seen(0, 0), half = seen(0.5f, 0);
   const int shadows = renderer->Stats().shadows;
@@ -250,6 +251,12 @@ TEST_F(RenderGuiTest, ASeeThroughBedBlendsWithWhatIsBehindAndTakesShadowsFromIts
     EXPECT_EQ(renderer->Stats().shadows, shadows + 1) << "reach " << reach << ": the human far above leaves a shadow";
     EXPECT_LT(shaded.r + shaded.g + shaded.b + 20, half.r + half.g + half.b) << "reach " << reach;
   }
+  // Under a sloping rail the bed slopes too, and still takes it.
+  bed.SetEulerAngles({12, 0, 0});
+  const Rgb sloped = seen(0.5f, 0);
+  const Rgb shaded = seen(0.5f, 24);
+  EXPECT_EQ(renderer->Stats().shadows, shadows + 1) << "sloped";
+  EXPECT_LT(shaded.r + shaded.g + shaded.b + 20, sloped.r + sloped.g + sloped.b) << "sloped";
 }
 
 TEST_F(RenderGuiTest, SimDriverWritesScreenshotsOnlyForTheFramesAsked) {
