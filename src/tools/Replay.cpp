@@ -226,7 +226,7 @@ bool PlayRecording::Start(Engine& engine, const std::string& scene, unsigned see
 
 void PlayRecording::BeforeStep(Engine& engine) {
   _watch.BeforeStep(engine);
-  _recorder.Record(engine.time.FrameCount() + 1, engine.input, engine.screenSize);
+  _recorder.Record(engine.time.FrameCount() + 1, engine.input, engine.screenSize, engine.safeArea);
 }
 
 bool PlayRecording::Finish(Engine& engine) {

@@ -11,8 +11,8 @@ int main() {
   for (const sky::AmountCase& c : sky::kAmountCases) {
     const std::string got = sky::AmountFormatter::LargeAmountString(c.amount, false);
     if (got != c.text) {
-      std::printf("amount formatter (browser build): %.9g reads \"%s\", wanted \"%s\"\n",
-                  static_cast<double>(c.amount), got.c_str(), c.text);
+      std::printf("amount formatter (browser build): %.9g reads \"%s\", wanted \"%s\"\n", static_cast<double>(c.amount),
+                  got.c_str(), c.text);
       ++failures;
     }
   }

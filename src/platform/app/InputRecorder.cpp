@@ -12,18 +12,26 @@ bool InputRecorder::Open(const std::string& path, std::string& error) {
   }
   _path = path;
   _screen = {0, 0};
+  _safe = {};
   return true;
 }
 
 std::string InputRecorder::Number(float value) { return FloatToText(value); }
 
-void InputRecorder::Record(std::int64_t frame, const FrameInput& input, const Vec2& screen) {
+void InputRecorder::Record(std::int64_t frame, const FrameInput& input, const Vec2& screen,
+                           const Engine::Insets& safe) {
   if (!_out.is_open()) return;
   const std::string at = std::to_string(frame) + " ";
   bool wrote = false;
   if (screen != _screen) {
     _screen = screen;
     _out << at << "screen " << Number(screen.x) << ' ' << Number(screen.y) << '\n';
+    wrote = true;
+  }
+  if (!(safe == _safe)) {
+    _safe = safe;
+    _out << at << "insets " << Number(safe.left) << ' ' << Number(safe.top) << ' ' << Number(safe.right) << ' '
+         << Number(safe.bottom) << '\n';
     wrote = true;
   }
   for (const DeviceEvent& d : input.device) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/Input.h"
+#include "platform/scene/Engine.h"
 
 namespace sky {
 
@@ -19,9 +20,10 @@ class InputRecorder {
   bool IsOpen() const { return _out.is_open(); }
   const std::string& Path() const { return _path; }
 
-  /// The input about to reach step `frame`, on a screen of `screen` pixels: one line per event,
-  /// and a "screen" line whenever the size differs from the last one written.
-  void Record(std::int64_t frame, const FrameInput& input, const Vec2& screen);
+  /// The input about to reach step `frame`, on a screen of `screen` pixels with `safe` insets:
+  /// one line per event, and a "screen" or "insets" line whenever those differ from the last
+  /// ones written (insets of 0 go unwritten until they change).
+  void Record(std::int64_t frame, const FrameInput& input, const Vec2& screen, const Engine::Insets& safe = {});
   /// Writes "# " + `text` as a line of its own.
   void Comment(const std::string& text);
   /// Closes the file; false if anything was lost on the way (a full disk).
@@ -34,6 +36,7 @@ class InputRecorder {
   std::ofstream _out;
   std::string _path;
   Vec2 _screen{0, 0};
+  Engine::Insets _safe;
 };
 
 }  // namespace sky

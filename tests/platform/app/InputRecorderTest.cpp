@@ -1,5 +1,6 @@
 // What the recorder writes reads back, through the input script parser, as the same events at
-// the same steps: positions to the last bit, pointer ids, device events, clicks and screen sizes.
+// the same steps: positions to the last bit, pointer ids, device events, clicks, screen sizes and
+// safe-area insets.
 #include <gtest/gtest.h>
 
 #include "platform/app/InputRecorder.h"
@@ -28,7 +29,8 @@ TEST(InputRecorder, RecordedStepsReadBackAsTheSameInput) {
   steps[3].clicks = {"Canvas/ClearPanel/Window/NextButton"};
   steps[3].pointers = {{PointerPhase::Up, {12345.678f, 0.1f}, 2}};
   const Vec2 screens[4] = {{540, 960}, {540, 960}, {600, 1000}, {600, 1000}};
-  for (int i = 0; i < 4; ++i) recorder.Record(i + 1, steps[i], screens[i]);
+  const Engine::Insets insets[4] = {{}, {}, {0, 0, 88.5f, 34}, {0, 0, 88.5f, 34}};  // left, right, top, bottom
+  for (int i = 0; i < 4; ++i) recorder.Record(i + 1, steps[i], screens[i], insets[i]);
   ASSERT_TRUE(recorder.Close());
 
   const auto script = InputScript::Load(dir.File("run.txt"), error);
@@ -45,6 +47,11 @@ TEST(InputRecorder, RecordedStepsReadBackAsTheSameInput) {
     EXPECT_EQ(script->ScreenAt(i + 1).has_value(), i == 0 || i == 2);
     if (script->ScreenAt(i + 1)) {
       EXPECT_EQ(*script->ScreenAt(i + 1), screens[i]);
+    }
+    // Insets too, but none while they are 0.
+    EXPECT_EQ(script->InsetsAt(i + 1).has_value(), i == 2);
+    if (script->InsetsAt(i + 1)) {
+      EXPECT_EQ(*script->InsetsAt(i + 1), insets[i]);
     }
   }
 }

@@ -35,6 +35,9 @@ TEST(InputScript, BadLinesNameFileAndLine) {
       {"1 up 1 2 x\n", "s.txt:1: \"up\": the pointer id is not a number"},
       {"1 screen 540\n", "s.txt:1: \"screen\" needs a width and a height of 1 or more"},
       {"1 click\n", "s.txt:1: \"click\" needs a UI node path"},
+      {"1 insets 0 0 10\n", "s.txt:1: \"insets\" needs left, top, right and bottom pixels of 0 or more"},
+      {"1 insets 0 -1 0 0\n", "s.txt:1: \"insets\" needs left, top, right and bottom pixels of 0 or more"},
+      {"1 insets 0 nan 0 0\n", "s.txt:1: \"insets\" needs left, top, right and bottom pixels of 0 or more"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -328,6 +329,29 @@ TEST(DesktopNotifications, IconsAreOnlyPlainNamesOfInstalledIcons) {
     EXPECT_EQ(shown[i].icon, cases[i].shown ? icons + "/icon_s.png" : "");
   }
   EXPECT_EQ(log.Count(LogLevel::Warning, "notifications: icon refused"), 5);
+}
+
+// A kept schedule is a file anyone with the user dir can edit: numbers the game never writes make
+// it unreadable (kept aside, no reminders), never a conversion out of range.
+TEST(DesktopNotifications, AKeptScheduleWithNumbersOutOfRangeIsSetAside) {
+  const std::string entry =
+      R"({"id":1,"channel":"regularly","title":"t","body":"b","small_icon":"","large_icon":"","fire_time":0,)";
+  for (const std::string& tail : {std::string(R"("number":1e300,"desktop_id":0})"),
+                                  std::string(R"("number":1,"desktop_id":-1})"),
+                                  std::string(R"("number":2.5,"desktop_id":0})"),
+                                  std::string(R"("number":1,"desktop_id":4294967296})")}) {
+    SCOPED_TRACE(tail);
+    test::TempDir dir;
+    std::ofstream(dir.File("notifications.json"))
+        << R"({"channels":[],"scheduled":[)" << entry << tail << R"(],"displayed":[],"next_id":2})";
+    LogCapture log;
+    Engine engine;
+    engine.userDir = dir.Path();
+    NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
+    EXPECT_TRUE(scheduler.Scheduled().empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "starting with no reminders"), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("notifications.json.bad")));
+  }
 }
 
 // With no bus named, a windowed game shows reminders on the session bus and a headless run on

@@ -20,14 +20,20 @@ TEST(Text, EveryNewTextIsTracedWithItsNode) {
   TextMesh& sign = engine.scene.CreateNode("Sign").AddComponent<TextMesh>();
   label.SetText("+64");
   label.SetText("+64");
-  sign.SetText("\xC3\x97" "2");
+  sign.SetText(
+      "\xC3\x97"
+      "2");
   label.SetText("");
   label.SetText("+128");
 
   std::vector<std::pair<std::string, std::string>> seen;
   for (const TraceRecord& r : engine.trace.RecordsOfType("text")) seen.emplace_back(r.Str("node"), r.Str("text"));
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"Canvas/Amount", "+64"}, {"Sign", "\xC3\x97" "2"}, {"Canvas/Amount", ""}, {"Canvas/Amount", "+128"}};
+  const std::vector<std::pair<std::string, std::string>> want = {{"Canvas/Amount", "+64"},
+                                                                 {"Sign",
+                                                                  "\xC3\x97"
+                                                                  "2"},
+                                                                 {"Canvas/Amount", ""},
+                                                                 {"Canvas/Amount", "+128"}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(label.GetText(), "+128");
 }

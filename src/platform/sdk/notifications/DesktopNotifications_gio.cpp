@@ -160,7 +160,13 @@ struct Impl {
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
     serviceIds[op.localId] = id;
-    if (onShown) onShown(op.localId, id);
+    // The scheduler sets the handler again at every show, from the main thread.
+    std::function<void(std::int64_t, std::uint32_t)> shown;
+    {
+      std::lock_guard lock(mutex);
+      shown = onShown;
+    }
+    if (shown) shown(op.localId, id);
   }
 
   void DoClose(const Op& op) {

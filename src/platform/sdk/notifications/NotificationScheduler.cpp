@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
@@ -34,17 +36,33 @@ json ToJson(const NotificationScheduler::Entry& e) {
           {"desktop_id", e.desktopId}};
 }
 
+// A whole number of type T: a hand-edited file may hold 1e300 or 2.5 where the game wrote an
+// integer, and converting that would be undefined; it makes the file unreadable instead.
+template <class T>
+T Whole(const json& j, const char* key) {
+  const json& v = j.at(key);
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+    return static_cast<T>(v.get<std::uint64_t>());
+  if (v.is_number_integer() && !v.is_number_unsigned()) {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+        (n < 0 || static_cast<std::uint64_t>(n) <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+      return static_cast<T>(n);
+  }
+  throw std::runtime_error(std::string("\"") + key + "\" is not a whole number in range");
+}
+
 NotificationScheduler::Entry FromJson(const json& j) {
   NotificationScheduler::Entry e;
-  e.id = j.at("id").get<std::int64_t>();
+  e.id = Whole<std::int64_t>(j, "id");
   e.channel = j.at("channel").get<std::string>();
   e.n.title = j.at("title").get<std::string>();
   e.n.body = j.at("body").get<std::string>();
   e.n.smallIcon = j.at("small_icon").get<std::string>();
   e.n.largeIcon = j.at("large_icon").get<std::string>();
   e.n.fireTime = j.at("fire_time").get<double>();
-  e.n.number = j.at("number").get<int>();
-  e.desktopId = j.at("desktop_id").get<std::uint32_t>();
+  e.n.number = Whole<int>(j, "number");
+  e.desktopId = Whole<std::uint32_t>(j, "desktop_id");
   return e;
 }
 
@@ -188,17 +206,17 @@ void NotificationScheduler::Load() {
       ch.id = c.at("id").get<std::string>();
       ch.name = c.at("name").get<std::string>();
       ch.description = c.at("description").get<std::string>();
-      ch.importance = static_cast<NotificationImportance>(std::clamp(c.at("importance").get<int>(), 0, 2));
+      ch.importance = static_cast<NotificationImportance>(std::clamp(Whole<int>(c, "importance"), 0, 2));
       ch.enableBadge = c.at("badge").get<bool>();
       ch.enableLights = c.at("lights").get<bool>();
       ch.enableVibration = c.at("vibration").get<bool>();
       ch.canBypassDnd = c.at("bypass_dnd").get<bool>();
-      ch.lockScreenVisibility = static_cast<LockScreenVisibility>(std::clamp(c.at("lock_screen").get<int>(), 0, 2));
+      ch.lockScreenVisibility = static_cast<LockScreenVisibility>(std::clamp(Whole<int>(c, "lock_screen"), 0, 2));
       _channels.push_back(ch);
     }
     for (const json& e : j.at("scheduled")) _scheduled.push_back(FromJson(e));
     for (const json& e : j.at("displayed")) _displayed.push_back(FromJson(e));
-    _nextId = std::max<std::int64_t>(1, j.at("next_id").get<std::int64_t>());
+    _nextId = std::max<std::int64_t>(1, Whole<std::int64_t>(j, "next_id"));
   } catch (const std::exception& e) {
     // Kept aside rather than overwritten, so nothing is lost to a bad write or a hand edit.
     Log::Warning("notifications: " + _file + ": " + e.what() + "; starting with no reminders (the file is kept as " +
