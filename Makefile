@@ -3,30 +3,40 @@ JOBS ?= $(shell nproc)
 DEV := build/dev
 REL := build/release
 
-.PHONY: all deps bench-deps configure build run test unit lint bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
+.PHONY: all deps deps-run deps-dev deps-web release-bench bench-deps configure build run test unit lint bench bench-micro package clean asan tsan fuzz-build fuzz-short fuzz soak ci web serve-web web-test
 
 all: build
 
+# What each command installs (scripts/install-deps.sh says what is in each profile): make run
+# only what building and playing need, make test everything the tests run.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+deps-run:
+	@bash scripts/install-deps.sh run
+deps-dev:
+	@bash scripts/install-deps.sh dev
 
 # A dev tree configured with another compiler starts afresh: CMake would drop its cache and with
 # it the preset's sanitizer flags.
-$(DEV)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+$(DEV)/build.ninja: CMakeLists.txt CMakePresets.json | deps-dev
 	@if [ -f $(DEV)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$$' $(DEV)/CMakeCache.txt; then \
 	  rm -rf $(DEV)/CMakeCache.txt $(DEV)/CMakeFiles; fi
 	@cmake --preset dev >/dev/null
 
-$(REL)/build.ninja: CMakeLists.txt CMakePresets.json | deps
-	@cmake --preset release >/dev/null
+# The release tree is configured without the benchmarks (their library is not in the run
+# profile); make bench and bench-micro turn them on.
+$(REL)/build.ninja: | deps-run
+	@cmake --preset release -DSKY_BENCH=OFF >/dev/null
+release-bench: $(REL)/build.ninja
+	@grep -q '^SKY_BENCH:BOOL=ON' $(REL)/CMakeCache.txt || cmake --preset release -DSKY_BENCH=ON >/dev/null
 
-configure: deps $(DEV)/build.ninja
+configure: deps-dev $(DEV)/build.ninja
 
 build: configure
 	@cmake --build $(DEV) -j $(JOBS)
 
 # Plays in a window; with no display it says so and lets the bot play headless.
-run: deps $(REL)/build.ninja
+run: deps-run $(REL)/build.ninja
 	@cmake --build $(REL) -j $(JOBS) --target skychain
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(REL)/src/skychain play; \
@@ -38,10 +48,10 @@ run: deps $(REL)/build.ninja
 # The dev build is the sanitizer build (clang, ASan + UBSan), so every test runs under both, the
 # fuzz targets run briefly from their seeds, the bot plays 50 levels, and the tests that use
 # worker threads run again under TSan. Any sanitizer finding fails.
-test: build
+test: deps build
 	@t=$$(date +%s); cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure; \
 	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
-	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; exit $$rc
+	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; $(SKIP_REASONS) Testing/Temporary/LastTest.log; exit $$rc
 	@$(MAKE) --no-print-directory asan tsan web-test
 
 # The unit tests alone (every folder's test program, without the windowed, command-line, fuzz,
@@ -74,7 +84,10 @@ $(WEB)/icons/icon-%.png: data/scenes/Icon.json | configure
 	@SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
 	  $(DEV)/src/skychain preview --data data --scene Icon --size $* $@ >/dev/null
 
-web: deps $(WEB_ICONS)
+deps-web:
+	@bash scripts/install-deps.sh web
+
+web: deps-web $(WEB_ICONS)
 	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
 	@node scripts/web-site.mjs $(WEB)
@@ -103,9 +116,9 @@ web-test:
 BENCH_TABLE ?= level_sim chain_workload engine_compare prefs_bench render_bench
 BENCH_ROUNDS ?= 5
 bench-deps:
-	@bash scripts/install-deps.sh --bench
+	@bash scripts/install-deps.sh bench
 
-bench: bench-deps $(REL)/build.ninja
+bench: bench-deps release-bench
 	@cmake --build $(REL) -j $(JOBS)
 	@rm -f $(REL)/bench-rows.jsonl
 	@for b in $(BENCH_TABLE); do \
@@ -115,13 +128,14 @@ bench: bench-deps $(REL)/build.ninja
 	@python3 scripts/bench-table.py $(REL)/bench-rows.jsonl --json $(REL)/bench.json
 
 # The micro-benchmarks (Google Benchmark) and the chain workload's stage breakdown, in full.
-bench-micro: deps $(REL)/build.ninja
+bench-micro: bench-deps release-bench
 	@cmake --build $(REL) -j $(JOBS)
 	@for b in $(REL)/bench/*_bench; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
 	@$(REL)/bench/chain_workload --breakdown
 
 # The .deb of the release build (install it with apt-get install ./build/release/skychain_*.deb).
-package: deps $(REL)/build.ninja
+package: $(REL)/build.ninja
+	@bash scripts/install-deps.sh package
 	@cmake --build $(REL) -j $(JOBS) --target skychain sky_desktop_files
 	@cd $(REL) && cpack --config CPackConfig.cmake >/dev/null
 	@ls $(REL)/skychain_*.deb
@@ -148,7 +162,7 @@ asan: build
 	  echo "asan: 50 bot levels, no finding, in $$(( $$(date +%s) - t )) s"
 
 # The tests that use worker threads, under ThreadSanitizer (GCC, so CI builds with both compilers).
-tsan: deps
+tsan: deps-dev
 	@t=$$(date +%s); cmake --preset tsan >/dev/null && \
 	  cmake --build $(TSAN) -j $(JOBS) --target thread_tests skychain \
 	  && echo "tsan: build took $$(( $$(date +%s) - t )) s"
@@ -161,6 +175,12 @@ tsan: deps
 FUZZ_EXECS := awk '/^[0-9]+\/[0-9]+ Testing: fuzz\./ { t = $$3 } \
   t && /stat::number_of_executed_units:/ { printf "%s: %s inputs\n", t, $$2; t = "" }'
 fuzz-build: build
+
+# SKIP_REASONS prints why each skipped test was skipped, from ctest's log: the reason line of
+# GTEST_SKIP(), or a script's "skipped: REASON" line.
+SKIP_REASONS := awk '/^[0-9]+\/[0-9]+ Testing: / { t = $$3; why = "" } \
+  prev ~ /: Skipped$$/ { why = $$0 } /^skipped: / { why = substr($$0, 10) } { prev = $$0 } \
+  /^Skip regular expression found in output/ { printf "skipped: %s: %s\n", t, (why == "" ? "no reason printed" : why) }'
 
 fuzz-short: build
 	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L fuzz; rc=$$?; \

@@ -11,6 +11,15 @@ set(_inc "${SKY_WEB_DEPS}/include")
 # Worker threads (the asynchronous calls) share the wasm memory: everything is built for it.
 add_compile_options(-pthread)
 add_link_options(-pthread)
+# What the browser toolchain warns about that is no fault here:
+# - this emscripten's libc++ has only <experimental/coroutine> (src/platform/routine/Coroutine.h
+#   takes the standard header where there is one), so there is nothing to move to yet;
+# - EM_ASM's $0 (sky_warnings in CMakeLists.txt, after the -Wpedantic that turns it on);
+# - memory growth with threads makes JavaScript's views of the heap slower, and the page's
+#   JavaScript reads it only for a few short calls a frame (trace lines, status, storage);
+#   without growth the heap would have to be reserved whole up front.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(-Wno-pthreads-mem-growth)
 
 add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${_inc})

@@ -17,6 +17,7 @@
 #include "game/Boot.h"
 #include "tools/RegisterTools.h"
 #include "tools/LevelReport.h"
+#include "app/ManPage.h"
 #include "tools/Replay.h"
 #include "tools/StagePreview.h"
 #include "tools/StartCheck.h"
@@ -81,7 +82,7 @@ CLI::Validator RealIn(double lo, double hi) {
           return "must be from " + CLI::detail::to_string(lo) + " to " + CLI::detail::to_string(hi) + ", got " + text;
         return "";
       },
-      "NUMBER");
+      "");
 }
 
 // A whole number from `lo` to `hi`, read without wrapping (a value past 2^63 is refused, not folded).
@@ -97,8 +98,11 @@ CLI::Validator IntegerIn(long long lo, long long hi) {
           return "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + text;
         return "";
       },
-      "INT");
+      "");
 }
+
+// A stock check without its word in the help ("--data DIR", not "--data DIR:DIR").
+CLI::Validator Unnamed(const CLI::Validator& v) { return v.description(""); }
 
 // An option naming a folder must not be empty ("" would silently mean the default).
 CLI::Validator NonEmpty() {
@@ -118,12 +122,19 @@ struct CommonArgs {
 
 void AddCommon(CLI::App& app, CommonArgs& a) {
   CommonOptions& o = a.values;
-  a.data = app.add_option("--data", o.dataDir, "data directory")->check(NonEmpty())->check(CLI::ExistingDirectory);
-  a.userDir = app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")->check(NonEmpty());
-  a.config = app.add_option("--config", o.configFile, "deployment configuration file")->check(CLI::ExistingFile);
+  a.data = app.add_option("--data", o.dataDir, "data directory")
+               ->check(NonEmpty())
+               ->check(Unnamed(CLI::ExistingDirectory))
+               ->type_name("DIR");
+  a.userDir = app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")
+                  ->check(NonEmpty())
+                  ->type_name("DIR");
+  a.config = app.add_option("--config", o.configFile, "deployment configuration file")
+                 ->check(Unnamed(CLI::ExistingFile))
+                 ->type_name("FILE");
   a.offline = app.add_flag("--offline", o.offline, "start with no internet reachability");
-  a.width = app.add_option("--width", o.width, "window width")->check(IntegerIn(1, 16384));
-  a.height = app.add_option("--height", o.height, "window height")->check(IntegerIn(1, 16384));
+  a.width = app.add_option("--width", o.width, "window width")->check(IntegerIn(1, 16384))->type_name("W");
+  a.height = app.add_option("--height", o.height, "window height")->check(IntegerIn(1, 16384))->type_name("H");
 }
 
 // A common option given before the subcommand's name ("skychain --user-dir D sim") is parsed by
@@ -140,8 +151,10 @@ CommonOptions WithTopLevel(const CommonArgs& top, const CommonArgs& sub) {
   return o;
 }
 
+// A relative XDG_DATA_HOME would move with the working folder, so it is ignored, as the XDG
+// rules ask.
 std::string DefaultUserDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/skychain";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/skychain";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/skychain";
   return ".skychain";
 }
@@ -220,8 +233,9 @@ int CompareWithRecording(const ReplayInfo& replay, const std::vector<std::string
 }
 
 // A replay brings its own seed, scene, network state and input; its preferences go into a fresh
-// user dir (a temporary one unless --user-dir names an empty place), never over a player's own.
-int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info, TempUserDir& temp) {
+// user dir (the temporary one of every sim, unless --user-dir names an empty place), never over
+// a player's own.
+int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info) {
   std::string error;
   if (!ReadReplayInfo(s.replay, info, error)) {
     std::cerr << "skychain: " << error << "\n";
@@ -238,13 +252,7 @@ int PrepareReplay(CommonOptions& common, SimCliOptions& s, ReplayInfo& info, Tem
   s.seed = info.seed;
   if (!info.scene.empty()) s.scene = info.scene;
   common.offline = info.offline;
-  if (common.userDir.empty()) {
-    if (!temp.Create(error)) {
-      std::cerr << "skychain: " << error << "\n";
-      return 1;
-    }
-    common.userDir = temp.Path();
-  } else if (std::filesystem::exists(std::filesystem::path(common.userDir) / Prefs::kFileName)) {
+  if (!common.userDir.empty() && std::filesystem::exists(std::filesystem::path(common.userDir) / Prefs::kFileName)) {
     std::cerr << "skychain: --user-dir " << common.userDir
               << " already holds preferences; a replay starts from its own, in an empty user dir\n";
     return 2;
@@ -256,9 +264,21 @@ int RunSim(CommonOptions& common, const SimCliOptions& cliOptions) {
   if (!ResolveDataDir(common)) return 2;
   SimCliOptions s = cliOptions;
   ReplayInfo replay;
-  TempUserDir replayDir;
+  TempUserDir tempUserDir;
   if (!s.replay.empty())
-    if (const int rc = PrepareReplay(common, s, replay, replayDir); rc != 0) return rc;
+    if (const int rc = PrepareReplay(common, s, replay); rc != 0) return rc;
+  // A headless run never plays on in the player's own progress: without --user-dir it starts
+  // afresh in a temporary user dir, removed at the end.
+  if (common.userDir.empty()) {
+    std::string error;
+    if (!tempUserDir.Create(error)) {
+      std::cerr << "skychain: " << error << "\n";
+      return 1;
+    }
+    common.userDir = tempUserDir.Path();
+    std::cerr << "skychain: sim plays in a fresh temporary user dir, " << common.userDir
+              << " (removed at the end; --user-dir DIR keeps one)\n";
+  }
   SimOptions options;
   options.frames = s.frames;
   options.seconds = s.seconds;
@@ -399,6 +419,10 @@ int RunPlay(CommonOptions& common, const std::string& scene) {
                  "run `skychain sim` to play headless\n";
     return 1;
   }
+  if (std::string error; !CanOpenDisplay(error)) {
+    std::cerr << "skychain: " << error << "; run `skychain sim` to play headless\n";
+    return 1;
+  }
   Engine engine;
   boot->Build(engine);
   if (scene.empty() && !GameCanStart(engine)) return 2;
@@ -471,6 +495,9 @@ int RunCli(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "print the version and the data folder in use, then exit");
   app.require_subcommand(0, 1);
+  // Hidden: the build writes the man page's synopsis and options with it.
+  bool manPage = false;
+  app.add_flag("--man-page", manPage, "")->group("");
 
   CommonArgs playArgs, simArgs, topArgs;
   CommonOptions& topCommon = topArgs.values;
@@ -481,41 +508,51 @@ int RunCli(int argc, char** argv) {
   CLI::App* play = app.add_subcommand("play", "play in a window (the default)");
   AddCommon(*play, playArgs);
   std::string playScene;
-  play->add_option("--scene", playScene, "scene to start in (default: the boot scene)");
+  play->add_option("--scene", playScene, "scene to start in (default: the boot scene)")->type_name("NAME");
 
   CLI::App* simCmd = app.add_subcommand("sim", "run headless at a fixed frame time");
   AddCommon(*simCmd, simArgs);
-  auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames));
+  auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames))->type_name("N");
   simCmd->add_option("--seconds", sim.seconds, "game seconds to run")
+      ->type_name("S")
       ->check(RealIn(1e-6, kMaxFrames / 60.0))
       ->excludes(framesOpt);
-  simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(RealIn(0.0001, 1.0 / 3.0));
+  simCmd->add_option("--dt", sim.dt, "frame time in seconds")->check(RealIn(0.0001, 1.0 / 3.0))->type_name("S");
   auto* hzOpt = simCmd
                     ->add_option("--display-hz", sim.displayHz,
                                  "run steps through the play loop's clock with display frames of 1/HZ s")
-                    ->check(RealIn(1.0, 1000.0));
+                    ->check(RealIn(1.0, 1000.0))
+                    ->type_name("HZ");
   simCmd
       ->add_option("--display-jitter", sim.displayJitter,
                    "with --display-hz: vary each display frame by up to this fraction")
       ->check(RealIn(0.0, 0.95))
+      ->type_name("F")
       ->needs(hzOpt);
   auto* replayOpt = simCmd->add_option("--replay", sim.replay, "play a run recorded by play (replays/ in the user dir)")
-                        ->check(CLI::ExistingFile);
+                        ->check(Unnamed(CLI::ExistingFile))
+                        ->type_name("FILE");
   simCmd->add_option("--input", sim.input, "script of pointer and device events")
-      ->check(CLI::ExistingFile)
+      ->check(Unnamed(CLI::ExistingFile))
+      ->type_name("FILE")
       ->excludes(replayOpt);
-  simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)");
-  simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)");
+  simCmd->add_option("--trace", sim.trace, "write one JSON line per notable event (FILE or -)")->type_name("FILE|-");
+  simCmd->add_option("--screenshot", sim.screenshots, "write a PNG of frame FRAME to FILE (FRAME:FILE, repeatable)")
+      ->type_name("FRAME:FILE");
   simCmd
       ->add_option("--scene", sim.scene,
                    "scene to run (default: the boot scene, LoadingScene; AnimTest: the animation test scene)")
+      ->type_name("NAME")
       ->excludes(replayOpt);
   // Bounded so that the frame cap worked out from it (ten minutes a level) stays in range.
-  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")->check(IntegerIn(1, 1000000000LL));
-  simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)");
+  simCmd->add_option("--levels", sim.levels, "stop after N ended levels")
+      ->check(IntegerIn(1, 1000000000LL))
+      ->type_name("N");
+  simCmd->add_option("--report", sim.report, "write one JSON line per ended level (FILE or -)")->type_name("FILE|-");
   simCmd->add_flag("--autoplay", sim.autoplay, "let the built-in bot play")->excludes(replayOpt);
   simCmd->add_option("--seed", sim.seed, "seed of the bot's and the game's random choices")
       ->check(IntegerIn(0, 4294967295LL))
+      ->type_name("N")
       ->excludes(replayOpt);
 
   CLI::App* preview = app.add_subcommand("preview", "draw a square still of a scene to a PNG (the icons)");
@@ -523,29 +560,41 @@ int RunCli(int argc, char** argv) {
   AddCommon(*preview, previewArgs);
   std::string previewScene = "Icon", previewOut;
   int previewSize = 256, previewFrames = 30;
-  preview->add_option("--scene", previewScene, "scene to draw (default Icon)");
-  preview->add_option("--size", previewSize, "width and height in pixels")->check(CLI::Range(1, 1024));
-  preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(CLI::Range(0, 3600));
+  preview->add_option("--scene", previewScene, "scene to draw (default Icon)")->type_name("NAME");
+  preview->add_option("--size", previewSize, "width and height in pixels")->check(Unnamed(CLI::Range(1, 1024)))->type_name("N");
+  preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(Unnamed(CLI::Range(0, 3600)))->type_name("N");
   int previewStage = -1;
   preview->add_option("--stage", previewStage, "draw this stage of the game scene from above, in strips, instead")
-      ->check(CLI::NonNegativeNumber);
-  preview->add_option("file", previewOut, "PNG file to write")->required();
+      ->check(Unnamed(CLI::NonNegativeNumber))
+      ->type_name("N");
+  preview->add_option("file", previewOut, "PNG file to write")->required()->type_name("FILE");
 
   CLI::App* validate = app.add_subcommand("validate", "check every data file");
-  validate->add_option("dir", validateDir, "data directory");
+  validate->add_option("dir", validateDir, "data directory (default: the one in use)")->type_name("DIR");
   std::string validateConfig;
   validate->add_option("--config", validateConfig, "deployment configuration file to check over the data dir's")
-      ->check(CLI::ExistingFile);
+      ->check(Unnamed(CLI::ExistingFile))
+      ->type_name("FILE");
 
   LevelReportOptions reportOptions;
   CLI::App* reportCmd = app.add_subcommand("report", "play every stage with the bot and tabulate the results");
-  reportCmd->add_option("--data", reportOptions.dataDir, "data directory")->check(CLI::ExistingDirectory);
-  reportCmd->add_option("--seeds", reportOptions.seeds, "runs per stage (seeds 1 to N)")->check(CLI::Range(1, 1000));
+  reportCmd->add_option("--data", reportOptions.dataDir, "data directory")
+      ->check(Unnamed(CLI::ExistingDirectory))
+      ->type_name("DIR");
+  reportCmd->add_option("--seeds", reportOptions.seeds, "runs per stage (seeds 1 to N)")
+      ->check(Unnamed(CLI::Range(1, 1000)))
+      ->type_name("N");
   reportCmd->add_option("--jobs", reportOptions.jobs, "worker processes (default: one per core)")
-      ->check(CLI::Range(1, 256));
-  reportCmd->add_option("--first", reportOptions.firstStage, "first stage index")->check(CLI::NonNegativeNumber);
-  reportCmd->add_option("--last", reportOptions.lastStage, "last stage index")->check(CLI::NonNegativeNumber);
-  reportCmd->add_option("--json", reportOptions.json, "also write the report as JSON (FILE, or - for JSON only)");
+      ->check(Unnamed(CLI::Range(1, 256)))
+      ->type_name("J");
+  reportCmd->add_option("--first", reportOptions.firstStage, "first stage index")
+      ->check(Unnamed(CLI::NonNegativeNumber))
+      ->type_name("I");
+  reportCmd->add_option("--last", reportOptions.lastStage, "last stage index")
+      ->check(Unnamed(CLI::NonNegativeNumber))
+      ->type_name("I");
+  reportCmd->add_option("--json", reportOptions.json, "also write the report as JSON (FILE, or - for JSON only)")
+      ->type_name("FILE|-");
 
   try {
     app.parse(argc, argv);
@@ -558,6 +607,10 @@ int RunCli(int argc, char** argv) {
     return 2;
   }
 
+  if (manPage) {
+    WriteManPage(app, std::cout);
+    return 0;
+  }
   if (version) {
     std::cout << VersionText(topCommon.dataDir) << "\n";
     return 0;

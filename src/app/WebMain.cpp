@@ -120,7 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
   const char* scene = DataFileExists(kDataDir, "scenes/LoadingScene.json") ? "LoadingScene" : "GameScene";
   if (!engine.scene.LoadNow(scene)) return Fail(std::string("cannot load scene ") + scene);
   EM_ASM({
-    Module.setStatus('');
+    Module.setStatus("");
     if (Module.skyStarted) Module.skyStarted();
   });
   g_game->driver->Run();

@@ -47,7 +47,8 @@ std::string General(float v) {
     std::string digits = WholeDigits(scaled);
     if (decimals > 0) {
       if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-      digits.insert(digits.size() - decimals, ".");
+      // One char at an iterator: GCC 12 takes the index form for an overlapping copy (-Wrestrict).
+      digits.insert(digits.end() - decimals, '.');
       while (digits.back() == '0') digits.pop_back();
       if (digits.back() == '.') digits.pop_back();
     }

@@ -243,9 +243,9 @@ TempUserDir::~TempUserDir() {
 
 bool TempUserDir::Create(std::string& error) {
   std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "skychain-replay-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path(ec) / "skychain-user-XXXXXX").string();
   if (ec || !mkdtemp(pattern.data())) {
-    error = "cannot create a temporary user dir for the replay";
+    error = "cannot create a temporary user dir in " + fs::temp_directory_path(ec).string();
     return false;
   }
   _path = pattern;

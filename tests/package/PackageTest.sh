@@ -23,10 +23,35 @@ done
 
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/skychain usr/share/skychain/scenes/GameScene.json usr/share/man/man6/skychain.6.gz \
-  usr/share/applications/org.skychain.SkyChain.desktop usr/share/metainfo/org.skychain.SkyChain.metainfo.xml; do
+for f in usr/games/skychain usr/share/skychain/scenes/GameScene.json usr/share/man/man6/skychain.6.gz \
+  usr/share/applications/org.skychain.SkyChain.desktop usr/share/metainfo/org.skychain.SkyChain.metainfo.xml \
+  usr/share/doc/skychain/copyright usr/share/doc/skychain/changelog.gz usr/share/doc/skychain/README.md; do
   [[ -s "$root/$f" ]] || fail "the package lacks $f"
 done
+for f in usr/share/skychain/scenes/MoversTest.json usr/share/skychain/scenes/RenderTest.json; do
+  [[ ! -e "$root/$f" ]] || fail "the package holds the test scene $f"
+done
+
+# The man page names every command and every flag that --help lists.
+page=$(gzip -dc "$root/usr/share/man/man6/skychain.6.gz")
+bin="$root/usr/games/skychain"
+for cmd in "" play sim preview validate report; do
+  # shellcheck disable=SC2086
+  help=$("$bin" $cmd --help 2>&1) || fail "skychain $cmd --help failed"
+  [[ -z "$cmd" || "$page" == *"skychain $cmd"* ]] || fail "the man page lacks the command $cmd"
+  for flag in $(grep -oE '(^|[ ,])--[a-z][a-z-]*' <<<"$help" | tr -d ' ,' | sort -u); do
+    [[ "$page" == *"${flag//-/\\-}"* ]] || fail "the man page lacks $flag of skychain $cmd"
+  done
+done
+
+# Lintian, where it is installed (install-deps installs it for make test): no error, no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1 ||
+    { cat "$tmp/lintian.log"; fail "lintian reports errors or warnings on $(basename "$deb")"; }
+  echo "package test: lintian passes $(basename "$deb")"
+else
+  echo "package test: lintian is not installed; the package was not checked with it"
+fi
 for size in 32 48 64 128 256; do
   [[ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/org.skychain.SkyChain.png" ]] || fail "no ${size}px icon"
 done
@@ -46,7 +71,7 @@ root=$1 tmp=$2
 shift 2
 for dir in "$@"; do mount -t tmpfs none "$dir"; done
 cd "$tmp"
-bin="$root/usr/bin/skychain"
+bin="$root/usr/games/skychain"
 "$bin" --version
 "$bin" sim --autoplay --levels 1 --user-dir "$tmp/user" --report -
 "$bin" validate

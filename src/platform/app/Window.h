@@ -95,4 +95,8 @@ class PendingWindow {
 /// WAYLAND_DISPLAY is set.
 bool HasDisplay();
 
+/// Whether that display opens (a DISPLAY naming no server does not); false with a one-line
+/// reason. Checked before anything else starts, so that play is refused at once.
+bool CanOpenDisplay(std::string& error);
+
 }  // namespace sky

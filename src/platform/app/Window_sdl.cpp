@@ -29,6 +29,28 @@ bool HasDisplay() {
 
 namespace {
 
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// SDL's drivers for the displays set in the environment, in SDL's own order of preference.
+std::string DisplayDrivers() {
+  std::string drivers;
+  if (Env("DISPLAY")) drivers = "x11";
+  if (Env("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// The displays as the player set them, for the line that says one cannot be opened.
+std::string DisplayNames() {
+  std::string names;
+  if (const char* x11 = Env("DISPLAY")) names = std::string("DISPLAY=") + x11;
+  if (const char* wayland = Env("WAYLAND_DISPLAY"))
+    names += (names.empty() ? "WAYLAND_DISPLAY=" : " or WAYLAND_DISPLAY=") + std::string(wayland);
+  return names.empty() ? "(none set)" : names;
+}
+
 // Mesa's software rasterizer starts a thread per core, each faulting in its own share of a new
 // framebuffer; for an offscreen context, which draws a few frames, that start costs more than
 // the threads save. On a 15-core host 4 threads bring the first cleared 1080x1920 frame in
@@ -49,16 +71,33 @@ bool StartVideo(const WindowOptions& o, std::string& error) {
     CapSoftwareRasterThreads();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+  // A window for the player goes to the display the environment names and nowhere else: left to
+  // itself SDL falls back to its offscreen driver when that display cannot be opened, and the
+  // game would play on where nobody sees it. SDL_VIDEODRIVER, when set, is the user's choice.
+  const std::string displays = DisplayNames();
+  const std::string drivers = DisplayDrivers();
+  const bool pinDisplay =
+      !SDL_WasInit(SDL_INIT_VIDEO) && !o.offscreen && !Env("SDL_VIDEODRIVER") && !drivers.empty();
+  // Over an empty SDL_VIDEODRIVER too, which SDL would otherwise take over any hint.
+  if (pinDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  if (forceOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (forceOffscreen || pinDisplay) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {
-    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    error = pinDisplay ? "cannot open the display " + displays + ": " + SDL_GetError()
+                       : std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+bool CanOpenDisplay(std::string& error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (!StartVideo(WindowOptions{}, error)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
   if (!StartVideo(o, error)) return nullptr;

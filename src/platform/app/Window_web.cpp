@@ -102,6 +102,8 @@ bool Window::IsMinimized() const { return EM_ASM_INT({ return document.hidden ? 
 
 bool HasDisplay() { return true; }
 
+bool CanOpenDisplay(std::string&) { return true; }
+
 // The browser has one canvas and no threads here: the window opens when it is taken.
 PendingWindow::PendingWindow(WindowOptions options) : _options(std::move(options)) {}
 

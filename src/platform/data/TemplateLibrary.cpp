@@ -23,7 +23,14 @@ struct TemplateLibrary::Entry {
 
 namespace {
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Appended piece by piece: GCC 12 takes `"\"" + std::string(s)` for an overlapping copy of an
+// impossible size (-Wrestrict).
+std::string Quoted(std::string_view s) {
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted.append(1, '"').append(s).append(1, '"');
+  return quoted;
+}
 
 std::string ComponentTypeName(std::type_index type) {
   if (const TypeInfo* info = ComponentRegistry::Global().Find(type)) return info->name;

@@ -110,8 +110,10 @@ GLuint Link(const char* vs, const char* fs, std::string& error, [[maybe_unused]]
 
 // Linked programs kept as the driver's binaries in the user dir (shader-cache/NAME.bin): compiling
 // and linking the shaders from source is most of a renderer's start on a software driver. Each
-// file holds a key of the driver and the sources, so a driver or game update compiles afresh; a
-// file that does not match or load is replaced, with one log line.
+// file holds a key of the driver and the sources, so a driver or game update compiles afresh and
+// replaces it without a word (that is the cache working: an offscreen run and a window are
+// different drivers too); a file that is not a whole binary of this game is replaced with one
+// log line.
 class ProgramCache {
  public:
   explicit ProgramCache(const std::string& userDir) {
@@ -169,7 +171,8 @@ class ProgramCache {
   }
 
 #ifndef __EMSCRIPTEN__
-  // The program from `file`, or 0 with `why` empty when there is none and set when it is unusable.
+  // The program from `file`, or 0 with `why` empty when there is none or it is another driver's,
+  // and set when the file is damaged.
   GLuint Load(const std::string& file, std::uint64_t key, std::string& why) const {
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) return 0;
@@ -183,10 +186,8 @@ class ProgramCache {
       why = "not a program binary of this game";
       return 0;
     }
-    if (h.key != key) {
-      why = "made for another driver or other shaders";
-      return 0;
-    }
+    if (h.key != key) return 0;  // another driver's, or older shaders
+
     while (glGetError() != GL_NO_ERROR) {
     }
     const GLuint p = glCreateProgram();
@@ -195,8 +196,7 @@ class ProgramCache {
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (glGetError() == GL_NO_ERROR && ok) return p;
     glDeleteProgram(p);
-    why = "the driver refused it";
-    return 0;
+    return 0;  // the driver no longer takes its own binary (an update that kept its name)
   }
 
   void Store(const std::string& file, std::uint64_t key, GLuint program) {

@@ -325,20 +325,23 @@ TEST_F(RenderGuiTest, ProgramBinariesAreKeptInTheUserDirAndABadOrStaleOneIsRepla
   ASSERT_TRUE(std::filesystem::exists(mesh));
   const auto good = std::filesystem::file_size(mesh);
 
+  // A damaged file is replaced with a warning; one of another driver (or older shaders), or one
+  // the driver no longer takes, silently.
   struct Case {
     const char* name;
+    int warnings;
     std::function<void()> spoil;
   };
   const Case cases[] = {
-      {"kept", [] {}},
-      {"garbage", [&] { std::ofstream(mesh, std::ios::binary) << "not a binary at all"; }},
-      {"cut short", [&] { std::filesystem::resize_file(mesh, good / 2); }},
-      {"stale", [&] {
+      {"kept", 0, [] {}},
+      {"garbage", 1, [&] { std::ofstream(mesh, std::ios::binary) << "not a binary at all"; }},
+      {"cut short", 1, [&] { std::filesystem::resize_file(mesh, good / 2); }},
+      {"stale", 0, [&] {
          std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(8);
          f.put('\x5a');  // the key of the driver and sources
        }},
-      {"refused", [&] {
+      {"refused", 0, [&] {
          std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(24 + 16);
          for (int i = 0; i < 64; ++i) f.put('\x5a');  // the driver's bytes
@@ -353,8 +356,8 @@ TEST_F(RenderGuiTest, ProgramBinariesAreKeptInTheUserDirAndABadOrStaleOneIsRepla
     auto again = Renderer::Create(cached, error);
     ASSERT_TRUE(again) << error;
     const int warned = log.Count(LogLevel::Warning, "shader cache: " + mesh);
-    EXPECT_EQ(warned, std::string_view(c.name) == "kept" ? 0 : 1);
-    EXPECT_EQ(log.Lines().size(), static_cast<std::size_t>(warned));
+    EXPECT_EQ(warned, c.warnings);
+    EXPECT_EQ(log.Lines().size(), static_cast<std::size_t>(c.warnings));
     EXPECT_EQ(std::filesystem::file_size(mesh), good) << "written again whole";
     ASSERT_TRUE(LoadScene(cached.scene, SKY_SOURCE_DATA_DIR, "RenderTest", &error)) << error;
     cached.RunFrames(1);

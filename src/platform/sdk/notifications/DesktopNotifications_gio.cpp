@@ -235,11 +235,15 @@ void GioNotifications::Flush() {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
-  _impl->Push({Impl::Op::Kind::Flush, 0, 0, {}, [&] {
-                 std::lock_guard lock(m);
-                 done = true;
-                 cv.notify_one();
-               }});
+  // Named fields rather than a braced temporary, whose empty content GCC 12 takes for one
+  // destroyed uninitialised (-Wmaybe-uninitialized).
+  Impl::Op op{Impl::Op::Kind::Flush};
+  op.done = [&] {
+    std::lock_guard lock(m);
+    done = true;
+    cv.notify_one();
+  };
+  _impl->Push(std::move(op));
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return done; });
 }
