@@ -10,7 +10,8 @@
 namespace sky {
 
 void GroundRunner::Describe(TypeBuilder<GroundRunner>& t) {
-  t.Field("_runSpeed", &GroundRunner::_runSpeed, Range(0, 1000))
+  // A runner that cannot move never reaches the end of the rooftops.
+  t.Field("_runSpeed", &GroundRunner::_runSpeed, Range(0.01, 1000))
       .Field("_jumpSpeed", &GroundRunner::_jumpSpeed, Range(0, 1000))
       .Field("_fallSpeed", &GroundRunner::_fallSpeed, Range(0, 1000))
       .Operation("Stop", &GroundRunner::Stop);

@@ -10,7 +10,8 @@
 namespace sky {
 
 void PollMover::Describe(TypeBuilder<PollMover>& t) {
-  t.Field("_speedDefault", &PollMover::_speedDefault, Range(0, 1000))
+  // A pole that cannot move never reaches the end of its rails: the level could never end.
+  t.Field("_speedDefault", &PollMover::_speedDefault, Range(0.01, 1000))
       .Field("_fallSpeed", &PollMover::_fallSpeed, Range(0, 1000))
       .Operation("Stop", &PollMover::Stop)
       .Operation("ResetSpeed", &PollMover::ResetSpeed);

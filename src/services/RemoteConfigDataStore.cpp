@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/core/Log.h"
+#include "platform/core/Printable.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Node.h"
 
@@ -217,17 +218,30 @@ void RemoteConfigDataStore::OnActivated() {
 
 void RemoteConfigDataStore::ApplyValues() {
   RemoteConfigClient& client = Client();
-  // 1. The list: spaces removed, split at ',' and ';'; replaced only if an integer came of it.
+  // 1. The list: white space removed, split at ',' and ';'; replaced only if an integer came of it.
   std::string text = client.GetValue(StageIdList.PropertyName).StringValue;
-  std::erase(text, ' ');
+  // White space of every kind, not only spaces: "3,\t4" is the list 3, 4.
+  std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
   std::vector<std::int32_t> list = ParseStageIdList(text);
   std::lock_guard lock(_gate->mutex);
   if (!list.empty()) StageIdList.Value = std::move(list);
-  // 2.-5. Integers keep their low 32 bits.
-  SensitiveType.Value = Low32(client.GetValue(SensitiveType.PropertyName).LongValue);
-  RoomIntercept.Value = client.GetValue(RoomIntercept.PropertyName).BooleanValue;
-  RoomInterceptTiming.Value = Low32(client.GetValue(RoomInterceptTiming.PropertyName).LongValue);
-  InterstitalSpan.Value = Low32(client.GetValue(InterstitalSpan.PropertyName).LongValue);
+  // 2.-5. Integers keep their low 32 bits. A value that is no number (or no true or false) keeps
+  // the last good one: "30s" read as 0 would show an interstitial at every chance.
+  const auto whole = [&](const std::string& name, std::int32_t current) {
+    const ConfigValue v = client.GetValue(name);
+    if (v.LongValid) return Low32(v.LongValue);
+    Log::Warning("remote config: " + name + " is " + QuoteForMessage(v.StringValue) + ", not a whole number; kept " +
+                 std::to_string(current));
+    return current;
+  };
+  SensitiveType.Value = whole(SensitiveType.PropertyName, SensitiveType.Value);
+  if (const ConfigValue v = client.GetValue(RoomIntercept.PropertyName); v.BooleanValid)
+    RoomIntercept.Value = v.BooleanValue;
+  else
+    Log::Warning("remote config: " + RoomIntercept.PropertyName + " is " + QuoteForMessage(v.StringValue) +
+                 ", not true or false; kept " + (RoomIntercept.Value ? "true" : "false"));
+  RoomInterceptTiming.Value = whole(RoomInterceptTiming.PropertyName, RoomInterceptTiming.Value);
+  InterstitalSpan.Value = whole(InterstitalSpan.PropertyName, InterstitalSpan.Value);
   GetEngine().trace.Emit("remote_config", {{"StageIdList", JoinStageIdList(StageIdList.Value)},
                                            {"SensitiveType", SensitiveType.Value},
                                            {"RoomIntercept", RoomIntercept.Value},

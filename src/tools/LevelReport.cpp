@@ -1,9 +1,11 @@
 #include "tools/LevelReport.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -248,6 +250,14 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
     err << "skychain: no stage to play (the game scene has " << count << ")\n";
     return 2;
   }
+  std::ofstream jsonFile;
+  if (!o.json.empty() && o.json != "-") {
+    jsonFile.open(o.json, std::ios::trunc);
+    if (!jsonFile) {
+      err << "skychain: cannot write report file " << o.json << "\n";
+      return 2;
+    }
+  }
   std::vector<std::pair<int, int>> tasks;
   for (int stage = first; stage <= last; ++stage)
     for (int seed = 1; seed <= o.seeds; ++seed) tasks.emplace_back(stage, seed);
@@ -270,6 +280,9 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
       return 1;
     }
     if (pid == 0) {
+      // A worker ends with the command (SIGTERM or SIGINT to it), not after its share of runs.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() == 1) _exit(1);
       close(fds[0]);
       Log::SetConsoleLevel(LogLevel::Error);
       for (std::size_t i = static_cast<std::size_t>(w); i < tasks.size(); i += static_cast<std::size_t>(jobs)) {
@@ -311,10 +324,9 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
   } else {
     WriteTable(out, stages);
     if (!o.json.empty()) {
-      std::ofstream file(o.json, std::ios::trunc);
-      WriteJson(file, stages, runs);
-      if (!file) {
-        err << "skychain: cannot write " << o.json << "\n";
+      WriteJson(jsonFile, stages, runs);
+      if (!jsonFile.flush()) {
+        err << "skychain: cannot write report file " << o.json << "\n";
         return 1;
       }
     }

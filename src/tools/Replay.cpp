@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Version.h"
+#include "platform/app/InputScript.h"
 #include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsService.h"
@@ -128,6 +129,9 @@ bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error
       const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
       if (ec != std::errc() || end != rest.data() + rest.size() || n < 0 || (word == "seed" && n > 0xffffffffLL))
         return fail("\"" + word + "\" needs a number, got \"" + rest + "\"");
+      if (word == "end" && n > InputScript::kMaxFrame)
+        return fail("\"end\" " + rest + " is past the last frame a run may have (" +
+                    std::to_string(InputScript::kMaxFrame) + ")");
       if (word == "seed") out.seed = static_cast<unsigned>(n);
       if (word == "end") out.steps = n;
       if (word == "offline") out.offline = n != 0;

@@ -78,20 +78,25 @@ std::string LogOf(const std::string& event) {
   return event == "progression" ? "p" : event == "connect" ? "a" : "e";
 }
 
+// Dedupes as the README says, by stream and number (one installation here): an event sent again
+// after its acknowledgement was lost is kept once.
 struct Collector {
   std::mutex mutex;
-  std::multiset<std::pair<std::string, int>> events;
+  std::set<std::pair<std::string, int>> events;
   void Take(const httplib::Request& req) {
     const nlohmann::json batch = nlohmann::json::parse(req.body, nullptr, false);
     std::lock_guard lock(mutex);
     if (batch.is_array())
-      for (const auto& e : batch) events.insert({LogOf(e.value("event", "")), e.value("seq", 0)});
+      for (const auto& e : batch) {
+        EXPECT_EQ(e.value("stream", "").substr(0, 1), LogOf(e.value("event", ""))) << e.dump();
+        events.insert({e.value("stream", "").substr(0, 1), e.value("seq", 0)});
+      }
   }
 };
 
 // What the logs of a user dir hold, keyed as the collector keeps them.
-std::multiset<std::pair<std::string, int>> Logged(const std::string& userDir) {
-  std::multiset<std::pair<std::string, int>> out;
+std::set<std::pair<std::string, int>> Logged(const std::string& userDir) {
+  std::set<std::pair<std::string, int>> out;
   for (const auto& [file, key] :
        {std::pair{"progression.jsonl", "p"}, std::pair{"attribution.jsonl", "a"}, std::pair{"events.jsonl", "e"}}) {
     std::ifstream in(userDir + "/analytics/" + file);
@@ -183,12 +188,19 @@ TEST(SimRemoteConfig, EachNetworkFaultLeavesTheGamePlayingAndLosesNoEvent) {
       res.set_content("{}", "application/json");
     });
     const std::string next = R"({"analytics": {"url": ")" + working.Url("/collect") + R"(", "timeout_seconds": 1}})";
-    ASSERT_EQ(RunSimWith(dir, next, user, "--frames 120"), 0) << Slurp(dir.File(user + ".err"));
+    // Uploads hold no frame, so a short run may end with batches still out: the next launch
+    // sends them (and an event sent twice is one to a collector that dedupes).
+    std::set<std::pair<std::string, int>> logged;
+    for (int launch = 0; launch < 20; ++launch) {
+      ASSERT_EQ(RunSimWith(dir, next, user, "--frames 3000"), 0) << Slurp(dir.File(user + ".err"));
+      logged = Logged(dir.File(user));
+      std::lock_guard lock(collector.mutex);
+      if (collector.events == logged) break;
+    }
+    EXPECT_GE(logged.size(), 3u);
     // The server's threads end before the collector is read: a handler may still be at work on
     // a request whose sender has gone.
     working.Stop();
-    const auto logged = Logged(dir.File(user));
-    EXPECT_GE(logged.size(), 3u);
     std::lock_guard lock(collector.mutex);
     EXPECT_EQ(collector.events, logged);
   }

@@ -98,9 +98,19 @@ TEST(Boot, ALevelClearedWhenTheGameClosedOnItsPanelCountsAndPaysAtTheNextLaunchO
   }
 }
 
+// A malformed key is the ad SDK's to report: the game starts and plays on without ads, as it
+// does with no key at all.
+TEST(Boot, AMalformedSdkKeyStartsTheGameWithoutAds) {
+  test::TempDir dir;
+  WriteFile(dir.File("key.json"), R"({"ads": {"sdk_key": "short-key!"}})");
+  const Boot boot({.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("user"), .configFile = dir.File("key.json")});
+  ASSERT_TRUE(boot.Ok()) << boot.Errors().front().Format();
+  EXPECT_EQ(boot.Config().ads.sdk_key, "short-key!");
+}
+
 TEST(Boot, RefusesSettingsItCannotStartFromAndSaysWhere) {
   test::TempDir dir;
-  WriteFile(dir.File("bad.json"), R"({"ads": {"sdk_key": "short"}})");
+  WriteFile(dir.File("bad.json"), R"({"ads": {"sdk_key": 86}})");
   WriteFile(dir.File("a-file"), "");
   std::filesystem::create_directories(dir.File("data"));
   WriteFile(dir.File("data/physics.json"), R"({"layers": {"12": 1e999}})");
@@ -110,7 +120,7 @@ TEST(Boot, RefusesSettingsItCannotStartFromAndSaysWhere) {
   };
   const Case cases[] = {
       {{.dataDir = SKY_SOURCE_DATA_DIR, .configFile = dir.File("bad.json")},
-       dir.File("bad.json") + ": /ads/sdk_key: expected an SDK key"},
+       dir.File("bad.json") + ": /ads/sdk_key: expected a string, got int"},
       {{.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("a-file/user")},
        dir.File("a-file/user") + ": cannot create the user dir"},
       {{.dataDir = dir.File("data")}, dir.File("data/physics.json") + ": line 1, column 23: invalid JSON: number overflow"},

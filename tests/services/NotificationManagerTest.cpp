@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,9 @@ TEST(NotificationManager, ForDebugFiresTheFirstReminderFiveSecondsAfterThePause)
   EXPECT_EQ(g.scheduler->Displayed().size(), 1u);
 }
 
-TEST(NotificationManager, RemindersThatFellDueWhileClosedShowAtTheNextStart) {
+// Reminders were for the time away: those that fell due while the game was closed are cancelled
+// when it starts again, not shown during play; the later ones stay.
+TEST(NotificationManager, RemindersThatFellDueWhileClosedAreCancelledAtTheNextStart) {
   test::TempDir dir;
   {
     Engine engine;
@@ -118,15 +122,22 @@ TEST(NotificationManager, RemindersThatFellDueWhileClosedShowAtTheNextStart) {
     engine.input.device.push_back({DeviceEventType::Background});
     engine.Frame(1 / 60.f);
   }
+  // Two days closed: every kept time is two days earlier than the clock of the next start.
+  const std::string file = dir.File("notifications.json");
+  nlohmann::json kept = nlohmann::json::parse(std::ifstream(file));
+  for (auto& e : kept["scheduled"]) e["fire_time"] = e["fire_time"].get<double>() - 50 * kHour;
+  std::ofstream(file, std::ios::trunc) << kept.dump();
   Engine engine;
   engine.userDir = dir.Path();
+  engine.trace.Capture();
   NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
   scheduler.UseBus("unix:path=" + dir.Path() + "/no-bus");
-  ASSERT_EQ(scheduler.Scheduled().size(), 8u);
-  scheduler.AdvanceClock(50 * kHour);  // as if the game stayed closed two days
-  engine.Frame(1 / 60.f);
-  EXPECT_EQ(scheduler.Displayed().size(), 3u);
   EXPECT_EQ(scheduler.Scheduled().size(), 5u);
+  engine.RunFrames(60);
+  EXPECT_TRUE(scheduler.Displayed().empty()) << "none pops up during play";
+  const auto cancelled = engine.trace.RecordsOfType("notification");
+  ASSERT_FALSE(cancelled.empty());
+  EXPECT_TRUE(cancelled[0].Has({{"call", "cancel_missed"}, {"count", 3}})) << cancelled[0];
 }
 
 }  // namespace

@@ -128,6 +128,42 @@ TEST(RemoteConfigDataStore, AFetchWithoutAListTextLeavesTheListAndStillStoresIt)
   EXPECT_EQ(launch.Stored(), RemoteConfigDataStore::JoinStageIdList(Defaults()));
 }
 
+TEST(RemoteConfigDataStore, ValuesThatDoNotParseKeepTheLastGoodOnesWithAWarning) {
+  struct Case {
+    const char* body;
+    int span;
+    bool intercept;
+    List list;
+    const char* warned;  // "" for none
+  };
+  const Case cases[] = {
+      {R"({"InterstitalSpan":"30s"})", 30, true, Defaults(), "InterstitalSpan is \"30s\", not a whole number; kept 30"},
+      {R"({"InterstitalSpan":[1,2]})", 30, true, Defaults(), "InterstitalSpan is \"1,2\""},
+      {R"({"InterstitalSpan":" 12 ","RoomIntercept":"maybe"})", 12, true, Defaults(),
+       "RoomIntercept is \"maybe\", not true or false; kept true"},
+      {R"({"InterstitalSpan":"9\u0000"})", 30, true, Defaults(), "InterstitalSpan is \"9\\x00\""},
+      {R"({"StageIdList":"3,\t4;\n5","RoomIntercept":"off"})", 30, false, List{3, 4, 5}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    test::TempDir dir;
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(c.body, "application/json");
+    });
+    Launch launch(dir.Path(), server.Url());
+    launch.RunLaunch();
+    ASSERT_TRUE(launch.store->IsAlreadyFetched());
+    EXPECT_EQ(launch.store->InterstitalSpan.Value, c.span);
+    EXPECT_EQ(launch.store->RoomIntercept.Value, c.intercept);
+    EXPECT_EQ(launch.store->StageIdList.Value, c.list);
+    const int warnings = launch.logs.Count(LogLevel::Warning, "remote config: ");
+    if (*c.warned)
+      EXPECT_EQ(launch.logs.Count(LogLevel::Warning, c.warned), 1) << testing::PrintToString(launch.Messages());
+    else
+      EXPECT_EQ(warnings, 0) << testing::PrintToString(launch.Messages());
+  }
+}
+
 TEST(RemoteConfigDataStore, AThrottledFetchIsNotRepeated) {
   test::TempDir dir;
   LoopbackServer server([](const httplib::Request&, httplib::Response& res) {

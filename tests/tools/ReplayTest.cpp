@@ -99,6 +99,19 @@ TEST(Replay, RecordedLoopRunReplaysToTheSameReports) {
   const Outcome edited = Skychain(dir, "sim --replay " + dir.File("edited.txt"));
   EXPECT_EQ(edited.exit, 1);
   EXPECT_NE(edited.err.find("replay differs from the recorded run at level report 1"), std::string::npos) << edited.err;
+
+  // A recording that reports a level the replay never ends, whole or cut off mid-line, and
+  // says nothing of where it ended: a difference too, not a pass.
+  std::string unended = Read(replay);
+  unended.erase(unended.find("# end "));
+  for (const std::string& extra : {std::string("# report {\"level\":6,\"result\":\"clear\"}\n"),
+                                   std::string("# report {\"level\":6,\"res\n")}) {
+    SCOPED_TRACE(extra);
+    std::ofstream(dir.File("unended.txt"), std::ios::trunc) << unended << extra;
+    const Outcome o = Skychain(dir, "sim --replay " + dir.File("unended.txt"));
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("at level report 3: recorded {\"level\":6"), std::string::npos) << o.err;
+  }
 }
 
 TEST(Replay, RefusesOtherDataAPlayersPreferencesAndNonReplays) {
@@ -107,6 +120,7 @@ TEST(Replay, RefusesOtherDataAPlayersPreferencesAndNonReplays) {
   std::ofstream(dir.File("other-data.txt")) << header << "# data 0123456789abcdef\n10 down 1 2\n";
   std::ofstream(dir.File("ours.txt")) << header << "# data " << DataVersion(SKY_SOURCE_DATA_DIR) << "\n10 down 1 2\n";
   std::ofstream(dir.File("script.txt")) << "10 down 1 2\n";
+  std::ofstream(dir.File("far.txt")) << header << "# data 1\n# end 99999999999\n";
   std::ofstream(dir.File("bad-pref.txt")) << header << "# data 1\n# pref int \"A\" \"x\"\n";
   std::filesystem::create_directories(dir.File("used"));
   std::ofstream(dir.File("used/prefs.sqlite3")) << "";
@@ -122,6 +136,7 @@ TEST(Replay, RefusesOtherDataAPlayersPreferencesAndNonReplays) {
            Case{"sim --replay " + dir.File("bad-pref.txt"),
                 "bad-pref.txt:6: \"pref\": \"x\" is not a value of type int"},
            Case{"sim --replay " + dir.File("ours.txt") + " --seed 3", "--replay excludes --seed"},
+           Case{"sim --replay " + dir.File("far.txt"), "far.txt:6: \"end\" 99999999999 is past the last frame"},
        }) {
     SCOPED_TRACE(c.args);
     const Outcome o = Skychain(dir, c.args);

@@ -1,5 +1,6 @@
 #include "platform/app/InputScript.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -23,8 +24,9 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
   int lineNo = 0;
   while (std::getline(lines, line)) {
     ++lineNo;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (first == std::string::npos) continue;
     std::istringstream words(line);
     long long frame = -1;
     std::string verb;
@@ -32,14 +34,20 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
       error = name + ":" + std::to_string(lineNo) + ": " + why;
       return std::nullopt;
     };
-    if (!(words >> frame) || frame < 1) return fail("expected a frame number of 1 or more");
+    if (!(words >> frame) || frame < 1 || frame > kMaxFrame)
+      return fail("expected a frame number from 1 to " + std::to_string(kMaxFrame));
     if (!(words >> verb)) return fail("expected an event after the frame number");
     FrameInput& at = script._events[frame];
     if (verb == "down" || verb == "drag" || verb == "up") {
       float x = 0, y = 0;
       if (!(words >> x >> y)) return fail("\"" + verb + "\" needs x and y");
+      if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate))
+        return fail("\"" + verb + "\": x and y must lie within +-" + std::to_string(static_cast<int>(kMaxCoordinate)));
       int id = 0;
       if (!(words >> std::ws).eof() && !(words >> id)) return fail("\"" + verb + "\": the pointer id is not a number");
+      if (id < kMinPointerId || id > kMaxPointerId)
+        return fail("\"" + verb + "\": the pointer id must be from " + std::to_string(kMinPointerId) + " to " +
+                    std::to_string(kMaxPointerId));
       const PointerPhase phase =
           verb == "down" ? PointerPhase::Down : (verb == "drag" ? PointerPhase::Drag : PointerPhase::Up);
       at.pointers.push_back({phase, {x, y}, id});
@@ -49,7 +57,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
       at.clicks.push_back(path);
     } else if (verb == "screen") {
       float w = 0, h = 0;
-      if (!(words >> w >> h) || !(w >= 1 && h >= 1)) return fail("\"screen\" needs a width and a height of 1 or more");
+      if (!(words >> w >> h) || !(w >= 1 && h >= 1 && w <= kMaxScreenSide && h <= kMaxScreenSide))
+        return fail("\"screen\" needs a width and a height from 1 to " + std::to_string(static_cast<int>(kMaxScreenSide)));
       script._screens[frame] = {w, h};
     } else if (verb == "insets") {
       Engine::Insets in;

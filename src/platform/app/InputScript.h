@@ -6,7 +6,8 @@
 //   <frame> background|foreground|offline|online
 //   <frame> screen <width> <height>  the screen is this many pixels from that frame on
 //   <frame> insets <left> <top> <right> <bottom>  the screen's safe-area insets in pixels
-// Blank lines and lines starting with '#' are ignored.
+// '#' starts a comment, at the start of a line or after an event; blank lines are ignored.
+// Every number has a range (InputScript::kMax...): a line outside it is refused, naming it.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +21,17 @@ namespace sky {
 
 class InputScript {
  public:
+  /// The last frame a script may name: the same cap as the command line's --frames.
+  static constexpr std::int64_t kMaxFrame = 1000000000LL;
+  /// Pointer coordinates, in screen pixels, lie within +-kMaxCoordinate (beyond any screen, so a
+  /// drag may leave it).
+  static constexpr float kMaxCoordinate = 1000000.0f;
+  /// Screens are at most this many pixels a side (what a GL framebuffer is sure to take).
+  static constexpr float kMaxScreenSide = 16384.0f;
+  /// Pointer ids run from kMinPointerId to kMaxPointerId (play records fingers as 1 to 1000).
+  static constexpr int kMinPointerId = -1;
+  static constexpr int kMaxPointerId = 1000;
+
   /// Parses a script; on failure returns nullopt and sets `error` to one line naming file:line.
   static std::optional<InputScript> Load(const std::string& path, std::string& error);
   static std::optional<InputScript> Parse(const std::string& text, const std::string& name, std::string& error);

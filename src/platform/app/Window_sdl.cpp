@@ -70,6 +70,8 @@ bool StartVideo(const WindowOptions& o, std::string& error) {
   if (forceOffscreen) {
     CapSoftwareRasterThreads();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Nothing reads quit events here: SIGTERM and SIGINT keep their own effect (the process ends).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   }
   // A window for the player goes to the display the environment names and nowhere else: left to
   // itself SDL falls back to its offscreen driver when that display cannot be opened, and the

@@ -23,6 +23,9 @@ struct LogState {
   }
 };
 
+// LogOutsideTrace scopes alive on this thread.
+thread_local int untraced = 0;
+
 LogState& State() {
   static LogState state;
   return state;
@@ -55,6 +58,7 @@ void Write(LogLevel level, std::string_view message) {
   s.console->log(ToSpd(level), "{}", message);
   if (s.file) s.file->log(ToSpd(level), "{}", message);
   for (auto* c : s.captures) c->Add(level, message);
+  if (untraced > 0) return;
   if (Trace* t = Trace::Current()) t->Emit("log", {{"level", Name(level)}, {"msg", message}});
 }
 
@@ -78,6 +82,9 @@ bool OpenFile(const std::string& dir) {
 void SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level)); }
 
 }  // namespace Log
+
+LogOutsideTrace::LogOutsideTrace() { ++untraced; }
+LogOutsideTrace::~LogOutsideTrace() { --untraced; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 LogCapture::~LogCapture() {

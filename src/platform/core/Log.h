@@ -27,6 +27,18 @@ struct LogLine {
 };
 
 /// Records every log line written while it lives (tests).
+/// While one lives, log lines reach stderr, the log file and captures but not the trace: for
+/// lines of bookkeeping that lands at frames the network decides (uploads), which would make the
+/// trace of a run differ from one run to the next, and for worker threads, which must never write
+/// to the main thread's trace. Applies to the thread that makes it.
+class LogOutsideTrace {
+ public:
+  LogOutsideTrace();
+  ~LogOutsideTrace();
+  LogOutsideTrace(const LogOutsideTrace&) = delete;
+  LogOutsideTrace& operator=(const LogOutsideTrace&) = delete;
+};
+
 class LogCapture {
  public:
   LogCapture();

@@ -49,7 +49,7 @@ bool CallState::Finished() {
 }
 
 void AsyncCalls::Launch(std::shared_ptr<CallState> state, std::function<void()> job) {
-  state->mode = _mode;
+  state->mode = state->bookkeeping ? CallMode::Play : _mode;
   state->dispatch = &_dispatch;
   state->dueFrame += _time.FrameCount();
   state->deadline = std::chrono::steady_clock::now() + state->timeout;
@@ -74,7 +74,9 @@ void AsyncCalls::DeliverDue() {
   for (const auto& c : due) {
     if (c->settled) continue;  // cancelled by an earlier callback
     if (c->mode == CallMode::Sim) {
-      c->Deliver(!c->WaitFinished());
+      const bool finished = _simTimedOut ? c->Finished() : c->WaitFinished();
+      if (!finished) _simTimedOut = true;
+      c->Deliver(!finished);
     } else if (!c->Finished()) {
       c->Deliver(true);
     }

@@ -9,6 +9,10 @@
 //   that never answers costs one timeout, not a hang.
 // - Play: the worker hands its result to the dispatch queue and it is delivered at the next
 //   frame; nothing waits. A call not answered within its timeout is delivered as TimedOut.
+// Only calls whose results change game state wait in sim, and only the first of them that times
+// out waits its timeout: later ones are delivered at their frame as they stand (their result, or
+// TimedOut), so a server that never answers costs one timeout per launch. Bookkeeping calls
+// (CallOptions::bookkeeping) are delivered as in play in either mode.
 //
 // A call is delivered exactly once, or never if it is cancelled first. The job runs on another
 // thread: it may read only what it captured by value, and should give up soon after its stop
@@ -69,6 +73,9 @@ struct CallOptions {
   std::chrono::milliseconds timeout{10000};
   /// Sim: frames from the start to delivery (at least 1); below 0, the engine's default.
   int latencyFrames = -1;
+  /// The result only moves bookkeeping (an upload's acknowledgement, a retry) and changes nothing
+  /// in the game: it is delivered when it lands, as in play, and never holds a frame in sim.
+  bool bookkeeping = false;
 };
 
 /// Shared between a call's handle, its worker and the engine's list. Internal to PendingCall.
@@ -89,6 +96,7 @@ struct CallState : std::enable_shared_from_this<CallState> {
 
   CallStop stop;
   CallMode mode = CallMode::Sim;
+  bool bookkeeping = false;
   std::int64_t dueFrame = 0;
   std::chrono::milliseconds timeout{0};
   std::chrono::steady_clock::time_point deadline;
@@ -138,6 +146,7 @@ class AsyncCalls {
   const Time& _time;
   CallMode _mode = CallMode::Sim;
   int _defaultLatency = 6;
+  bool _simTimedOut = false;  // a sim call has waited its whole timeout once
   bool _shutDown = false;
   std::vector<std::shared_ptr<CallState>> _calls;
 };
@@ -167,6 +176,7 @@ class PendingCall {
     auto state = std::make_shared<State>();
     state->done = std::move(done);
     state->timeout = options.timeout;
+    state->bookkeeping = options.bookkeeping;
     const int latency = options.latencyFrames < 0 ? calls.DefaultLatency() : options.latencyFrames;
     state->dueFrame = latency < 1 ? 1 : latency;  // made absolute by Launch
     State* raw = state.get();

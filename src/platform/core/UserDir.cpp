@@ -1,6 +1,8 @@
 #include "platform/core/UserDir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +77,45 @@ bool CreateUserDir(const std::string& dir, std::string& error) {
     }
   }
   return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
+  text.clear();
+  error.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+    ok = false;
+  } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+    error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+    ok = false;
+  }
+  char buf[16384];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ok = false;
+    } else if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+      error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+      ok = false;
+    } else {
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!ok) text.clear();
+  return ok;
 }
 
 void MakeUserDirPrivate(const std::string& dir) {

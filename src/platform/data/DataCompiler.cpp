@@ -298,7 +298,7 @@ class DataCompiler {
         if (const LayerTable* layers = _context.Layers()) {
           const int n = layers->FromName(v->get<std::string>());
           if (n < 0)
-            Error(p, "unknown layer " + Quoted(v->get<std::string>()));
+            Error(p, "unknown layer " + Quoted(v->get<std::string>()) + _context.LayersNote());
           else
             _out.nodes[index].layer = n;
         }

@@ -30,6 +30,8 @@ class CompileContext {
   /// The layer table that layer names in the file refer to; nullptr when the layer file itself
   /// is broken (reported on its own), so that names are not judged against the wrong table.
   virtual const LayerTable* Layers() = 0;
+  /// Said after an unknown layer name: why the layer table may not hold it ("" when nothing is amiss).
+  virtual std::string LayersNote() const { return ""; }
   /// A default-made instance of `type` for subtype checks of references (nullptr if none).
   virtual const Component* Sample(const TypeInfo& type) = 0;
 };

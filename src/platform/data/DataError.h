@@ -4,6 +4,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/core/Printable.h"
+
 namespace sky {
 
 struct DataError {
@@ -11,12 +13,13 @@ struct DataError {
   std::string path;  ///< JSON pointer ("/" for the document's root, "" for the whole file)
   std::string reason;
 
-  /// "<file>: <json path>: <reason>", or "<file>: <reason>" for an error of the whole file (just the
+  /// "<file>: <json path>: <reason>" (bytes that are not printable UTF-8 escaped), or "<file>: <reason>" for an error of the whole file (just the
   /// reason when no file is concerned, as for a name that could not be a file).
   std::string Format() const {
-    std::string out = file.empty() ? "" : file + ": ";
-    if (!path.empty()) out += path + ": ";
-    return out + reason;
+    // Names and values quoted from a file may hold any byte: shown escaped, on one line.
+    std::string out = file.empty() ? "" : EscapeUnprintable(file) + ": ";
+    if (!path.empty()) out += EscapeUnprintable(path) + ": ";
+    return out + EscapeUnprintable(reason);
   }
   // Spelled out: not every standard library's string has a three-way comparison yet.
   bool operator<(const DataError& o) const {

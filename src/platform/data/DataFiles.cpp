@@ -36,6 +36,11 @@ bool DataFileExists(const std::string& dataDir, const std::string& relPath) {
   return fs::is_regular_file(fs::path(dataDir) / relPath, ec);
 }
 
+bool DataPathExists(const std::string& dataDir, const std::string& relPath) {
+  std::error_code ec;
+  return fs::symlink_status(fs::path(dataDir) / relPath, ec).type() != fs::file_type::not_found && !ec;
+}
+
 std::vector<std::string> ListDataFiles(const std::string& dataDir, const std::string& folder,
                                        std::string_view extension) {
   std::vector<std::string> out;

@@ -11,6 +11,9 @@ namespace sky {
 /// Reads `dataDir`/`relPath`; on failure returns false with `error` (a fault of the whole file).
 bool ReadDataFile(const std::string& dataDir, const std::string& relPath, std::string& text, DataError& error);
 bool DataFileExists(const std::string& dataDir, const std::string& relPath);
+/// Whether anything is at `relPath` (a file, a folder, a device a link points to): something the
+/// data dir means to hold, to be read (and refused if it is no regular file), not skipped.
+bool DataPathExists(const std::string& dataDir, const std::string& relPath);
 /// Every file under `dataDir`/`folder` (recursively) whose name ends in `extension`, as paths
 /// relative to `dataDir` with '/' separators, sorted.
 std::vector<std::string> ListDataFiles(const std::string& dataDir, const std::string& folder,

@@ -151,16 +151,8 @@ bool AllOf(std::string_view s, bool (*allowed)(char)) {
     if (!allowed(c)) return false;
   return true;
 }
-bool IsKeyChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 bool IsUpperOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// Empty means "not deployed"; the SDK then reports that it cannot start.
-const char* SdkKeyShape(std::string_view s) {
-  if (s.empty() || (s.size() == 86 && AllOf(s, IsKeyChar))) return nullptr;
-  return "expected an SDK key of 86 ASCII letters, digits and '_'";
-}
 const char* AttributionKeyShape(std::string_view s) {
   if (s.empty() || (s.size() == 32 && AllOf(s, IsUpperOrDigit))) return nullptr;
   return "expected an API key of 32 upper-case letters and digits";
@@ -219,7 +211,9 @@ void ReadAdUnit(SectionReader& r, AdUnitConfig& u) {
 }
 
 void ReadAds(SectionReader& r, AdsConfig& c) {
-  r.String("sdk_key", c.sdk_key, SdkKeyShape);
+  // Any text: a key of the wrong shape is the ad network's to report (it plays on without ads,
+  // as with no key), not a reason to refuse the whole game.
+  r.String("sdk_key", c.sdk_key);
   r.Number("init_delay", c.init_delay, 0, 3600);
   r.Object("android", [&](SectionReader& s) { ReadAdUnitIds(s, c.android); });
   r.Object("ios", [&](SectionReader& s) { ReadAdUnitIds(s, c.ios); });
@@ -320,7 +314,7 @@ bool LoadDeploymentConfig(const std::string& dataDir, const std::string& overlay
   std::string text;
   DataError error;
   // A data dir without the file (a test fixture) deploys nothing: every section stays empty.
-  if (DataFileExists(dataDir, kDeploymentConfigFile)) {
+  if (DataPathExists(dataDir, kDeploymentConfigFile)) {
     if (!ReadDataFile(dataDir, kDeploymentConfigFile, text, error))
       errors.push_back(error);
     else if (ReadDeploymentConfig(text, kDeploymentConfigFile, config, errors) &&

@@ -1,6 +1,9 @@
 #include "platform/data/PhysicsLayers.h"
 
+#include "platform/data/DataFiles.h"
+
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -126,21 +129,17 @@ std::optional<LayerTable> ParseLayerTable(std::string_view text, const std::stri
 }
 
 std::optional<LayerTable> LoadLayerTable(const std::string& path, DataError& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = {path, "", "cannot be read"};
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLayerTable(text.str(), path, error);
+  // A folder or a device in its place is named as such, not read as an empty or endless file.
+  std::string text;
+  if (!ReadDataFile("", path, text, error)) return std::nullopt;
+  return ParseLayerTable(text, path, error);
 }
 
 PhysicsLayers::PhysicsLayers(Engine& engine) {
   if (engine.dataDir.empty()) return;
   const std::string path = engine.dataDir + "/physics.json";
-  std::ifstream probe(path);
-  if (!probe) return;  // no file: the standard table, every layer meeting every layer
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;  // no file: the standard table, every layer meeting every layer
   _source = path;
   DataError error;
   if (std::optional<LayerTable> table = LoadLayerTable(path, error)) {

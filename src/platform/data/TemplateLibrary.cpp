@@ -106,6 +106,11 @@ const LayerTable* TemplateLibrary::Layers() {
   return _layers.get();
 }
 
+std::string TemplateLibrary::LayersNote() const {
+  if (DataPathExists(_dataDir, "physics.json")) return "";
+  return " (there is no physics.json in the data dir to name the layers)";
+}
+
 const Component* TemplateLibrary::Sample(const TypeInfo& type) {
   auto& slot = _samples[&type];
   if (!slot && type.create) slot = type.create();

@@ -66,6 +66,7 @@ class TemplateLibrary : public Service, private CompileContext {
   const Prototype* CompileNested(const std::string& name, std::vector<DataError>& errors) override;
   const LayerTable* Layers() override;
   const Component* Sample(const TypeInfo& type) override;
+  std::string LayersNote() const override;
 
   Engine* _engine = nullptr;
   std::string _dataDir;

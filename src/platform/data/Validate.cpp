@@ -48,15 +48,15 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     out.Add({{dataDir, "", "not a data directory"}});
     return report;
   }
-  if (DataFileExists(dataDir, "physics.json")) {
+  if (DataPathExists(dataDir, "physics.json")) {
     ++report.files;
     std::string text;
     DataError error;
     if (!ReadDataFile(dataDir, "physics.json", text, error) || !ParseLayerTable(text, "physics.json", error))
       out.Add({error});
   }
-  if (DataFileExists(dataDir, kDeploymentConfigFile) || !overlayConfig.empty()) {
-    report.files += DataFileExists(dataDir, kDeploymentConfigFile) + !overlayConfig.empty();
+  if (DataPathExists(dataDir, kDeploymentConfigFile) || !overlayConfig.empty()) {
+    report.files += DataPathExists(dataDir, kDeploymentConfigFile) + !overlayConfig.empty();
     DeploymentConfig config;
     std::vector<DataError> errors;
     LoadDeploymentConfig(dataDir, overlayConfig, config, errors);

@@ -3,6 +3,11 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace sky {
@@ -18,11 +23,40 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   std::vector<unsigned char> flipped(rgba.size());
   for (int y = 0; y < height; ++y) std::memcpy(&flipped[y * stride], &rgba[(height - 1 - y) * stride], stride);
   for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
-    error = "cannot write " + path;
+  // Encoded in memory and written with every write checked: the library's own file writer ignores
+  // a failing write or close, and a full disk left a truncated file reported as written.
+  std::vector<unsigned char> png;
+  const auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, flipped.data(), static_cast<int>(stride)) ||
+      png.empty()) {
+    error = "cannot encode " + path;
     return false;
   }
-  return true;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < png.size()) {
+    const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int writeErrno = errno;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool closed = ::close(fd) == 0;
+  if (done == png.size() && closed) return true;
+  error = "cannot write " + path + ": " + std::strerror(done < png.size() ? writeErrno : errno);
+  // No half image is left behind (a device in its place is left alone).
+  if (regular) ::unlink(path.c_str());
+  return false;
 }
 
 PngWriter::~PngWriter() {

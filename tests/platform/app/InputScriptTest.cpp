@@ -9,7 +9,8 @@ namespace {
 TEST(InputScript, DeliversEventsAtTheirFrames) {
   std::string error;
   auto script = InputScript::Parse(
-      "# steer\n3 down 10 20\n3 drag 30 20\n5 up 30 20\n7 click Canvas/Play\n9 background\n", "s.txt", error);
+      "# steer\n3 down 10 20 # the finger lands\n3 drag 30 20\n5 up 30 20#\n7 click Canvas/Play\n9 background # away\n",
+      "s.txt", error);
   ASSERT_TRUE(script) << error;
   FrameInput in;
   script->Deliver(3, in);
@@ -33,7 +34,15 @@ TEST(InputScript, BadLinesNameFileAndLine) {
       {"\n2 jump\n", "s.txt:2: unknown event \"jump\""},
       {"1 up 1 2 3 4\n", "s.txt:1: unexpected \"4\""},
       {"1 up 1 2 x\n", "s.txt:1: \"up\": the pointer id is not a number"},
-      {"1 screen 540\n", "s.txt:1: \"screen\" needs a width and a height of 1 or more"},
+      {"1 screen 540\n", "s.txt:1: \"screen\" needs a width and a height from 1 to 16384"},
+      // Numbers past their ranges: a screen no framebuffer takes, a frame no run reaches.
+      {"1 screen 1e9 1e9\n", "s.txt:1: \"screen\" needs a width and a height from 1 to 16384"},
+      {"1 screen nan 100\n", "s.txt:1: \"screen\" needs a width and a height"},
+      {"99999999999999 down 1 2\n", "s.txt:1: expected a frame number from 1 to 1000000000"},
+      {"1 down 1e30 2\n", "s.txt:1: \"down\": x and y must lie within +-1000000"},
+      {"1 drag 1 -inf\n", "s.txt:1: \"drag\""},
+      {"1 up 1 2 -2\n", "s.txt:1: \"up\": the pointer id must be from -1 to 1000"},
+      {"1 up 1 2 99999999999\n", "s.txt:1: \"up\": the pointer id is not a number"},
       {"1 click\n", "s.txt:1: \"click\" needs a UI node path"},
       {"1 insets 0 0 10\n", "s.txt:1: \"insets\" needs left, top, right and bottom pixels of 0 or more"},
       {"1 insets 0 -1 0 0\n", "s.txt:1: \"insets\" needs left, top, right and bottom pixels of 0 or more"},

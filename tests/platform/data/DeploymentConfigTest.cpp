@@ -59,8 +59,6 @@ TEST(DeploymentConfig, EachBadFileIsOneLineAndChangesNothing) {
       {R"({"links": {"terms": "https://x"}})", "deploy.json: /links/terms: unknown key"},
       {R"({"ads": []})", "deploy.json: /ads: expected an object, got array"},
       {R"({"ads": {"sdk_key": 7}})", "deploy.json: /ads/sdk_key: expected a string, got int"},
-      {R"({"ads": {"sdk_key": "short"}})",
-       "deploy.json: /ads/sdk_key: expected an SDK key of 86 ASCII letters, digits and '_'"},
       {R"({"attribution": {"api_key": "abcdefghijklmnopqrstuvwxyz012345"}})",
        "deploy.json: /attribution/api_key: expected an API key of 32 upper-case letters and digits"},
       {R"j({"links": {"social_media": "javascript:alert(1)"}})j",

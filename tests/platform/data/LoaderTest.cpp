@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownLayer",
                 {{"templates/bad.json", R"({"name": "X", "layer": "Lava"})"}},
                 "bad",
-                "templates/bad.json: /layer: unknown layer \"Lava\""},
+                "templates/bad.json: /layer: unknown layer \"Lava\" (there is no physics.json in the data dir to name the "
+                "layers)"},
         BadFile{"MissingTemplate",
                 {{"templates/bad.json", R"({"name": "X", "children": [{"template": "parts/nope"}]})"}},
                 "bad",

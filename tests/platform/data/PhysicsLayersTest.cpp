@@ -109,7 +109,7 @@ TEST(PhysicsLayersTest, TheEngineReadsItsDataDirectory) {
 TEST(PhysicsLayersTest, AMissingFileIsAnErrorWhenAskedFor) {
   DataError error;
   EXPECT_FALSE(LoadLayerTable("/nonexistent/physics.json", error));
-  EXPECT_EQ(error.Format(), "/nonexistent/physics.json: cannot be read");
+  EXPECT_EQ(error.Format(), "/nonexistent/physics.json: cannot read: no such file");
 }
 
 // The game's own matrix: who meets whom on the track.

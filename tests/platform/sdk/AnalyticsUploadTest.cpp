@@ -2,16 +2,23 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <utility>
+#include <tuple>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/Consent.h"
 #include "platform/sdk/analytics/AnalyticsSdk.h"
+#include "platform/sdk/attribution/AttributionSdk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -52,9 +59,19 @@ AnalyticsUploadSettings Settings(const std::string& url) {
   return s;
 }
 
+// Uploads never hold a frame, so the frames are paced to give the network time: a frame every
+// millisecond for `seconds` of wall time, or until `done`.
+void RunFor(Engine& engine, double seconds, const std::function<bool()>& done = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end && !(done && done())) {
+    engine.Frame(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Frames until the collector holds `n` events (bounded, so a fault fails rather than hangs).
 bool RunUntil(Engine& engine, Collector& c, std::size_t n) {
-  for (int frame = 0; frame < 1200 && c.Count() < n; ++frame) engine.Frame(1.0f / 60);
+  RunFor(engine, 20, [&] { return c.Count() >= n; });
   return c.Count() == n;
 }
 
@@ -78,7 +95,7 @@ TEST(AnalyticsUpload, EveryEventArrivesOnceAcrossAnOutageAndARestart) {
     // The collector goes away: events wait in the log, the uploader backs off and retries.
     server->Stop();
     for (int i = 5; i < 9; ++i) events.LogEvent("inst_shown", "count", i);
-    engine.RunFrames(120);
+    RunFor(engine, 20, [&] { return events.Uploader()->Failures() > 1; });
     EXPECT_GT(events.Uploader()->Failures(), 1);
     EXPECT_EQ(collector.Count(), 5u);
 
@@ -86,26 +103,37 @@ TEST(AnalyticsUpload, EveryEventArrivesOnceAcrossAnOutageAndARestart) {
     ASSERT_TRUE(server->Listening());
     ASSERT_TRUE(RunUntil(engine, collector, 9));
 
-    // Sent just before the process ends: delivered by the next launch.
+    // Sent just before the process ends: delivered by the next launch. An upload under way when
+    // it ends may have reached the collector without its acknowledgement: then it comes again,
+    // and a collector that dedupes (by id, stream and seq) keeps it once.
     events.LogEvent("rwd_shown", "count", 1);
     events.LogEvent("rwd_shown_1");
   }
-  EXPECT_EQ(collector.Count(), 9u);
+  EXPECT_GE(collector.Count(), 9u);
+  const auto unique = [&] {
+    std::lock_guard lock(collector.mutex);
+    std::map<std::int64_t, json> bySeq;
+    for (const json& e : collector.events) bySeq[e["seq"].get<std::int64_t>()] = e;
+    return bySeq;
+  };
   {
     Engine engine;
     engine.userDir = dir.Path();
     engine.Get<Consent>().Give();
     auto& events = engine.Get<EventAnalytics>();
     events.SetUpload(Settings(url));
-    ASSERT_TRUE(RunUntil(engine, collector, 11));
-    engine.RunFrames(60);
+    RunFor(engine, 20, [&] { return unique().size() >= 11; });
+    RunFor(engine, 0.2);
   }
-  ASSERT_EQ(collector.Count(), 11u);
-  for (std::size_t i = 0; i < collector.events.size(); ++i) {
-    EXPECT_EQ(collector.events[i]["seq"], static_cast<int>(i) + 1);
-    EXPECT_EQ(collector.events[i]["id"], collector.events[0]["id"]);
+  const auto events = unique();
+  ASSERT_EQ(events.size(), 11u);
+  EXPECT_LE(collector.Count(), 13u) << "only a batch under way at the end may come twice";
+  std::int64_t seq = 0;
+  for (const auto& [n, e] : events) {
+    EXPECT_EQ(n, ++seq);
+    EXPECT_EQ(e["id"], collector.events[0]["id"]);
   }
-  EXPECT_EQ(collector.events.back()["event"], "rwd_shown_1");
+  EXPECT_EQ(events.rbegin()->second["event"], "rwd_shown_1");
 }
 
 // Each way a collector can fail, then the collector working again. Through the fault the frames go
@@ -189,17 +217,12 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
     events.SetUpload(settings);
     for (int i = 0; i < 5; ++i) events.LogEvent("level_end", "level", i);
 
-    // One upload may take its timeout and the call's second of grace; no frame waits longer.
-    const auto longestWait = std::chrono::milliseconds(1500 + 500);
-    std::chrono::steady_clock::duration longest{};
-    for (int frame = 0; frame < 150; ++frame) {
-      const auto start = std::chrono::steady_clock::now();
-      engine.Frame(1.0f / 60);
-      longest = std::max(longest, std::chrono::steady_clock::now() - start);
-      if (frame == 60) events.LogEvent("inst_shown", "count", frame);
-    }
-    EXPECT_LT(longest, longestWait);
-    EXPECT_EQ(engine.time.FrameCount(), 150);
+    // The frames go on through the fault: an upload, however long, holds none of them. Paced
+    // until the first outcome is in (an upload takes its timeout and a second of grace at most).
+    const auto seen = [&] { return f.acknowledges ? collector.Count() >= 5 : events.Uploader()->Failures() >= 1; };
+    RunFor(engine, 20, seen);
+    events.LogEvent("inst_shown", "count", 60);
+    RunFor(engine, 20, [&] { return !f.acknowledges || collector.Count() >= 6; });
     if (f.acknowledges) {
       EXPECT_EQ(collector.Count(), 6u);
       EXPECT_EQ(events.Uploader()->Failures(), 0);
@@ -237,11 +260,88 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
     }
     events.LogEvent("rwd_shown", "count", 1);
     ASSERT_TRUE(RunUntil(engine, collector, 7));
-    engine.RunFrames(120);
+    RunFor(engine, 0.2);
     ASSERT_EQ(collector.Count(), 7u);
     for (std::size_t i = 0; i < collector.events.size(); ++i) EXPECT_EQ(collector.events[i]["seq"], static_cast<int>(i) + 1);
     EXPECT_EQ(collector.events.back()["event"], "rwd_shown");
   }
+}
+
+// A collector that takes the connection and never answers: the frames go on at once, in sim as in
+// play, since the answer only moves bookkeeping. The upload waits on its worker meanwhile.
+TEST(AnalyticsUpload, NoFrameWaitsForACollectorThatNeverAnswers) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  LoopbackServer silent([&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return release; });
+    res.status = 503;
+  });
+  {
+    test::TempDir dir;
+    Engine engine;
+    ASSERT_EQ(engine.calls.Mode(), CallMode::Sim);
+    engine.userDir = dir.Path();
+    engine.Get<Consent>().Give();
+    auto& events = engine.Get<EventAnalytics>();
+    AnalyticsUploadSettings settings = Settings(silent.Url("/collect"));
+    settings.timeoutSeconds = 30;
+    events.SetUpload(settings);
+    events.LogEvent("level_end", "level", 1);
+    engine.RunFrames(600);
+    EXPECT_EQ(engine.time.FrameCount(), 600);
+    EXPECT_EQ(events.Uploader()->Failures(), 0) << "a frame waited for the upload until it timed out";
+    EXPECT_EQ(engine.calls.Pending(), 1u) << "the upload is still out";
+  }  // the engine's end stops the upload's worker
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+}
+
+// The three logs of one installation go to one collector, each numbering its own events: keyed
+// by installation id, stream and sequence number, as the README tells collectors to, every
+// event is kept, and an event sent twice (a batch whose acknowledgement was lost) once.
+TEST(AnalyticsUpload, ACollectorThatDeduplicatesByIdStreamAndSeqKeepsEveryEvent) {
+  test::TempDir dir;
+  std::mutex mutex;
+  std::set<std::tuple<std::string, std::string, std::int64_t>> kept;
+  int received = 0;
+  bool lostFirstAck = false;
+  LoopbackServer server([&](const httplib::Request& req, httplib::Response& res) {
+    const json batch = json::parse(req.body, nullptr, false);
+    std::lock_guard lock(mutex);
+    for (const json& e : batch) {
+      ++received;
+      kept.insert({e.value("id", ""), e.value("stream", ""), e.value("seq", std::int64_t{0})});
+    }
+    // The first batch is taken but its answer lost: it comes again.
+    res.status = std::exchange(lostFirstAck, true) ? 200 : 500;
+  });
+  Engine engine;
+  engine.userDir = dir.Path();
+  engine.Get<Consent>().Give();
+  auto& events = engine.Get<EventAnalytics>();
+  auto& progression = engine.Get<ProgressionAnalytics>();
+  auto& attribution = engine.Get<AttributionSdk>();
+  for (AnalyticsSdk* sdk : std::initializer_list<AnalyticsSdk*>{&events, &progression, &attribution})
+    sdk->SetUpload(Settings(server.Url("/collect")));
+  for (int i = 0; i < 4; ++i) events.LogEvent("level_end", "level", i);
+  for (int i = 0; i < 3; ++i) progression.NewProgressionEvent(ProgressionStatus::Complete, "Level_001", "Level_Progress");
+  AttributionInstance* install = attribution.GetInstance(std::string(32, 'K'));
+  ASSERT_NE(install, nullptr);
+  install->Connect();
+  install->Connect();
+  const std::size_t sent = 4 + 3 + 2;
+  RunFor(engine, 20, [&] {
+    std::lock_guard lock(mutex);
+    return received > static_cast<int>(sent) && kept.size() >= sent;
+  });
+  std::lock_guard lock(mutex);
+  EXPECT_GT(received, static_cast<int>(sent)) << "the batch whose answer was lost came again";
+  EXPECT_EQ(kept.size(), sent);
 }
 
 TEST(AnalyticsUpload, TheRetryDelayDoublesUpToItsCapWithJitter) {

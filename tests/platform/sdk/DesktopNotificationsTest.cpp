@@ -79,6 +79,7 @@ class NotificationServer {
   struct Shown {
     std::uint32_t id;
     std::string app, icon, title, body, image;
+    int urgency = -1;  // the hint, -1 when not sent
   };
 
   /// `capabilities`: what GetCapabilities answers ("body-markup": bodies are read as markup).
@@ -117,10 +118,12 @@ class NotificationServer {
       g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &title, &body, &actions, &hints, &timeout);
       const gchar* image = nullptr;
       g_variant_lookup(hints, "image-path", "&s", &image);
+      guchar urgency = 0;
+      const bool hasUrgency = g_variant_lookup(hints, "urgency", "y", &urgency);
       Shown shown;
       {
         std::lock_guard lock(s->_mutex);
-        shown = {s->_nextId++, app, icon, title, body, image ? image : ""};
+        shown = {s->_nextId++, app, icon, title, body, image ? image : "", hasUrgency ? urgency : -1};
         s->_shown.push_back(shown);
       }
       g_variant_unref(actions);
@@ -208,7 +211,8 @@ TEST(DesktopNotifications, ADueReminderReachesTheDesktopWithItsIconsAndCancelClo
   engine.userDir = dir.Path();
   NotificationScheduler& scheduler = engine.Get<NotificationScheduler>();
   scheduler.UseBus(bus.Address());
-  scheduler.RegisterChannel({.id = "regularly", .name = "regularly push"});
+  // The game's channel asks for high importance; a reminder still never breaks through.
+  scheduler.RegisterChannel({.id = "regularly", .name = "regularly push", .importance = NotificationImportance::High});
   ScheduledNotification n;
   n.title = "Come back";
   n.body = "The chain waits";
@@ -229,6 +233,7 @@ TEST(DesktopNotifications, ADueReminderReachesTheDesktopWithItsIconsAndCancelClo
   EXPECT_EQ(shown[0].title, "Come back");
   EXPECT_EQ(shown[0].body, "The chain waits");
   EXPECT_EQ(shown[0].app, "Sky Chain");
+  EXPECT_EQ(shown[0].urgency, 1) << "normal urgency, never critical";
   EXPECT_TRUE(shown[0].icon.ends_with("/icons/icon_s.png") && std::filesystem::exists(shown[0].icon)) << shown[0].icon;
   EXPECT_TRUE(shown[0].image.ends_with("/icons/icon_l.png") && std::filesystem::exists(shown[0].image))
       << shown[0].image;

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/core/Trace.h"
 
 namespace sky {
@@ -75,9 +77,12 @@ std::string AnalyticsInstallationId(const std::string& dir) {
   std::filesystem::create_directories(dir, ec);
   const std::string path = dir + "/installation-id";
   {
-    std::ifstream in(path);
-    std::string id;
-    if (in >> id && ValidId(id)) return id;
+    std::string text, error;
+    if (ReadRegularFile(path, 4096, text, error)) {
+      std::istringstream in(text);
+      std::string id;
+      if (in >> id && ValidId(id)) return id;
+    }
   }
   // Written aside and renamed, so a crash never leaves a half id that would split one player in two.
   std::string id = NewUuid();
@@ -104,7 +109,17 @@ AnalyticsLog::AnalyticsLog(const std::string& dir, std::string name, std::string
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   _path = dir + "/" + _name + ".jsonl";
-  _fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Without blocking, and only a regular file: a FIFO in its place would hold every event's write.
+  _fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  struct stat st {};
+  if (_fd >= 0 && (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(_fd);
+    _fd = -1;
+    errno = EINVAL;
+    Log::Error("analytics: " + _path + " is not a regular file; events are not kept");
+    _path.clear();
+    return;
+  }
   if (_fd < 0) {
     Log::Error("analytics: cannot open " + _path + ": " + std::strerror(errno) + "; events are not kept");
     _path.clear();
@@ -148,6 +163,10 @@ const std::string& AnalyticsLog::Append(std::string_view fields, double gameTime
   _line.clear();
   _line += "{\"id\":";
   AppendJsonString(_line, _installId);
+  // Each log numbers its own events: the stream's name beside the number makes an event unique
+  // for the installation, whichever log it came from.
+  _line += ",\"stream\":";
+  AppendJsonString(_line, _name);
   _line += ",\"seq\":";
   _line += std::to_string(_nextSeq++);
   _line += ',';

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/scene/Engine.h"
 #include "platform/sdk/http/HttpRequest.h"
 
@@ -46,7 +48,9 @@ bool KeepAcknowledged(const std::string& ackPath, std::uint64_t position, std::s
 }  // namespace
 
 std::uint64_t ReadAcknowledged(const std::string& ackPath, const std::string& logPath) {
-  std::ifstream in(ackPath);
+  std::string text, error;
+  if (!ReadRegularFile(ackPath, 4096, text, error)) return 0;
+  std::istringstream in(text);
   unsigned long long position = 0;
   if (!(in >> position)) return 0;
   // A log shorter than the position was replaced: everything in it is new.
@@ -139,6 +143,8 @@ void AnalyticsUploader::Tick() {
 void AnalyticsUploader::Start() {
   _waiting = false;
   CallOptions options;
+  // What the collector answers changes nothing in the game: no frame waits for it.
+  options.bookkeeping = true;
   options.timeout =
       std::chrono::milliseconds(static_cast<long long>(std::max(0.1, _settings.timeoutSeconds) * 1000) + 1000);
   _call = PendingCall<UploadOutcome>::Start(
@@ -151,6 +157,8 @@ void AnalyticsUploader::Start() {
 }
 
 void AnalyticsUploader::Done(CallResult<UploadOutcome> result) {
+  // Lands at whatever frame the network allows: kept out of the trace, which must repeat.
+  const LogOutsideTrace bookkeeping;
   const std::string error = !result.Ok() ? result.error : result.value->error;
   if (error.empty()) {
     const int events = result.value->events;

@@ -205,7 +205,12 @@ class GioNotifications final : public DesktopNotifications {
 
 GioNotifications::GioNotifications(std::string busAddress) : _impl(std::make_unique<Impl>()) {
   _impl->address = std::move(busAddress);
-  _impl->worker = std::thread([impl = _impl.get()] { impl->Run(); });
+  _impl->worker = std::thread([impl = _impl.get()] {
+    // The trace is the main thread's: this worker's log lines (a bus that cannot be reached)
+    // go to the log only.
+    const LogOutsideTrace offTrace;
+    impl->Run();
+  });
 }
 
 GioNotifications::~GioNotifications() {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/data/DataFiles.h"
 #include "platform/sdk/notifications/DesktopNotifications.h"
 
@@ -171,9 +172,8 @@ void NotificationScheduler::Show(Entry& e) {
   n.smallIcon = IconPath(e.n.smallIcon);
   n.largeIcon = IconPath(e.n.largeIcon);
   const auto channel = std::find_if(_channels.begin(), _channels.end(), [&](const auto& c) { return c.id == e.channel; });
-  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::High ? 2
-              : channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0
-                                                                                                 : 1;
+  // A reminder is never critical: that urgency never expires and breaks through do-not-disturb.
+  n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0 : 1;
   Desktop().Show(e.id, n);
   _engine.trace.Emit("notification", {{"call", "show"}, {"id", e.id}, {"title", e.n.title}});
 }
@@ -197,10 +197,13 @@ void NotificationScheduler::ShowDue() {
 
 void NotificationScheduler::Load() {
   if (_file.empty()) return;
-  std::ifstream in(_file);
-  if (!in) return;
+  std::string text, error;
+  if (!ReadRegularFile(_file, 4 << 20, text, error)) {
+    if (!error.empty()) Log::Warning("notifications: " + error + "; starting with no reminders");
+    return;
+  }
   try {
-    const json j = json::parse(in);
+    const json j = json::parse(text);
     for (const json& c : j.at("channels")) {
       NotificationChannel ch;
       ch.id = c.at("id").get<std::string>();
@@ -226,7 +229,20 @@ void NotificationScheduler::Load() {
     _displayed.clear();
     std::error_code ec;
     std::filesystem::rename(_file, _file + ".bad", ec);
+    return;
   }
+  // Reminders that fell due while the game was closed were for the time away: shown now, they
+  // would pop up during play. They are cancelled at launch.
+  const double now = Now();
+  const auto missed = std::stable_partition(_scheduled.begin(), _scheduled.end(),
+                                            [now](const Entry& e) { return e.n.fireTime > now; });
+  const auto count = static_cast<std::int64_t>(_scheduled.end() - missed);
+  if (count == 0) return;
+  _scheduled.erase(missed, _scheduled.end());
+  _engine.trace.Emit("notification", {{"call", "cancel_missed"}, {"count", count}});
+  Log::Info("notifications: " + std::to_string(count) +
+            " reminders fell due while the game was closed; they are cancelled, not shown now");
+  Save();
 }
 
 void NotificationScheduler::Save() {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDir.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/sdk/http/HttpRequest.h"
@@ -62,8 +63,8 @@ bool ParseBool(std::string_view text, bool& out) {
 ConfigValue FromText(std::string text, ValueSource source) {
   ConfigValue v;
   v.Source = source;
-  ParseLong(text, v.LongValue);
-  ParseBool(text, v.BooleanValue);
+  v.LongValid = ParseLong(text, v.LongValue);
+  v.BooleanValid = ParseBool(text, v.BooleanValue);
   v.StringValue = std::move(text);
   return v;
 }
@@ -93,18 +94,22 @@ ConfigValue FromJson(const nlohmann::json& j) {
     v.LongValue = static_cast<std::int64_t>(j.get<std::uint64_t>());
     v.BooleanValue = j.get<std::uint64_t>() != 0;
     v.StringValue = j.dump();
+    v.LongValid = v.BooleanValid = true;
     return v;
   }
   if (j.is_number_integer()) {
     v.LongValue = j.get<std::int64_t>();
     v.BooleanValue = v.LongValue != 0;
     v.StringValue = j.dump();
+    v.LongValid = v.BooleanValid = true;
     return v;
   }
   if (j.is_number_float()) {
     const double d = j.get<double>();
-    if (std::isfinite(d) && std::fabs(d) < 9.2e18) v.LongValue = static_cast<std::int64_t>(d);
+    v.LongValid = std::isfinite(d) && std::fabs(d) < 9.2e18;
+    if (v.LongValid) v.LongValue = static_cast<std::int64_t>(d);
     v.BooleanValue = d != 0;
+    v.BooleanValid = !std::isnan(d);
     v.StringValue = j.dump();
     return v;
   }
@@ -112,6 +117,7 @@ ConfigValue FromJson(const nlohmann::json& j) {
     v.BooleanValue = j.get<bool>();
     v.LongValue = v.BooleanValue ? 1 : 0;
     v.StringValue = v.BooleanValue ? "true" : "false";
+    v.LongValid = v.BooleanValid = true;
     return v;
   }
   if (j.is_string()) return FromText(j.get<std::string>(), ValueSource::Remote);
@@ -124,10 +130,9 @@ ConfigValue FromDefault(const ConfigDefault& d) {
       [](const auto& x) -> ConfigValue {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, std::int64_t>) {
-          ConfigValue v{std::to_string(x), x, x != 0, ValueSource::Default};
-          return v;
+          return ConfigValue{std::to_string(x), x, x != 0, ValueSource::Default, true, true};
         } else if constexpr (std::is_same_v<X, bool>) {
-          return ConfigValue{x ? "true" : "false", x ? 1 : 0, x, ValueSource::Default};
+          return ConfigValue{x ? "true" : "false", x ? 1 : 0, x, ValueSource::Default, true, true};
         } else if constexpr (std::is_same_v<X, std::string>) {
           return FromText(x, ValueSource::Default);
         } else {
@@ -398,13 +403,14 @@ ConfigValue RemoteConfigClient::GetValue(std::string_view key) const {
 void RemoteConfigClient::LoadCache() {
   if (_engine.userDir.empty()) return;
   const std::string path = _engine.userDir + "/" + kCacheFile;
-  std::ifstream in(path);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string text, error;
+  // Four times the largest answer kept, with room for its wrapper and escapes.
+  if (!ReadRegularFile(path, 256 * 1024, text, error)) {
+    if (!error.empty()) Log::Warning("remote config: " + error + "; the kept configuration is ignored");
+    return;
+  }
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   ValueMap values;
-  std::string error;
   // The file is outside input too: every lookup is checked before it is used.
   const bool shaped = !j.is_discarded() && j.is_object() && j.contains("values") && j.contains("fetch_time") &&
                       j.at("fetch_time").is_number_integer();

@@ -56,6 +56,10 @@ struct ConfigValue {
   std::int64_t LongValue = 0;
   bool BooleanValue = false;
   ValueSource Source = ValueSource::Static;
+  /// Whether the value reads as a whole number (LongValue) or as true or false (BooleanValue);
+  /// otherwise those hold 0 and false, which the game must not take for what was sent.
+  bool LongValid = false;
+  bool BooleanValid = false;
 };
 
 using ConfigDefault = std::variant<std::int64_t, bool, std::string, std::vector<std::int32_t>>;
