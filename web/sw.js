@@ -11,6 +11,9 @@ const CACHE = 'skychain';
 const FILES = [/* @SKY_FILES@ */];
 
 const pageKey = new URL('./', self.location.href).href;
+// Navigations to the page itself (the folder or its index.html); any other page in the folder
+// (a document the game links to) is neither kept nor served in its place.
+const isPage = (url) => url.origin + url.pathname === pageKey || url.origin + url.pathname === pageKey + 'index.html';
 const wanted = new Set(FILES.map((f) => new URL(f, self.location.href).href));
 
 self.addEventListener('install', (event) => {
@@ -36,8 +39,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET') return;
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
-  if (request.mode === 'navigate') event.respondWith(page(request));
-  else if (url.searchParams.has('v')) event.respondWith(versioned(request, url));
+  if (request.mode === 'navigate') {
+    if (isPage(url)) event.respondWith(page(request));
+  } else if (url.searchParams.has('v')) event.respondWith(versioned(request, url));
 });
 
 async function page(request) {
