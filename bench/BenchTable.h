@@ -42,8 +42,8 @@ struct Row {
   Samples figure;
   std::string floorName;
   double floor = NAN;
-  std::string goal;         // "" for none
-  std::optional<bool> ok;   // nullopt: no goal
+  std::string goal;        // "" for none
+  std::optional<bool> ok;  // nullopt: no goal
 };
 
 /// The text of `s` as a JSON string literal.
@@ -51,10 +51,18 @@ inline std::string JsonString(const std::string& s) {
   std::string out = "\"";
   for (const char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -90,10 +98,9 @@ inline double LoadAverage() {
 inline std::string RowJson(const Row& r) {
   const double figure = r.figure.Median();
   const double ratio = r.floor != 0 ? figure / r.floor : NAN;
-  return "{\"group\":" + JsonString(r.group) + ",\"name\":" + JsonString(r.name) +
-         ",\"figure\":" + JsonNumber(figure) + ",\"unit\":" + JsonString(r.unit) +
-         ",\"floor_name\":" + JsonString(r.floorName) + ",\"floor\":" + JsonNumber(r.floor) +
-         ",\"ratio\":" + JsonNumber(ratio) + ",\"goal\":" + JsonString(r.goal) +
+  return "{\"group\":" + JsonString(r.group) + ",\"name\":" + JsonString(r.name) + ",\"figure\":" + JsonNumber(figure) +
+         ",\"unit\":" + JsonString(r.unit) + ",\"floor_name\":" + JsonString(r.floorName) +
+         ",\"floor\":" + JsonNumber(r.floor) + ",\"ratio\":" + JsonNumber(ratio) + ",\"goal\":" + JsonString(r.goal) +
          ",\"ok\":" + (r.ok ? (*r.ok ? "true" : "false") : "null") +
          ",\"rounds\":" + std::to_string(r.figure.Rounds()) + ",\"min\":" + JsonNumber(r.figure.Min()) +
          ",\"median\":" + JsonNumber(figure) + ",\"load\":" + JsonNumber(LoadAverage()) + "}";

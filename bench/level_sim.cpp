@@ -25,15 +25,15 @@
 
 #include "BenchGame.h"
 #include "BenchTable.h"
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "tools/RegisterTools.h"
-#include "tools/Replay.h"
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "tools/AutoPlayer.h"
+#include "tools/RegisterTools.h"
+#include "tools/Replay.h"
 
 namespace sky {
 namespace {
@@ -232,7 +232,9 @@ int Main(int argc, char** argv) {
       table = value;
     } else if (arg == "--child") {
       child = value;
-      if (child == "levels" && (i + 1 == argc || !bench::ParseWhole("level_sim", "levels", argv[++i], 1LL, 100000LL, levels))) return 2;
+      if (child == "levels" &&
+          (i + 1 == argc || !bench::ParseWhole("level_sim", "levels", argv[++i], 1LL, 100000LL, levels)))
+        return 2;
     } else if (arg == "--levels") {
       if (!bench::ParseWhole("level_sim", arg, value, 1LL, 100000LL, levels)) return 2;
     } else if (arg == "--rounds") {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/data/PhysicsLayers.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

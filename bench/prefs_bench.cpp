@@ -105,8 +105,8 @@ WriteTimes RawUpserts() {
   sqlite3* db = nullptr;
   sqlite3_open_v2((dir.path + "/raw.sqlite3").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", nullptr, nullptr,
+               nullptr);
   sqlite3_stmt* set = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
@@ -154,6 +154,4 @@ int RunTable(const std::string& path, int rounds) {
 }  // namespace
 }  // namespace sky
 
-int main(int argc, char** argv) {
-  return sky::bench::TableOrBenchmarks("prefs_bench", argc, argv, sky::RunTable);
-}
+int main(int argc, char** argv) { return sky::bench::TableOrBenchmarks("prefs_bench", argc, argv, sky::RunTable); }

@@ -28,23 +28,23 @@
 
 #include "BenchGame.h"
 #include "BenchMain.h"
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "tools/RegisterTools.h"
-#include "tools/Replay.h"
 #include "level/StageInitializer.h"
 #include "platform/app/Window.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Font.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitive.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RigRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Font.h"
+#include "tools/AutoPlayer.h"
+#include "tools/RegisterTools.h"
+#include "tools/Replay.h"
 
 extern char** environ;
 
@@ -508,7 +508,8 @@ int RunTable(const std::string& path, int rounds) {
   {
     // The picture sim writes, as the floor's encoder input (ReadPng gives the rows bottom to top,
     // as GL reads them back).
-    bench::RunProgram("render_bench", sim, {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot});
+    bench::RunProgram("render_bench", sim,
+                      {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot});
     int w = 0, h = 0;
     std::vector<unsigned char> rgba;
     std::string error;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ads/AdUnits.h"
-#include "platform/scene/SingletonComponent.h"
 #include "platform/routine/Routine.h"
+#include "platform/scene/SingletonComponent.h"
 
 namespace sky {
 

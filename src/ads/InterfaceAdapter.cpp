@@ -4,7 +4,9 @@
 
 namespace sky {
 
-void InterfaceAdapter::Describe(TypeBuilder<InterfaceAdapter>& t) { t.Field("_adManager", &InterfaceAdapter::_adManager); }
+void InterfaceAdapter::Describe(TypeBuilder<InterfaceAdapter>& t) {
+  t.Field("_adManager", &InterfaceAdapter::_adManager);
+}
 
 void InterfaceAdapter::Awake() {
   if (!ClaimSingleton(*this)) return;

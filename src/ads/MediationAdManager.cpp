@@ -151,7 +151,8 @@ long MediationAdManager::SlotOf(const std::string& adUnitId) const {
 template <class Event>
 void MediationAdManager::AddSlotListener(Event& event, AdListener listener, std::size_t index) {
   // Error codes are not passed on: a slot listener learns its slot.
-  event.Subscribe([self = Ref<MediationAdManager>(this), listener = std::move(listener), index](const std::string& id, const auto&...) {
+  event.Subscribe([self = Ref<MediationAdManager>(this), listener = std::move(listener), index](const std::string& id,
+                                                                                                const auto&...) {
     if (!self) return;
     const long slot = self->SlotOf(id);
     if (slot >= 0 && static_cast<std::size_t>(slot) == index) listener(id, static_cast<int>(slot));

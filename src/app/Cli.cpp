@@ -12,17 +12,10 @@
 #include <optional>
 #include <random>
 
-#include "tools/AutoPlayer.h"
 #include "app/Commands.h"
-#include "game/Boot.h"
-#include "tools/RegisterTools.h"
-#include "tools/LevelReport.h"
 #include "app/ManPage.h"
-#include "tools/Replay.h"
-#include "tools/StagePreview.h"
-#include "tools/StartCheck.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "tools/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Preview.h"
 #include "platform/app/SimDriver.h"
@@ -34,6 +27,13 @@
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "services/LoadSceneScript.h"
+#include "tools/AnimTestScene.h"
+#include "tools/AutoPlayer.h"
+#include "tools/LevelReport.h"
+#include "tools/RegisterTools.h"
+#include "tools/Replay.h"
+#include "tools/StagePreview.h"
+#include "tools/StartCheck.h"
 
 namespace sky {
 using namespace cli;
@@ -97,9 +97,8 @@ void AddCommon(CLI::App& app, CommonArgs& a) {
                ->check(NonEmpty())
                ->check(Unnamed(CLI::ExistingDirectory))
                ->type_name("DIR");
-  a.userDir = app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")
-                  ->check(NonEmpty())
-                  ->type_name("DIR");
+  a.userDir =
+      app.add_option("--user-dir", o.userDir, "preferences, logs and event logs")->check(NonEmpty())->type_name("DIR");
   a.config = app.add_option("--config", o.configFile, "deployment configuration file")
                  ->check(Unnamed(CLI::ExistingFile))
                  ->type_name("FILE");
@@ -148,7 +147,8 @@ int RunCli(int argc, char** argv) {
 
   CLI::App* simCmd = app.add_subcommand("sim", "run headless at a fixed frame time");
   AddCommon(*simCmd, simArgs);
-  auto* framesOpt = simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames))->type_name("N");
+  auto* framesOpt =
+      simCmd->add_option("--frames", sim.frames, "frames to run")->check(IntegerIn(1, kMaxFrames))->type_name("N");
   simCmd->add_option("--seconds", sim.seconds, "game seconds to run")
       ->type_name("S")
       ->check(RealIn(1e-6, kMaxFrames / 60.0))
@@ -197,8 +197,12 @@ int RunCli(int argc, char** argv) {
   std::string previewScene = "Icon", previewOut;
   int previewSize = 256, previewFrames = 30;
   preview->add_option("--scene", previewScene, "scene to draw (default Icon)")->type_name("NAME");
-  preview->add_option("--size", previewSize, "width and height in pixels")->check(Unnamed(CLI::Range(1, 1024)))->type_name("N");
-  preview->add_option("--frames", previewFrames, "frames to run before drawing")->check(Unnamed(CLI::Range(0, 3600)))->type_name("N");
+  preview->add_option("--size", previewSize, "width and height in pixels")
+      ->check(Unnamed(CLI::Range(1, 1024)))
+      ->type_name("N");
+  preview->add_option("--frames", previewFrames, "frames to run before drawing")
+      ->check(Unnamed(CLI::Range(0, 3600)))
+      ->type_name("N");
   int previewStage = -1;
   preview->add_option("--stage", previewStage, "draw this stage of the game scene from above, in strips, instead")
       ->check(Unnamed(CLI::NonNegativeNumber))

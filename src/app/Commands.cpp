@@ -13,16 +13,9 @@
 #include <random>
 
 #include "Version.h"
-#include "tools/AutoPlayer.h"
-#include "game/Boot.h"
-#include "tools/RegisterTools.h"
-#include "tools/LevelReport.h"
 #include "app/ManPage.h"
-#include "tools/Replay.h"
-#include "tools/StagePreview.h"
-#include "tools/StartCheck.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "tools/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Preview.h"
 #include "platform/app/SimDriver.h"
@@ -34,6 +27,13 @@
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "services/LoadSceneScript.h"
+#include "tools/AnimTestScene.h"
+#include "tools/AutoPlayer.h"
+#include "tools/LevelReport.h"
+#include "tools/RegisterTools.h"
+#include "tools/Replay.h"
+#include "tools/StagePreview.h"
+#include "tools/StartCheck.h"
 
 namespace sky::cli {
 

@@ -14,9 +14,12 @@ namespace {
 std::string Roff(const std::string& text) {
   std::string out;
   for (const char c : text) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
   return out;
@@ -74,7 +77,8 @@ void WriteManPage(const CLI::App& app, std::ostream& out) {
   out << ManPageSplit << "\n";
 
   out << ".SH OPTIONS\n";
-  out << "Options of \\fB" << Roff(program) << "\\fR itself; given before a command's name, those the command also "
+  out << "Options of \\fB" << Roff(program)
+      << "\\fR itself; given before a command's name, those the command also "
          "takes count for it.\n";
   for (const CLI::Option* o : ShownOptions(app, false)) WriteOption(o, out);
   out << ".TP\n\\fB\\-\\-help\\fR\nPrint the command's options and exit; after a command's name, that command's.\n";

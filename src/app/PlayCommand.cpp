@@ -1,5 +1,3 @@
-#include "app/Commands.h"
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
@@ -13,16 +11,10 @@
 #include <random>
 
 #include "Version.h"
-#include "tools/AutoPlayer.h"
-#include "game/Boot.h"
-#include "tools/RegisterTools.h"
-#include "tools/LevelReport.h"
+#include "app/Commands.h"
 #include "app/ManPage.h"
-#include "tools/Replay.h"
-#include "tools/StagePreview.h"
-#include "tools/StartCheck.h"
+#include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "tools/AnimTestScene.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Preview.h"
 #include "platform/app/SimDriver.h"
@@ -34,6 +26,13 @@
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "services/LoadSceneScript.h"
+#include "tools/AnimTestScene.h"
+#include "tools/AutoPlayer.h"
+#include "tools/LevelReport.h"
+#include "tools/RegisterTools.h"
+#include "tools/Replay.h"
+#include "tools/StagePreview.h"
+#include "tools/StartCheck.h"
 
 namespace sky::cli {
 

@@ -2,24 +2,22 @@
 // IndexedDB (mounted at /user and loaded before the game starts), and the game plays in the
 // page's canvas from the loading scene, one frame per animation frame.
 #include <emscripten.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <streambuf>
 #include <string>
 
-#include <random>
-
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "tools/RegisterTools.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
+#include "tools/AutoPlayer.h"
+#include "tools/RegisterTools.h"
 
 namespace sky {
 namespace {
@@ -140,9 +138,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkySetSafeArea(float left, float top, float
 }
 
 // For the page and its tests: a stored integer preference (the coin total...), or -1.
-extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) {
-  return PrefsService::Current().GetInt(key, -1);
-}
+extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) { return PrefsService::Current().GetInt(key, -1); }
 
 }  // namespace sky
 
@@ -151,53 +147,56 @@ extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) {
 // (private windows, blocked storage) gets one warning and a game that starts from defaults and
 // keeps nothing.
 EM_JS(void, SkyMountUserDir, (), {
-    FS.mkdir('/user');
-    FS.mount(IDBFS, {}, '/user');
-    var store = {usable: true, saving: false, again: false, warned: false};
-    Module.skySaveProgress = function() {
-      if (!store.usable) return;
-      if (store.saving) {
-        store.again = true;
-        return;
-      }
-      store.saving = true;
-      FS.syncfs(false, function(err) {
-        store.saving = false;
-        if (err && !store.warned) {
-          store.warned = true;
-          console.warn('skychain: progress could not be saved in this browser: ' + err);
-        }
-        if (store.again) {
-          store.again = false;
-          Module.skySaveProgress();
-        }
-      });
-    };
-    document.addEventListener('visibilitychange', function() {
-      if (document.hidden) Module.skySaveProgress();
-    });
-    Module.setStatus('Loading saved progress…');
-    var started = false;
-    var start = function() {
-      if (started) return;
-      started = true;
-      Module.ccall('SkyStart', null, [], []);
-    };
-    try {
-      FS.syncfs(true, function(err) {
-        if (err) {
-          store.usable = false;
-          console.warn('skychain: saved progress cannot be read in this browser (' + err +
-                       '); playing from the start, nothing will be kept');
-        }
-        start();
-      });
-    } catch (err) {
-      store.usable = false;
-      console.warn('skychain: saved progress cannot be read in this browser (' + err +
-                   '); playing from the start, nothing will be kept');
-      start();
+  FS.mkdir('/user');
+  FS.mount(IDBFS, {}, '/user');
+  var store = {usable : true, saving : false, again : false, warned : false};
+  Module.skySaveProgress = function() {
+    if (!store.usable) return;
+    if (store.saving) {
+      store.again = true;
+      return;
     }
+    store.saving = true;
+    FS.syncfs(
+        false, function(err) {
+          store.saving = false;
+          if (err && !store.warned) {
+            store.warned = true;
+            console.warn('skychain: progress could not be saved in this browser: ' + err);
+          }
+          if (store.again) {
+            store.again = false;
+            Module.skySaveProgress();
+          }
+        });
+  };
+  document.addEventListener(
+      'visibilitychange', function() {
+        if (document.hidden) Module.skySaveProgress();
+      });
+  Module.setStatus('Loading saved progress…');
+  var started = false;
+  var start = function() {
+    if (started) return;
+    started = true;
+    Module.ccall('SkyStart', null, [], []);
+  };
+  try {
+    FS.syncfs(
+        true, function(err) {
+          if (err) {
+            store.usable = false;
+            console.warn('skychain: saved progress cannot be read in this browser (' + err +
+                         '); playing from the start, nothing will be kept');
+          }
+          start();
+        });
+  } catch (err) {
+    store.usable = false;
+    console.warn('skychain: saved progress cannot be read in this browser (' + err +
+                 '); playing from the start, nothing will be kept');
+    start();
+  }
 });
 
 int main() {

@@ -166,7 +166,8 @@ void ClearPanel::Hide() {
       if (b) b->SetInteractable(true);
   } else if (_bonusHeld > 0) {
     // Left without a drain: the counter shows the bonus at once.
-    if (CoinFlight* flight = CoinFlight::Singleton.Get(); flight && flight->_counter) flight->_counter->Release(_bonusHeld);
+    if (CoinFlight* flight = CoinFlight::Singleton.Get(); flight && flight->_counter)
+      flight->_counter->Release(_bonusHeld);
   }
   _bonusHeld = 0;
   // The next level's reward starts without this one's bonus.

@@ -72,7 +72,8 @@ class ClearPanel : public Component {
   int _gemCount = 0;
   int _alreadyIn = 0;
   int _bonusHeld = 0;
-  bool _bonusAdShowing = false;  // the offer's ad is up: its close restarts the interstitial clock  // bonus coins the counter holds back until the drain
+  bool _bonusAdShowing = false;  // the offer's ad is up: its close restarts the interstitial clock  // bonus coins the
+                                 // counter holds back until the drain
   int _drainTotal = 0;
   float _drainLeft = 0;
   std::function<void()> _onDrained;

@@ -45,7 +45,10 @@ std::string FailurePanel::ProgressMessage(float progress) {
   const float p = std::isfinite(progress) ? std::clamp(progress, 0.0f, 1.0f) : 0.0f;
   // Whole percents, rounded down so 99.6 % never reads as done.
   const int percent = static_cast<int>(std::floor(p * 100.0f));
-  const char* words = p >= 0.85f ? "So close!" : p >= 0.6f ? "Almost there!" : p >= 0.35f ? "Halfway there!" : "Keep going!";
+  const char* words = p >= 0.85f   ? "So close!"
+                      : p >= 0.6f  ? "Almost there!"
+                      : p >= 0.35f ? "Halfway there!"
+                                   : "Keep going!";
   return std::string(words) + " " + std::to_string(percent) + " % done";
 }
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

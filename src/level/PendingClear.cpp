@@ -35,8 +35,10 @@ bool PendingClear::ApplyAtLaunch(Prefs& prefs) {
     const int coins = prefs.ReadInt(TotalCoin::KEY, TotalCoin::defaultValue, 0);
     prefs.SetInt(ClearedLevel::KEY, level);
     prefs.SetInt(TotalCoin::KEY, TotalCoin::SaturatingAdd(coins, reward));
-    Log::Info("PendingClear: level " + std::to_string(level) + " was cleared when the game last closed; counted it and "
-              "paid its reward of " + std::to_string(reward) + " coins");
+    Log::Info("PendingClear: level " + std::to_string(level) +
+              " was cleared when the game last closed; counted it and "
+              "paid its reward of " +
+              std::to_string(reward) + " coins");
   }
   Remove(prefs);
   return applies;

@@ -8,11 +8,11 @@
 #include "level/BuildingsBlock.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
-#include "level/PendingClear.h"
 #include "level/EndRewardBlock.h"
 #include "level/EndRewardTower.h"
 #include "level/FailurePanel.h"
 #include "level/LevelLook.h"
+#include "level/PendingClear.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageDataListM.h"
@@ -173,8 +173,8 @@ void StageInitializer::RunStage() {
       0, _blocks, nullptr, [this] { RunEndReward(); }, false);
 }
 
-void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish,
-                           bool isEndRwd) {
+void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd,
+                           const Callback& onFinish, bool isEndRwd) {
   // A failed level starts nothing more: its panel stays until the retry button.
   if (_isFailed) return;
   PlayerGroup& group = *_playerGroup;

@@ -127,7 +127,8 @@ class StageInitializer : public Component {
 
   void OnTouchStart();
   void RunStage();
-  void Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish, bool isEndRwd);
+  void Run(int index, std::vector<Ref<StageBlock>> blocks, const BlockEnd& onBlockEnd, const Callback& onFinish,
+           bool isEndRwd);
   void RunEndReward();
   void _OnRewardRailBlockEnd(int index);
   void _OnClear();

@@ -4,9 +4,9 @@
 // put on the "NotMember" layer so the group's contact handling can tell them from its members.
 #include <vector>
 
-#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -6,9 +6,9 @@
 // left settle down onto the roof again, so a short tower passing through picks them up in turn.
 #include <vector>
 
-#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -8,11 +8,11 @@
 // Poses of a cycle are often the mirror image of another (left and right swapped), see Mirror.
 #include "player/HumanPoses.h"
 
-#include "player/Enemy.h"
-#include "player/Human.h"
-
 #include <cmath>
 #include <utility>
+
+#include "player/Enemy.h"
+#include "player/Human.h"
 
 namespace sky {
 namespace {
@@ -164,8 +164,8 @@ AnimatorController BuildHumanController() {
                        {9, 0, 0},
                        kHandPivot,
                        {0, -0.05f, 0}};
-  c.states.push_back(MakeState(Human::HANG_IDLE_MOVER, 1.2f, true,
-                               {moverA, moverB, Mirror(moverA, 0.5f), Mirror(moverB, 0.75f)}));
+  c.states.push_back(
+      MakeState(Human::HANG_IDLE_MOVER, 1.2f, true, {moverA, moverB, Mirror(moverA, 0.5f), Mirror(moverB, 0.75f)}));
 
   // Hanging below someone, or from a bar while waiting: a slow pendulum, legs relaxed.
   const Bones relaxedLegs{{B::LeftUpperLeg, {-6, 0, -2}}, {B::RightUpperLeg, {-4, 0, 2}}, {B::LeftLowerLeg, {12, 0, 0}},
@@ -229,8 +229,7 @@ AnimatorController BuildHumanController() {
                             {B::Spine, {-6, 0, 0}},
                             {B::Head, {-12, 0, 4}}},
                       {-4, 0, 3}};
-  c.states.push_back(
-      MakeState(Human::FALL, 0.6f, true, {fallA, fallB, Mirror(fallA, 0.5f), Mirror(fallB, 0.75f)}));
+  c.states.push_back(MakeState(Human::FALL, 0.6f, true, {fallA, fallB, Mirror(fallA, 0.5f), Mirror(fallB, 0.75f)}));
 
   // Running: contact and passing poses of the left step; the right step mirrors them.
   const KeySpec runContact{0.0f,

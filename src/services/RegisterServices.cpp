@@ -3,6 +3,7 @@
 #include "platform/data/Validate.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "services/AttributionManager.h"
+#include "services/CoinFlight.h"
 #include "services/CoinRewardManager.h"
 #include "services/GDPRManager.h"
 #include "services/HapticActiveManager.h"
@@ -15,7 +16,6 @@
 #include "services/ToggleMobileUI.h"
 #include "services/TotalCoinObserver.h"
 #include "services/TotalCoinText.h"
-#include "services/CoinFlight.h"
 #include "services/UrlLink.h"
 
 namespace sky {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/SingletonComponent.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SingletonComponent.h"
 #include "platform/sdk/remoteconfig/RemoteConfigClient.h"
 
 namespace sky {

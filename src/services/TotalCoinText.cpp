@@ -41,7 +41,8 @@ int TotalCoinText::Shown() const {
 }
 
 void TotalCoinText::Refresh() {
-  if (Text* label = _amountText.Get()) label->SetText(AmountFormatter::LargeAmountString(static_cast<float>(Shown()), false));
+  if (Text* label = _amountText.Get())
+    label->SetText(AmountFormatter::LargeAmountString(static_cast<float>(Shown()), false));
 }
 
 }  // namespace sky

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "tools/PlanScan.h"
 #include "level/BuildingsBlock.h"
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
@@ -21,6 +20,7 @@
 #include "player/LayerNo.h"
 #include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
+#include "tools/PlanScan.h"
 
 namespace sky {
 namespace {

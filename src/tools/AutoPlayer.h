@@ -127,9 +127,9 @@ class AutoPlayer {
   Colliders _colliders;
   std::array<std::vector<Span>, 2> _spans;  // plan scratch: member spans off and on rails
   std::vector<Slope> _slopes;               // plan scratch: the track's pieces
-  std::vector<float> _path;    // planned world x per time slice, from the last look
-  std::vector<float> _values;  // planning scratch, kept between frames
-  std::size_t _valuesWritten = 0;  // how much of it the last plan may have left non-zero
+  std::vector<float> _path;                 // planned world x per time slice, from the last look
+  std::vector<float> _values;               // planning scratch, kept between frames
+  std::size_t _valuesWritten = 0;           // how much of it the last plan may have left non-zero
   std::vector<int> _next;
   // One row of the plan, padded; each cell's best and where it was found (a cell number).
   std::vector<float> _padded, _best, _bestCell;

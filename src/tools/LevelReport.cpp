@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
@@ -29,6 +28,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
 #include "services/GDPRManager.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {

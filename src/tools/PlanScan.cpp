@@ -78,8 +78,8 @@ namespace {
 // instruction run while the upper halves of the registers are in use is slow on some processors.
 template <int G>
 __attribute__((target("avx2"))) inline void ScanWindowsWide(const float* padded, int first, int offsets,
-                                                              const __m256* penalties, const __m256* shifts,
-                                                              float* best, float* bestCell) {
+                                                            const __m256* penalties, const __m256* shifts, float* best,
+                                                            float* bestCell) {
   __m256 b[G], shift[G];
   for (int g = 0; g < G; ++g) {
     b[g] = _mm256_set1_ps(-1e30f);

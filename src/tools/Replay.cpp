@@ -163,8 +163,7 @@ bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error
       } else if (type == "float" && v.is_string()) {
         e.type = Prefs::Entry::Type::Float;
         const std::string f = v.get<std::string>();
-        if (!TextToFloat(f, e.floatValue))
-          return fail("\"pref\": " + f + " is not a number");
+        if (!TextToFloat(f, e.floatValue)) return fail("\"pref\": " + f + " is not a number");
       } else if (type == "string" && v.is_string()) {
         e.type = Prefs::Entry::Type::String;
         e.stringValue = v.get<std::string>();

@@ -38,7 +38,8 @@ int CheckGameStart(TemplateLibrary& lib, const std::string& dataDir, std::vector
   for (const char* candidate : {"LoadingScene", "GameScene"})
     if (scene.empty() && DataFileExists(dataDir, SceneFile(candidate))) scene = candidate;
   if (scene.empty()) {
-    errors.push_back({"scenes", "", "no boot scene (LoadingScene.json or GameScene.json), so sim and play cannot start"});
+    errors.push_back(
+        {"scenes", "", "no boot scene (LoadingScene.json or GameScene.json), so sim and play cannot start"});
     return 0;
   }
   const std::string boot = scene;
@@ -70,8 +71,8 @@ int CheckGameStart(TemplateLibrary& lib, const std::string& dataDir, std::vector
           next = target ? target->value.s : LoadSceneScript::kDefaultFirstGameScene;
           if (!IsSafeDataName(next) || next.find('/') != std::string::npos ||
               !DataFileExists(dataDir, SceneFile(next))) {
-            errors.push_back({file, "", "the loading screen opens scene \"" + next + "\", and there is no " +
-                                            SceneFile(next)});
+            errors.push_back(
+                {file, "", "the loading screen opens scene \"" + next + "\", and there is no " + SceneFile(next)});
             return files;
           }
         }
@@ -80,15 +81,16 @@ int CheckGameStart(TemplateLibrary& lib, const std::string& dataDir, std::vector
     if (driver) {
       levels = true;
       if (!list || !stages)
-        errors.push_back({file, "", "the level driver has no stage list (a StageDataListM with stages), so no level "
-                                    "can be built"});
+        errors.push_back({file, "",
+                          "the level driver has no stage list (a StageDataListM with stages), so no level "
+                          "can be built"});
       break;
     }
     scene = next;
   }
   if (!levels)
-    errors.push_back({SceneFile(boot), "",
-                      "no scene reached from the boot scene has a level driver (StageInitializer)"});
+    errors.push_back(
+        {SceneFile(boot), "", "no scene reached from the boot scene has a level driver (StageInitializer)"});
   return files;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ads/IAdManager.h"
-#include "tools/AutoPlayer.h"
 #include "level/ClearPanel.h"
 #include "level/StageInitializer.h"
 #include "platform/data/DeploymentConfig.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "support/GameScene.h"
 #include "support/OffscreenGl.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {

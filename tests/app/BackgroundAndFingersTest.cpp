@@ -21,8 +21,7 @@ namespace {
 // Level 1 from the title (touched at frame 60), a returning player past the consent screen; what
 // the trace kept once the run is over. One at a time: the game's singletons are per process.
 struct Level {
-  explicit Level(const std::string& script, std::int64_t frames = 200,
-                 const std::function<void(Engine&)>& after = {}) {
+  explicit Level(const std::string& script, std::int64_t frames = 200, const std::function<void(Engine&)>& after = {}) {
     test::TempDir dir;
     Engine engine;
     DeploymentConfig config;
@@ -167,12 +166,12 @@ TEST(ThumbZone, ADragSteersFromAnywhereButOnlyATapReachesTheBanner) {
       {"from the banner strip", "100 down 540 " + std::to_string(banner) + " 1\n" + Drags(1, 100, 540, 15, 6, banner),
        5},  // the first move is within a tap's reach
       {"from below the screen", "100 down 540 -40 1\n" + Drags(1, 100, 540, 15, 6, -40), 6},
-      {"sliding down into the banner", "100 down 540 900 1\n" + Drags(1, 100, 540, 15, 3) +
-                                           Drags(1, 106, 585, 15, 3, banner) + Drags(1, 112, 630, 15, 3, -200),
+      {"sliding down into the banner",
+       "100 down 540 900 1\n" + Drags(1, 100, 540, 15, 3) + Drags(1, 106, 585, 15, 3, banner) +
+           Drags(1, 112, 630, 15, 3, -200),
        9},
-      {"a tap on the banner", "100 down 540 " + std::to_string(banner) + " 1\n102 up 542 " + std::to_string(banner) +
-                                  " 1\n",
-       0},
+      {"a tap on the banner",
+       "100 down 540 " + std::to_string(banner) + " 1\n102 up 542 " + std::to_string(banner) + " 1\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,10 +7,10 @@
 
 #include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "player/PlayerGroup.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Window.h"
 #include "platform/prefs/PrefsService.h"
+#include "player/PlayerGroup.h"
 #include "support/TempDir.h"
 // Last: X11's headers define macros (None, Bool, True...) that clash with the others'.
 #include <SDL_syswm.h>
@@ -41,8 +41,8 @@ TEST(MinimisedWindow, TheLevelStandsStillWhileTheWindowIsAway) {
   if (!HasDisplay()) GTEST_SKIP() << "needs a display: runs under xvfb-run";
   test::TempDir dir;
   Engine engine;
-  ASSERT_TRUE(BootEngine(engine, {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("player"), .headless = false,
-                                  .seed = 11}));
+  ASSERT_TRUE(BootEngine(
+      engine, {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("player"), .headless = false, .seed = 11}));
   engine.trace.Capture();
   PlayOptions options;
   options.vsync = false;

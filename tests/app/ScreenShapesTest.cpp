@@ -41,12 +41,9 @@ TEST(ScreenShapes, PanelsFitTheUiKeepsToTheSafeAreaAndThePoleStaysOnScreen) {
     Engine::Insets safe;
   };
   const Case cases[] = {
-      {{1080, 1920}, {}},
-      {{1080, 2340}, {0, 0, 130, 90}},  // a notch above, the home bar below
-      {{1080, 2520}, {}},
-      {{2340, 1080}, {130, 130, 0, 60}},
-      {{1920, 1080}, {}},
-      {{360, 900}, {}},  // a thin desktop window
+      {{1080, 1920}, {}}, {{1080, 2340}, {0, 0, 130, 90}},  // a notch above, the home bar below
+      {{1080, 2520}, {}}, {{2340, 1080}, {130, 130, 0, 60}},
+      {{1920, 1080}, {}}, {{360, 900}, {}},  // a thin desktop window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.screen.x)) + "x" + std::to_string(static_cast<int>(c.screen.y)));

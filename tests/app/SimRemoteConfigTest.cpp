@@ -74,9 +74,7 @@ TEST(SimRemoteConfig, AFetchedSpanIsAppliedAndAServiceThatIsDownLeavesTheGamePla
 
 // Keeps every analytics event it is sent, by log ("p" progression, "a" attribution, "e" events)
 // and number.
-std::string LogOf(const std::string& event) {
-  return event == "progression" ? "p" : event == "connect" ? "a" : "e";
-}
+std::string LogOf(const std::string& event) { return event == "progression" ? "p" : event == "connect" ? "a" : "e"; }
 
 // Dedupes as the README says, by stream and number (one installation here): an event sent again
 // after its acknowledgement was lost is kept once.
@@ -146,7 +144,8 @@ TEST(SimRemoteConfig, EachNetworkFaultLeavesTheGamePlayingAndLosesNoEvent) {
          res.status = 503;
        }},
       {"a refused connection", nullptr, Scheme::Http, true},
-      {"an untrusted certificate", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); },
+      {"an untrusted certificate",
+       [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); },
        Scheme::HttpsSelfSigned},
   };
   test::TempDir dir;

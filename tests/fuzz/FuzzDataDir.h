@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tools/RegisterTools.h"
 #include "platform/core/Log.h"
+#include "tools/RegisterTools.h"
 
 namespace sky::fuzz {
 

@@ -25,8 +25,8 @@ const std::string& UserDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string file = UserDir() + "/notifications.json";
-  std::ofstream(file, std::ios::trunc | std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                                static_cast<std::streamsize>(size));
+  std::ofstream(file, std::ios::trunc | std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   sky::Engine engine;
   engine.dataDir = SKY_SOURCE_DATA_DIR;
   engine.userDir = UserDir();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FuzzDataDir.h"
-#include "tools/Replay.h"
 #include "platform/app/InputScript.h"
+#include "tools/Replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path =

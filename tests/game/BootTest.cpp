@@ -55,7 +55,8 @@ TEST(Boot, BuildsTheEngineFromItsSettings) {
 
 TEST(Boot, ALevelClearedWhenTheGameClosedOnItsPanelCountsAndPaysAtTheNextLaunchOnce) {
   test::TempDir dir;
-  const Boot boot({.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.Path(), .headless = true, .seed = 1, .offline = true});
+  const Boot boot(
+      {.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.Path(), .headless = true, .seed = 1, .offline = true});
   ASSERT_TRUE(boot.Ok());
   // Plays with the bot until the clear panel shows (pressing Next too when `next`); the coins the
   // wallet holds once the clear is paid.
@@ -123,7 +124,8 @@ TEST(Boot, RefusesSettingsItCannotStartFromAndSaysWhere) {
        dir.File("bad.json") + ": /ads/sdk_key: expected a string, got int"},
       {{.dataDir = SKY_SOURCE_DATA_DIR, .userDir = dir.File("a-file/user")},
        dir.File("a-file/user") + ": cannot create the user dir"},
-      {{.dataDir = dir.File("data")}, dir.File("data/physics.json") + ": line 1, column 23: invalid JSON: number overflow"},
+      {{.dataDir = dir.File("data")},
+       dir.File("data/physics.json") + ": line 1, column 23: invalid JSON: number overflow"},
   };
   for (const Case& c : cases) {
     const Boot boot(c.settings);

@@ -25,7 +25,8 @@ class EndRewardTowerTest : public testing::Test {
   }
   int ChestRequests(const char* state) const {
     int n = 0;
-    for (const TraceRecord& r : engine.trace.RecordsOfType("anim")) n += r.Has({{"node", "Tower/Chest"}, {"state", state}});
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim"))
+      n += r.Has({{"node", "Tower/Chest"}, {"state", state}});
     return n;
   }
   float LidAngle() const { return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(lid->LocalRotation().w)))); }

@@ -148,7 +148,8 @@ TEST_F(GameLookGuiTest, TheFinishCloseUpShowsTheMultiplierReachedClearOfTheTopBu
   const CameraBrain* brain = driver->m_Camera->GetComponent<CameraBrain>();
   ASSERT_TRUE(brain);
   ASSERT_TRUE(RunUntil([&] { return brain->LiveCamera() == driver->_vCamEndRewardEnd.Get() && !brain->IsBlending(); }))
-      << (brain->LiveCamera() ? brain->LiveCamera()->GetNode().Name() : "none") << " blending " << brain->IsBlending() << " z " << driver->_playerGroup->Transform().Position().z;
+      << (brain->LiveCamera() ? brain->LiveCamera()->GetNode().Name() : "none") << " blending " << brain->IsBlending()
+      << " z " << driver->_playerGroup->Transform().Position().z;
   Capture("look_finish_closeup.png");
   // The label of the step the group stands on or before.
   const EndRewardTriple& run = driver->EndRewardBlocks();

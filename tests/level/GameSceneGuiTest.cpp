@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "tools/AutoPlayer.h"
 #include "level/GameSceneOnScreen.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {

@@ -28,21 +28,21 @@
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RigRenderer.h"
+#include "platform/render/VirtualCamera.h"
+#include "platform/scene/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "platform/scene/Engine.h"
+#include "player/GroundRunner.h"
 #include "player/Human.h"
 #include "player/LayerNo.h"
+#include "player/PlayerController.h"
 #include "player/PlayerGroup.h"
 #include "player/Poll.h"
-#include "player/PlayerController.h"
 #include "player/PollMover.h"
-#include "player/GroundRunner.h"
-#include "platform/physics/Collider.h"
-#include "platform/render/VirtualCamera.h"
 
 namespace sky {
 namespace {
@@ -134,8 +134,8 @@ std::optional<std::array<float, 6>> OnScreen(const Shot& s, const Thing& t) {
     const Vec3 v = inv * (t.centre + sign * t.half - s.position);
     if (v.z < 0.3f) return std::nullopt;
     const float x = v.x / (v.z * s.tanX), y = v.y / (v.z * s.tanY);
-    r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y), std::min(r[4], v.z),
-         std::max(r[5], v.z)};
+    r = {std::min(r[0], x), std::min(r[1], y),   std::max(r[2], x),
+         std::max(r[3], y), std::min(r[4], v.z), std::max(r[5], v.z)};
   }
   return r;
 }
@@ -306,7 +306,6 @@ TEST_F(LevelDataTest, EveryStageBuildsInTheGameScene) {
   EXPECT_GE(capacities.size(), 5u) << "end-reward staircases of several lengths";
 }
 
-
 // What the player meets in every stage as the stage creator lays it out: nothing to meet in the first
 // two seconds, an opening unlike the level before's, and every bar and enemy in plain view from the
 // chase camera, wherever the group hangs on the pole, in the 1.5 s before it can hit.
@@ -381,8 +380,12 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
     float unused;
     track.At(first->Near(), rail, unused);
     const float lane = first->centre.x - rail.x;
-    const std::string opening = std::string(first->hazard ? "hazard" : first->waiting ? "waiting human" : "gem") +
-                                (std::abs(lane) < 0.3f ? " in the centre" : lane > 0 ? " on the right" : " on the left");
+    const std::string opening = std::string(first->hazard    ? "hazard"
+                                            : first->waiting ? "waiting human"
+                                                             : "gem") +
+                                (std::abs(lane) < 0.3f ? " in the centre"
+                                 : lane > 0            ? " on the right"
+                                                       : " on the left");
     EXPECT_NE(opening, lastOpening) << "the level before opens with a " << opening << " too";
     lastOpening = opening;
 
@@ -419,7 +422,8 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
             }
           }
           const float part = Covered(*target, covers);
-          EXPECT_LE(part, kHidden) << h.name << " is hidden behind" << names << ", " << (hit - t) << " s before it can hit, "
+          EXPECT_LE(part, kHidden) << h.name << " is hidden behind" << names << ", " << (hit - t)
+                                   << " s before it can hit, "
                                    << "the group at x " << x << " on the pole";
         }
       }
@@ -499,7 +503,8 @@ TEST_F(LevelDataTest, HazardsWearOneRedNothingElseWearsAndItStandsOutOnEverySky)
     ASSERT_TRUE(block);
     EachNode(*block, [&](Node& node) {
       const std::string path = node.Path();
-      const bool holdsHazards = path.find("/Hazards/") != std::string::npos || path.find("/Hangers/") != std::string::npos;
+      const bool holdsHazards =
+          path.find("/Hazards/") != std::string::npos || path.find("/Hangers/") != std::string::npos;
       if (const MeshRenderer* m = node.GetComponent<MeshRenderer>()) {
         if (Same(m->GetColor(), red)) EXPECT_TRUE(holdsHazards) << path << " is scenery in the hazard red";
         if (node.Name().starts_with("Beam")) rail = m->GetColor();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 
 #include "level/ClearPanel.h"
@@ -78,9 +77,9 @@ TEST_F(ResultPanelsTest, BothStartHiddenAndShowOnlyWhenAskedWithTheirButtons) {
 // The failure message goes with how far the player got: "So close!" only near the end.
 TEST(FailurePanel, TheMessageSaysHowFarThePlayerGot) {
   const std::pair<float, const char*> cases[] = {
-      {0.0f, "Keep going! 0 % done"},      {0.15f, "Keep going! 15 % done"},   {0.349f, "Keep going! 34 % done"},
-      {0.35f, "Halfway there! 35 % done"}, {0.6f, "Almost there! 60 % done"}, {0.85f, "So close! 85 % done"},
-      {0.996f, "So close! 99 % done"},     {1.0f, "So close! 100 % done"},    {-3.0f, "Keep going! 0 % done"},
+      {0.0f, "Keep going! 0 % done"},      {0.15f, "Keep going! 15 % done"},        {0.349f, "Keep going! 34 % done"},
+      {0.35f, "Halfway there! 35 % done"}, {0.6f, "Almost there! 60 % done"},       {0.85f, "So close! 85 % done"},
+      {0.996f, "So close! 99 % done"},     {1.0f, "So close! 100 % done"},          {-3.0f, "Keep going! 0 % done"},
       {7.0f, "So close! 100 % done"},      {std::nanf(""), "Keep going! 0 % done"},
   };
   for (const auto& [progress, text] : cases) EXPECT_EQ(FailurePanel::ProgressMessage(progress), text) << progress;

@@ -1,7 +1,6 @@
 // The level driver on the real game scene, headless, at 1/60 s.
 #include <gtest/gtest.h>
 
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
@@ -29,6 +28,7 @@
 #include "player/PollMover.h"
 #include "services/TotalCoin.h"
 #include "support/GameScene.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
@@ -200,8 +200,8 @@ TEST_F(DriverTest, LosingTheLastHumanMidBlockKeepsTheFailurePanelAndStartsNothin
   engine.RunFrames(2);
   EXPECT_TRUE(driver->_failurePanel->IsShown());
   EXPECT_FLOAT_EQ(engine.time.TimeScale(), 1.0f);
-  EXPECT_EQ(driver->_failurePanel->_messageText->GetText(), "Keep going! " +
-            std::to_string(static_cast<int>(driver->Progress() * 100)) + " % done")
+  EXPECT_EQ(driver->_failurePanel->_messageText->GetText(),
+            "Keep going! " + std::to_string(static_cast<int>(driver->Progress() * 100)) + " % done")
       << "the wording goes with how far the group got";
   Node& secondBody = *driver->Blocks()[1]->Rails()->GetPoll()->GetBody();
   const Vec3 secondStart = secondBody.Position();

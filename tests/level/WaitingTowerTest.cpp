@@ -47,7 +47,8 @@ class WaitingTowerTest : public testing::Test {
   }
   int Requests(const Human& h, const char* state) const {
     int n = 0;
-    for (const TraceRecord& r : engine.trace.RecordsOfType("anim")) n += r.Has({{"node", h.GetNode().Path()}, {"state", state}});
+    for (const TraceRecord& r : engine.trace.RecordsOfType("anim"))
+      n += r.Has({{"node", h.GetNode().Path()}, {"state", state}});
     return n;
   }
 

@@ -9,9 +9,9 @@
 
 #include "game/Boot.h"
 #include "platform/anim/Animator.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/data/Spawn.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"

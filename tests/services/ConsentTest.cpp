@@ -158,7 +158,7 @@ TEST(Consent, OnTheDesktopTheDocumentButtonsOpenThePagesThatShipWithTheGame) {
   // The two openers run side by side, so either may write first.
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (std::vector<std::string>{UrlOpener::FileUrl(data + "/legal/privacy.html"),
-                                               UrlOpener::FileUrl(data + "/legal/terms.html")}));
+                                              UrlOpener::FileUrl(data + "/legal/terms.html")}));
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string file = data + "/legal/" + pages[i].file;
     std::ifstream page(file);

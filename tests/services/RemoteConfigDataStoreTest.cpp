@@ -147,9 +147,8 @@ TEST(RemoteConfigDataStore, ValuesThatDoNotParseKeepTheLastGoodOnesWithAWarning)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     test::TempDir dir;
-    LoopbackServer server([&](const httplib::Request&, httplib::Response& res) {
-      res.set_content(c.body, "application/json");
-    });
+    LoopbackServer server(
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(c.body, "application/json"); });
     Launch launch(dir.Path(), server.Url());
     launch.RunLaunch();
     ASSERT_TRUE(launch.store->IsAlreadyFetched());

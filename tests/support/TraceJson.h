@@ -2,7 +2,6 @@
 // A captured trace record as a JSON object ({"frame", "t", "type", fields...}), built from its
 // values, for tests that compare or index many fields at once.
 #include <nlohmann/json.hpp>
-
 #include <variant>
 
 #include "platform/core/Trace.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/AutoPlayer.h"
 #include "level/StageInitializer.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
@@ -18,6 +17,7 @@
 #include "services/RemoteConfigDataStore.h"
 #include "services/TotalCoin.h"
 #include "support/TempDir.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/AnimTestScene.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "tools/AnimTestScene.h"
 
 namespace sky {
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/AutoPlayer.h"
 #include "level/ClearPanel.h"
 #include "level/ClearedLevel.h"
 #include "level/FailurePanel.h"
@@ -21,6 +20,7 @@
 #include "services/TotalCoin.h"
 #include "support/GameScene.h"
 #include "support/TempDir.h"
+#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
@@ -205,10 +205,12 @@ TEST(AutoPlayerTest, TheButtonsItLooksForFollowTheScene) {
       {"another node takes the name", [&] { first = &engine.scene.CreateNode("OK", panel).AddComponent<Button>(); },
        [&] { return first; }},
       {"the panel destroyed", [&] { engine.scene.Destroy(*panel); }, [] { return nullptr; }},
-      {"a new panel with the button", [&] {
+      {"a new panel with the button",
+       [&] {
          panel = &engine.scene.CreateNode("Panel", &canvas);
          first = &engine.scene.CreateNode("OK", panel).AddComponent<Button>();
-       }, [&] { return first; }},
+       },
+       [&] { return first; }},
       {"the button moved off the path", [&] { first->GetNode().SetParent(&canvas); }, [] { return nullptr; }},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,8 @@ Row MakeRow(std::mt19937& random, int groups, int step, float grain, float scale
   // The last few cells of the last group stay -inf, as a row narrower than its groups does.
   const int cells = 4 * groups - static_cast<int>(random() % 4);
   for (int i = 0; i < cells; ++i)
-    row.padded[static_cast<std::size_t>(step + i)] = hole(random) ? -inf : scale * grain * static_cast<float>(level(random));
+    row.padded[static_cast<std::size_t>(step + i)] =
+        hole(random) ? -inf : scale * grain * static_cast<float>(level(random));
   const float cost = 0.002f * (1.0f + 0.1f * static_cast<float>(random() % 60));
   for (int d = -step; d <= step; ++d) {
     row.penalty.push_back(cost * static_cast<float>(std::abs(d)));
@@ -67,8 +68,8 @@ TEST(PlanScanTest, BothFormsMatchAScanOfEachWindow) {
   // Widths below, at and past the wide form's blocks of 32 and 8 cells, with a tail of four;
   // steps of 1 to the largest; near-ties a penalty decides, exact ties, and values so large
   // that subtracting a penalty changes nothing.
-  const Case cases[] = {{1, 1, 0.01f, 1}, {2, 6, 0.002f, 1}, {3, 3, 0.5f, 1},     {8, 6, 0.001f, 1},
-                        {9, 16, 0.01f, 1}, {21, 5, 0.1f, 1}, {33, 6, 1.0f, 1e5f}, {41, 2, 0.004f, 100}};
+  const Case cases[] = {{1, 1, 0.01f, 1},  {2, 6, 0.002f, 1}, {3, 3, 0.5f, 1},     {8, 6, 0.001f, 1},
+                        {9, 16, 0.01f, 1}, {21, 5, 0.1f, 1},  {33, 6, 1.0f, 1e5f}, {41, 2, 0.004f, 100}};
   std::mt19937 random(7);
   for (const Case& c : cases)
     for (int round = 0; round < 20; ++round) {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/AutoPlayer.h"
 #include "game/Boot.h"
-#include "tools/Replay.h"
 #include "platform/app/FrameClock.h"
 #include "platform/prefs/PrefsService.h"
 #include "support/TempDir.h"
+#include "tools/AutoPlayer.h"
+#include "tools/Replay.h"
 
 namespace sky {
 namespace {
@@ -104,8 +104,8 @@ TEST(Replay, RecordedLoopRunReplaysToTheSameReports) {
   // says nothing of where it ended: a difference too, not a pass.
   std::string unended = Read(replay);
   unended.erase(unended.find("# end "));
-  for (const std::string& extra : {std::string("# report {\"level\":6,\"result\":\"clear\"}\n"),
-                                   std::string("# report {\"level\":6,\"res\n")}) {
+  for (const std::string& extra :
+       {std::string("# report {\"level\":6,\"result\":\"clear\"}\n"), std::string("# report {\"level\":6,\"res\n")}) {
     SCOPED_TRACE(extra);
     std::ofstream(dir.File("unended.txt"), std::ios::trunc) << unended << extra;
     const Outcome o = Skychain(dir, "sim --replay " + dir.File("unended.txt"));

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "tools/Replay.h"
 #include "platform/app/PlayDriver.h"
 #include "platform/app/Window.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/ui/UiSystem.h"
 #include "support/TempDir.h"
+#include "tools/Replay.h"
 
 namespace sky {
 namespace {

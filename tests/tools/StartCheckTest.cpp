@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/StartCheck.h"
 #include "support/TempDir.h"
+#include "tools/StartCheck.h"
 
 namespace sky {
 namespace {
@@ -79,14 +79,14 @@ TEST(StartCheck, TheShippedDataStartsAndEachMissingPieceIsNamed) {
        "scenes/../templates/ui/clear_panel.json"},
       {"a loading screen that opens no game",
        [](const fs::path& d) {
-         EditScene(d, "LoadingScene", [](json& s) {
-           (*FindComponent(s["nodes"], "LoadSceneScript"))["_firstGameSceneName"] = "Icon";
-         });
+         EditScene(d, "LoadingScene",
+                   [](json& s) { (*FindComponent(s["nodes"], "LoadSceneScript"))["_firstGameSceneName"] = "Icon"; });
        },
        "scenes/LoadingScene.json: no scene reached from the boot scene has a level driver (StageInitializer)"},
       {"an empty stage list",
        [](const fs::path& d) {
-         EditScene(d, "GameScene", [](json& s) { (*FindComponent(s["nodes"], "StageDataListM"))["CreateDatas"] = json::array(); });
+         EditScene(d, "GameScene",
+                   [](json& s) { (*FindComponent(s["nodes"], "StageDataListM"))["CreateDatas"] = json::array(); });
        },
        "scenes/GameScene.json: /nodes/5/components/1/CreateDatas: needs at least 1 item, got 0"},
       {"no stage list",

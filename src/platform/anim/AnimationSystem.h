@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/scene/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/scene/Engine.h"
 
 namespace sky {
 

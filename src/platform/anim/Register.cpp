@@ -5,8 +5,6 @@
 
 namespace sky {
 
-void RegisterAnimationComponents() {
-  RegisterComponent<Animator>("Animator");
-}
+void RegisterAnimationComponents() { RegisterComponent<Animator>("Animator"); }
 
 }  // namespace sky

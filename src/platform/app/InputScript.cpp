@@ -58,7 +58,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     } else if (verb == "screen") {
       float w = 0, h = 0;
       if (!(words >> w >> h) || !(w >= 1 && h >= 1 && w <= kMaxScreenSide && h <= kMaxScreenSide))
-        return fail("\"screen\" needs a width and a height from 1 to " + std::to_string(static_cast<int>(kMaxScreenSide)));
+        return fail("\"screen\" needs a width and a height from 1 to " +
+                    std::to_string(static_cast<int>(kMaxScreenSide)));
       script._screens[frame] = {w, h};
     } else if (verb == "insets") {
       Engine::Insets in;

@@ -77,7 +77,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     const Vec2 at = OnCanvas(t.clientX, t.clientY);
-    Queue(kind, {at.x / static_cast<float>(std::max(w, 1.0)), at.y / static_cast<float>(std::max(h, 1.0))}, t.identifier);
+    Queue(kind, {at.x / static_cast<float>(std::max(w, 1.0)), at.y / static_cast<float>(std::max(h, 1.0))},
+          t.identifier);
   }
   // Handled here: no scrolling, no zoom, no mouse copies of the touch.
   return EM_TRUE;
@@ -109,10 +110,26 @@ EM_JS(void, SkyWatchPageHidden, (), {
   var pageHidden = false, frozen = false;
   var report = function() { _SkyPageHidden(document.hidden || pageHidden || frozen ? 1 : 0); };
   document.addEventListener('visibilitychange', report);
-  document.addEventListener('freeze', function() { frozen = true; report(); });
-  document.addEventListener('resume', function() { frozen = false; report(); });
-  window.addEventListener('pagehide', function() { pageHidden = true; report(); });
-  window.addEventListener('pageshow', function() { pageHidden = false; report(); });
+  document.addEventListener(
+      'freeze', function() {
+        frozen = true;
+        report();
+      });
+  document.addEventListener(
+      'resume', function() {
+        frozen = false;
+        report();
+      });
+  window.addEventListener(
+      'pagehide', function() {
+        pageHidden = true;
+        report();
+      });
+  window.addEventListener(
+      'pageshow', function() {
+        pageHidden = false;
+        report();
+      });
   report();  // a page opened in a background tab starts hidden
 });
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/app/Window.h"
-#include "platform/ui/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
+#include "platform/ui/Font.h"
 
 namespace sky {
 

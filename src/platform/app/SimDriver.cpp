@@ -10,8 +10,8 @@
 #include "platform/app/FrameClock.h"
 #include "platform/app/Window.h"
 #include "platform/fx/EffectsSystem.h"
-#include "platform/ui/Font.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
 
 namespace sky {

@@ -1,5 +1,3 @@
-#include "platform/app/Window.h"
-
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -9,6 +7,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/app/Window.h"
 
 namespace sky {
 
@@ -78,8 +78,7 @@ bool StartVideo(const WindowOptions& o, std::string& error) {
   // game would play on where nobody sees it. SDL_VIDEODRIVER, when set, is the user's choice.
   const std::string displays = DisplayNames();
   const std::string drivers = DisplayDrivers();
-  const bool pinDisplay =
-      !SDL_WasInit(SDL_INIT_VIDEO) && !o.offscreen && !Env("SDL_VIDEODRIVER") && !drivers.empty();
+  const bool pinDisplay = !SDL_WasInit(SDL_INIT_VIDEO) && !o.offscreen && !Env("SDL_VIDEODRIVER") && !drivers.empty();
   // Over an empty SDL_VIDEODRIVER too, which SDL would otherwise take over any hint.
   if (pinDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -227,9 +226,13 @@ void Window::Swap() { SDL_GL_SwapWindow(_backend->window); }
 
 void Window::MakeCurrent() { SDL_GL_MakeCurrent(_backend->window, _backend->context); }
 
-void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(_backend->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void Window::SetFullscreen(bool on) {
+  SDL_SetWindowFullscreen(_backend->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
 
-bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool Window::IsFullscreen() const {
+  return (SDL_GetWindowFlags(_backend->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
 bool Window::IsMinimized() const {
   const Uint32 flags = SDL_GetWindowFlags(_backend->window);

@@ -98,7 +98,9 @@ bool Window::IsFullscreen() const {
 }
 
 // A hidden page (another tab, the phone's home screen) is seen by nobody.
-bool Window::IsMinimized() const { return EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0; }
+bool Window::IsMinimized() const {
+  return EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+}
 
 bool HasDisplay() { return true; }
 

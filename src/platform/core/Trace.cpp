@@ -10,11 +10,21 @@ void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
   for (const char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -64,10 +74,14 @@ void AppendValue(std::string& out, const TraceValue& value) {
   std::visit(
       [&out](const auto& v) {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::string>) AppendJsonString(out, v);
-        else if constexpr (std::is_same_v<V, bool>) out += v ? "true" : "false";
-        else if constexpr (std::is_same_v<V, double>) AppendNumber(out, v);
-        else out += std::to_string(v);
+        if constexpr (std::is_same_v<V, std::string>)
+          AppendJsonString(out, v);
+        else if constexpr (std::is_same_v<V, bool>)
+          out += v ? "true" : "false";
+        else if constexpr (std::is_same_v<V, double>)
+          AppendNumber(out, v);
+        else
+          out += std::to_string(v);
       },
       value);
 }

@@ -8,8 +8,8 @@
 
 #include "platform/data/DataFiles.h"
 #include "platform/data/DataLimits.h"
-#include "platform/data/StrictJson.h"
 #include "platform/data/PhysicsLayers.h"
+#include "platform/data/StrictJson.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
@@ -119,8 +119,10 @@ class DataCompiler {
       return true;
     }
     _full = true;
-    Error(path, "expands to more than " + std::to_string(limits::kExpandedItems) + " nodes, components and values" +
-                    (what.empty() ? "" : " (" + what + " adds " + std::to_string(n) + " to " + std::to_string(_out.items) + ")"));
+    Error(path,
+          "expands to more than " + std::to_string(limits::kExpandedItems) + " nodes, components and values" +
+              (what.empty() ? ""
+                            : " (" + what + " adds " + std::to_string(n) + " to " + std::to_string(_out.items) + ")"));
     return false;
   }
   void Expected(const std::string& path, const std::string& what, const Json& got) {

@@ -13,8 +13,8 @@ struct DataError {
   std::string path;  ///< JSON pointer ("/" for the document's root, "" for the whole file)
   std::string reason;
 
-  /// "<file>: <json path>: <reason>" (bytes that are not printable UTF-8 escaped), or "<file>: <reason>" for an error of the whole file (just the
-  /// reason when no file is concerned, as for a name that could not be a file).
+  /// "<file>: <json path>: <reason>" (bytes that are not printable UTF-8 escaped), or "<file>: <reason>" for an error
+  /// of the whole file (just the reason when no file is concerned, as for a name that could not be a file).
   std::string Format() const {
     // Names and values quoted from a file may hold any byte: shown escaped, on one line.
     std::string out = file.empty() ? "" : EscapeUnprintable(file) + ": ";
@@ -22,9 +22,7 @@ struct DataError {
     return out + EscapeUnprintable(reason);
   }
   // Spelled out: not every standard library's string has a three-way comparison yet.
-  bool operator<(const DataError& o) const {
-    return std::tie(file, path, reason) < std::tie(o.file, o.path, o.reason);
-  }
+  bool operator<(const DataError& o) const { return std::tie(file, path, reason) < std::tie(o.file, o.path, o.reason); }
   bool operator==(const DataError&) const = default;
 };
 

@@ -80,9 +80,7 @@ namespace {
 constexpr std::string_view kDocumentPrefix = "file:legal/";
 constexpr std::string_view kDocumentExtension = ".html";
 
-bool IsPlainSegment(std::string_view name) {
-  return name.find('/') == std::string_view::npos && IsSafeDataName(name);
-}
+bool IsPlainSegment(std::string_view name) { return name.find('/') == std::string_view::npos && IsSafeDataName(name); }
 
 }  // namespace
 

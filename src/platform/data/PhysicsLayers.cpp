@@ -1,13 +1,12 @@
 #include "platform/data/PhysicsLayers.h"
 
-#include "platform/data/DataFiles.h"
-
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 #include "platform/data/StrictJson.h"
 
 namespace sky {

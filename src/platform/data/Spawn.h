@@ -8,8 +8,8 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Prototype.h"
-#include "platform/scene/Reflection.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -6,8 +6,8 @@
 #include "platform/data/DataCompiler.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/DataLimits.h"
-#include "platform/data/StrictJson.h"
 #include "platform/data/PhysicsLayers.h"
+#include "platform/data/StrictJson.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace sky {
@@ -161,8 +161,9 @@ TemplateLibrary::Entry& TemplateLibrary::Compile(const std::string& name) {
     const std::string file = TemplateFile(top.name);
     CompileTemplateJson(*this, file, top.name, top.json, e.proto, e.errors);
     if (e.errors.empty() && _items + e.proto.items > limits::kLibraryItems)
-      e.errors.push_back({file, "", "the templates of the data dir expand to more than " +
-                                        std::to_string(limits::kLibraryItems) + " nodes, components and values in all"});
+      e.errors.push_back({file, "",
+                          "the templates of the data dir expand to more than " + std::to_string(limits::kLibraryItems) +
+                              " nodes, components and values in all"});
     e.state = e.errors.empty() ? Entry::State::Compiled : Entry::State::Failed;
     if (e.errors.empty())
       _items += e.proto.items;

@@ -8,8 +8,8 @@
 #include "platform/data/DataFiles.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/EnabledIfCheck.h"
-#include "platform/data/TemplateLibrary.h"
 #include "platform/data/PhysicsLayers.h"
+#include "platform/data/TemplateLibrary.h"
 
 namespace sky {
 namespace {

@@ -3,8 +3,8 @@
 // time, after the late steps.
 #include <vector>
 
-#include "platform/scene/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/scene/Engine.h"
 
 namespace sky {
 

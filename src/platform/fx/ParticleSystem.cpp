@@ -23,8 +23,7 @@ Color TurnHue(const Color& c, float angle) {
   const float k = 1.0f / 3.0f, cosA = std::cos(angle), sinA = std::sin(angle) * std::sqrt(k);
   const float a = cosA + (1 - cosA) * k, b = k * (1 - cosA) - sinA, d = k * (1 - cosA) + sinA;
   const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-  return {unit(c.r * a + c.g * b + c.b * d), unit(c.r * d + c.g * a + c.b * b), unit(c.r * b + c.g * d + c.b * a),
-          c.a};
+  return {unit(c.r * a + c.g * b + c.b * d), unit(c.r * d + c.g * a + c.b * b), unit(c.r * b + c.g * d + c.b * a), c.a};
 }
 
 }  // namespace

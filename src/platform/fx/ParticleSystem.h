@@ -20,7 +20,7 @@ struct Particle {
   float size = 0;
   float age = 0;
   float lifetime = 1;
-  float hue = 0;  // radians this particle's colours are turned round the colour wheel
+  float hue = 0;     // radians this particle's colours are turned round the colour wheel
   float unseen = 0;  // seconds aged without its flight or looks being worked out
 };
 

@@ -12,11 +12,11 @@ namespace sky {
 struct Broadphase::Proxy : btBroadphaseProxy {
   Proxy(const btVector3& lo, const btVector3& hi, void* user, int group, int mask)
       : btBroadphaseProxy(lo, hi, user, group, mask) {}
-  btDbvtVolume volume;          // resting: the bounds; moving: the bounds widened by kMargin
-  btDbvtNode* leaf = nullptr;   // in the resting tree
+  btDbvtVolume volume;              // resting: the bounds; moving: the bounds widened by kMargin
+  btDbvtNode* leaf = nullptr;       // in the resting tree
   btDbvtNode* solidLeaf = nullptr;  // in the tree of resting solid volumes
   bool moving = false;
-  bool changed = false;         // its volume changed since the last pair pass
+  bool changed = false;  // its volume changed since the last pair pass
 };
 
 namespace {

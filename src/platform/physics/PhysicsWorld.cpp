@@ -10,14 +10,14 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/Broadphase.h"
 #include "platform/physics/Collider.h"
-#include "platform/data/PhysicsLayers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Scene.h"
@@ -316,7 +316,8 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
       }
       auto* e = static_cast<PhysicsBody*>(body->getUserPointer());
       const btTransform& at = body->getWorldTransform();
-      const bool still = e && timeStep != 0 && !body->getMotionState() && Same(body->getInterpolationWorldTransform(), at);
+      const bool still =
+          e && timeStep != 0 && !body->getMotionState() && Same(body->getInterpolationWorldTransform(), at);
       if (still && e->stillKnown && e->stillStep == timeStep && Same(e->stillAt, at)) {
         body->setLinearVelocity(e->stillLinear);
         body->setAngularVelocity(e->stillAngular);
@@ -422,8 +423,8 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     return _moving;
   }
 
-  std::vector<btCollisionObject*> _moving;  // kinematic and dynamic bodies
-  int _simulated = 0;                       // the dynamic ones
+  std::vector<btCollisionObject*> _moving;                  // kinematic and dynamic bodies
+  int _simulated = 0;                                       // the dynamic ones
   std::vector<std::pair<btRigidBody*, btScalar>> _unswept;  // and their thresholds, for a pass
   bool _sorted = true;
   bool _motionStates = false;  // a body with a motion state was added
@@ -779,9 +780,8 @@ struct PhysicsWorld::Impl {
       const glm::uvec3 q(glm::clamp((e->lastPos - lo) * scale, Vec3(0), Vec3(1023)));
       keyed.push_back({(spread(q.x) << 2) | (spread(q.y) << 1) | spread(q.z), e->index, e});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
     int bits = 0;
     while ((std::size_t{1} << bits) < keyed.size()) ++bits;
     for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {

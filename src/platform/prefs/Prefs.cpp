@@ -102,7 +102,6 @@ const char* TypeName(int sqliteType) {
   }
 }
 
-
 }  // namespace
 
 Prefs::Prefs(std::string path, bool persistent)
@@ -417,8 +416,7 @@ bool Prefs::Write(sqlite3_stmt*(Statements::*which), std::string_view key,
       if (rc != SQLITE_DONE) why = sqlite3_errmsg(_stmt->db);
     }
     if (rc == SQLITE_DONE) return true;
-    if (attempt == 0 && _persistent && !_unsaved &&
-        HoldInMemory("cannot store \"" + std::string(key) + "\": " + why))
+    if (attempt == 0 && _persistent && !_unsaved && HoldInMemory("cannot store \"" + std::string(key) + "\": " + why))
       continue;
     Log::Error("Prefs: cannot store \"" + std::string(key) + "\" in " +
                (_unsaved || !_persistent ? std::string("memory") : _path) + ": " + why);
@@ -516,11 +514,9 @@ bool Prefs::SetFloat(std::string_view key, float value) {
 }
 
 bool Prefs::SetString(std::string_view key, std::string_view value) {
-  if (!Write(&Statements::set, key,
-             [value](sqlite3_stmt* s) {
-               sqlite3_bind_text(s, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
-                                 SQLITE_TRANSIENT);
-             }))
+  if (!Write(&Statements::set, key, [value](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      }))
     return false;
   if (_trace && _trace->Enabled()) _trace->Emit("pref", {{"key", key}, {"value", value}});
   return true;
@@ -638,8 +634,10 @@ int Prefs::ReadInt(std::string_view key, int defaultValue, int min, int max) {
     type = sqlite3_column_type(row, 0);
     if (kind == Kind::Int) {
       const sqlite3_int64 v = sqlite3_column_int64(row, 0);
-      if (v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int>(v);
-      else type = -1;  // an integer past the int range
+      if (v >= INT32_MIN && v <= INT32_MAX)
+        value = static_cast<int>(v);
+      else
+        type = -1;  // an integer past the int range
     } else {
       whole = WholeNumber(row);
     }

@@ -18,7 +18,8 @@ class PrefsService : public Service {
 
   /// What the player reads while progress cannot be saved.
   static constexpr const char* kUnsavedText =
-      "Progress cannot be saved right now:\nthe disk is full or cannot be written.\nPlay on, it is saved once it can be.";
+      "Progress cannot be saved right now:\nthe disk is full or cannot be written.\nPlay on, it is saved once it can "
+      "be.";
   /// Seconds of game time the line stays on screen.
   static constexpr float kNoticeSeconds = 6;
 

@@ -24,7 +24,7 @@ class CameraBrain : public Component {
 
   Ref<VirtualCamera> _live;
   CameraRegistry* _registry = nullptr;  // the engine's, found once (a lookup by type name)
-  bool _showing = false;  // a shot was applied in the previous late step
+  bool _showing = false;                // a shot was applied in the previous late step
   bool _blending = false;
   float _blendElapsed = 0;
   CameraState _blendFrom;

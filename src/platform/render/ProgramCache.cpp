@@ -151,8 +151,7 @@ void ProgramCache::Store(const std::string& file, std::uint64_t key, GLuint prog
   // Through a temporary file, so a kill mid-way never leaves half a binary under the name.
   const std::string temp = file + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  bool written = f && std::fwrite(&h, sizeof h, 1, f) == 1 &&
-                 std::fwrite(data.data(), 1, h.length, f) == h.length;
+  bool written = f && std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(data.data(), 1, h.length, f) == h.length;
   if (f) written = std::fclose(f) == 0 && written;
   if (written) std::filesystem::rename(temp, file, ec);
   if (!written || ec) {

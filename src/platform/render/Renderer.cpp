@@ -6,16 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
-#include <string_view>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <iterator>
+#include <string_view>
 
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
-#include "platform/ui/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -28,6 +27,7 @@
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -47,7 +47,6 @@ class RenderHost : public Service {
   Renderer* renderer = nullptr;
   void (*draw)(Renderer&) = nullptr;
 };
-
 
 struct Instance {
   Mat4 model;
@@ -94,7 +93,7 @@ struct Renderer::Gl {
   // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
   struct ShadowReceiver {
     Vec2 min, max;  // in world x and z
-    float top;    // at z = topZ
+    float top;      // at z = topZ
     float topZ;
     float slope;  // rise of the top per unit of z: a track bed under a sloping rail
     float reach;  // 0: the scene's
@@ -233,8 +232,8 @@ struct Renderer::Gl {
     const Vec3 extent = 0.5f * glm::abs(x) + hy * glm::abs(y) + 0.5f * glm::abs(z);
     const Vec2 half(extent.x, extent.z);
     const bool round = primitive != Primitive::Box;
-    casters.push_back({Vec2(world[3].x, world[3].z), half, world[3].y - extent.y,
-                       round ? std::min(half.x, half.y) : 0.08f, false});
+    casters.push_back(
+        {Vec2(world[3].x, world[3].z), half, world[3].y - extent.y, round ? std::min(half.x, half.y) : 0.08f, false});
   }
 
   // A figure's shadow is a disc under the middle of its parts, from its lowest part.

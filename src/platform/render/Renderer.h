@@ -23,7 +23,7 @@ struct RenderStats {
   int glyphs = 0;
   int particles = 0;
   int uiQuads = 0;
-  int shadows = 0;  // contact shadows drawn
+  int shadows = 0;    // contact shadows drawn
   int triangles = 0;  // of meshes and sprites, the sky's one aside
 };
 

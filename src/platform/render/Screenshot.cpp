@@ -1,9 +1,8 @@
 #include "platform/render/Screenshot.h"
 
+#include <fcntl.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

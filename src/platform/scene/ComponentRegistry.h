@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/scene/Reflection.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 

@@ -13,8 +13,8 @@
 #include "platform/core/PendingCall.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
-#include "platform/scene/Scheduler.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Scheduler.h"
 
 namespace sky {
 

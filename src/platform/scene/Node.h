@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentCast.h"
-#include "platform/core/Object.h"
 
 namespace sky {
 

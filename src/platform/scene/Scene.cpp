@@ -21,8 +21,10 @@ Node& Scene::CreateNode(std::string name, Node* parent) {
     ref._destroyed = true;
     ref.Object::MarkDestroyed();
   }
-  if (parent) parent->_children.push_back(std::move(node));
-  else _roots.push_back(std::move(node));
+  if (parent)
+    parent->_children.push_back(std::move(node));
+  else
+    _roots.push_back(std::move(node));
   return ref;
 }
 
@@ -54,8 +56,10 @@ void Scene::Register(Component& c) {
     MarkDestroyed(c);  // never woken, dropped at the end of the frame with its node
     return;
   }
-  if (_buildDepth > 0) _deferredAwake.push_back(&c);
-  else if (c.GetNode().ActiveInHierarchy()) Wake(c);
+  if (_buildDepth > 0)
+    _deferredAwake.push_back(&c);
+  else if (c.GetNode().ActiveInHierarchy())
+    Wake(c);
 }
 
 void Scene::Wake(Component& c) {

@@ -150,10 +150,14 @@ void Scheduler::Reap() {
 }
 
 // Component conveniences live here so the scene layer needs no routine headers.
-RoutineHandle Component::StartRoutine(Routine&& routine) { return GetEngine().routines.Start(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine&& routine) {
+  return GetEngine().routines.Start(*this, std::move(routine));
+}
 void Component::StopRoutine(const RoutineHandle& handle) { GetEngine().routines.Stop(handle); }
 void Component::StopAllRoutines() { GetEngine().routines.StopAll(*this); }
-void Component::Invoke(std::string_view name, float seconds) { GetEngine().routines.Invoke(*this, std::string(name), seconds); }
+void Component::Invoke(std::string_view name, float seconds) {
+  GetEngine().routines.Invoke(*this, std::string(name), seconds);
+}
 void Component::CancelInvoke(std::string_view name) {
   const std::string n(name);
   GetEngine().routines.CancelInvoke(*this, &n);

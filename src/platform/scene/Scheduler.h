@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/routine/Routine.h"
 #include "platform/core/Object.h"
+#include "platform/routine/Routine.h"
 
 namespace sky {
 

@@ -44,9 +44,10 @@ class SingletonComponent : public Component {
     T* instance = Instance();
     if (instance == static_cast<T*>(this)) return;
     GetScene().Destroy(GetNode());
-    Log::Info(SingletonTypeName<T>() +
-              " は既に他のSceneNodeにアタッチされているため、コンポーネントを破棄しました. アタッチされているSceneNodeは " +
-              (instance ? instance->GetNode().Name() : std::string()) + " です.");
+    Log::Info(
+        SingletonTypeName<T>() +
+        " は既に他のSceneNodeにアタッチされているため、コンポーネントを破棄しました. アタッチされているSceneNodeは " +
+        (instance ? instance->GetNode().Name() : std::string()) + " です.");
   }
 
  private:

@@ -45,7 +45,8 @@ UiRect Canvas::Rect(const Vec2& screen) const {
   // Inside the safe area, and above the reserved strip (which sits on the safe area's bottom).
   const Engine::Insets& safe = GetEngine().safeArea;
   Vec2 min{std::clamp(safe.left, 0.0f, screen.x), std::clamp(safe.bottom, 0.0f, screen.y)};
-  Vec2 max{std::max(min.x, screen.x - std::max(safe.right, 0.0f)), std::max(min.y, screen.y - std::max(safe.top, 0.0f))};
+  Vec2 max{std::max(min.x, screen.x - std::max(safe.right, 0.0f)),
+           std::max(min.y, screen.y - std::max(safe.top, 0.0f))};
   if (!_coversReservedArea)
     if (const UiSystem* ui = GetEngine().Find<UiSystem>()) min.y = std::min(min.y + ui->ReservedBottom(), max.y);
   return {min / scale, max / scale};

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/Math.h"
-#include "platform/ui/Font.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Font.h"
 
 namespace sky {
 

@@ -3,8 +3,8 @@
 // desktop key that does its work out of sight (the screenshot key) tells the player it did it.
 #include <string>
 
-#include "platform/scene/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/scene/Engine.h"
 
 namespace sky {
 

@@ -249,8 +249,7 @@ void UiSystem::Route() {
         if (target && IsSurface(*target) && HeldByOther(*target, ev.pointerId)) target = nullptr;
         // A button, or anything on another canvas than the surface's (a banner); not a panel of
         // the surface's own canvas, which swallows the press.
-        p.mayHandOver = surface && target != surface &&
-                        (target || (hit && CanvasAbove(hit) != surfaceCanvas));
+        p.mayHandOver = surface && target != surface && (target || (hit && CanvasAbove(hit) != surfaceCanvas));
         p.press = Ref<Node>(target);
         if (target) ForEachHandler(*target, [&](IPointerHandler& h) { h.OnPointerDown(data); });
         break;

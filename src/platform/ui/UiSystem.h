@@ -80,7 +80,7 @@ class UiSystem : public Service {
   struct Catcher {
     Component* component;
     const Image* image;  // the component as an image, if it is one
-    bool handler;              // the component is a pointer handler
+    bool handler;        // the component is a pointer handler
   };
   struct Parts {
     const Canvas* canvas = nullptr;

@@ -8,9 +8,9 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Toast.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Toast.h"
 #include "support/TempDir.h"
 
 namespace sky {

@@ -1,10 +1,10 @@
-#include "platform/core/FloatText.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
+
+#include "platform/core/FloatText.h"
 
 namespace sky {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 // back to the same float through either half (replays move between the builds), whatever the
 // process locale.
 TEST(FloatText, EitherHalfReadsWhatTheOtherWrote) {
-  const float cases[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 390.0f, 844.5f, 1.0f / 3.0f, 123456.79f, 1e-7f,
-                         3.4e38f, std::numeric_limits<float>::denorm_min()};
+  const float cases[] = {0.0f,   -0.0f,       1.0f,       0.1f,  -2.5f,   390.0f,
+                         844.5f, 1.0f / 3.0f, 123456.79f, 1e-7f, 3.4e38f, std::numeric_limits<float>::denorm_min()};
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
   // A comma locale when the machine has one; the C locale otherwise.

@@ -45,8 +45,11 @@ TEST(UserDir, AnExistingDirOpenToOthersIsMadePrivateWithOneLogLine) {
   const struct {
     std::string path;
     unsigned mode;
-  } want[] = {{user, 0700}, {user + "/analytics", 0700}, {user + "/prefs.sqlite3", 0600},
-              {user + "/analytics/events.jsonl", 0600}, {dir.File("outside"), 0644}};
+  } want[] = {{user, 0700},
+              {user + "/analytics", 0700},
+              {user + "/prefs.sqlite3", 0600},
+              {user + "/analytics/events.jsonl", 0600},
+              {dir.File("outside"), 0644}};
   for (const auto& w : want) EXPECT_EQ(Mode(w.path), w.mode) << w.path;
   EXPECT_EQ(log.Count(LogLevel::Info, "was open to other users (mode 0755, 3 entries in it); made private (0700)"), 1);
   log.Clear();

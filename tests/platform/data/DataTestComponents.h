@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/Reflection.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky::test {
 

@@ -136,11 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"templates/bad.json", R"({"name": "X", "children": [{"position": [0, 0, 0]}]})"}},
                 "bad",
                 "templates/bad.json: /children/0: missing \"name\""},
-        BadFile{"UnknownLayer",
-                {{"templates/bad.json", R"({"name": "X", "layer": "Lava"})"}},
-                "bad",
-                "templates/bad.json: /layer: unknown layer \"Lava\" (there is no physics.json in the data dir to name the "
-                "layers)"},
+        BadFile{
+            "UnknownLayer",
+            {{"templates/bad.json", R"({"name": "X", "layer": "Lava"})"}},
+            "bad",
+            "templates/bad.json: /layer: unknown layer \"Lava\" (there is no physics.json in the data dir to name the "
+            "layers)"},
         BadFile{"MissingTemplate",
                 {{"templates/bad.json", R"({"name": "X", "children": [{"template": "parts/nope"}]})"}},
                 "bad",

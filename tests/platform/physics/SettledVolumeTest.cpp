@@ -53,9 +53,7 @@ TEST_F(SettledVolumeTest, ChangesToASettledVolumeTakeEffect) {
       {"collider re-enabled", [](Node&, Node&, Node& box) { box.GetComponent<BoxCollider>()->SetEnabled(true); },
        [](Node&, Node&, Node& box) { box.GetComponent<BoxCollider>()->SetEnabled(false); }},
       {"moved under another parent",
-       [this](Node&, Node&, Node& box) {
-         box.SetParent(&engine.scene.CreateNode("Elsewhere"), false);
-       }},
+       [this](Node&, Node&, Node& box) { box.SetParent(&engine.scene.CreateNode("Elsewhere"), false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

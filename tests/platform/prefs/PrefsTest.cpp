@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -385,7 +385,7 @@ TEST(PrefsTest, AReadOnlyUserDirIsAnErrorThatSaysSoAndTheGameGoesOnInMemory) {
     if (prefs->Persistent()) return 11;
     if (logs.Count(LogLevel::Error, "user dir " + userDir + " is read-only") != 1) return 12;
     if (prefs->GetInt("CLEARED_LEVEL") != 6) return 13;  // what the file held is still read
-    if (prefs->GetInt("TotalCoin") != 42) return 13;      // and what its log held
+    if (prefs->GetInt("TotalCoin") != 42) return 13;     // and what its log held
     if (!prefs->SetInt("CLEARED_LEVEL", 7) || prefs->GetInt("CLEARED_LEVEL") != 7) return 14;
     return 0;
   });
@@ -438,7 +438,15 @@ bool FillDisk(const std::string& path) {
 TEST(PrefsTest, ADiskThatFillsIsNoDamageTheGamePlaysOnFromMemoryAndWritesAgainWhenThereIsRoom) {
   // Exit codes name the first broken promise.
   enum {
-    kOk, kFull, kSetRefused, kNotUnsaved, kLostValue, kNotToldOnce, kMovedAside, kNotSavedAgain, kNotPersisted,
+    kOk,
+    kFull,
+    kSetRefused,
+    kNotUnsaved,
+    kLostValue,
+    kNotToldOnce,
+    kMovedAside,
+    kNotSavedAgain,
+    kNotPersisted,
     kBackupGone
   };
   struct Case {
@@ -466,7 +474,8 @@ TEST(PrefsTest, ADiskThatFillsIsNoDamageTheGamePlaysOnFromMemoryAndWritesAgainWh
       if (!c.fillBeforeOpen && !FillDisk(filler)) return kFull;
       // A level or two of play on the full disk: many sets, each of them kept.
       for (int coin = 41; coin <= 400; ++coin)
-        if (!prefs->SetInt("TotalCoin", coin) || !prefs->SetString("Stage", std::string(300, 's') + std::to_string(coin)))
+        if (!prefs->SetInt("TotalCoin", coin) ||
+            !prefs->SetString("Stage", std::string(300, 's') + std::to_string(coin)))
           return kSetRefused;
       if (!prefs->SetInt("CLEARED_LEVEL", 5)) return kSetRefused;
       if (!prefs->Unsaved()) return kNotUnsaved;

@@ -9,10 +9,10 @@
 
 #include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
-#include "platform/render/Gl.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Gl.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/TextMesh.h"
@@ -337,12 +337,14 @@ TEST_F(RenderGuiTest, ProgramBinariesAreKeptInTheUserDirAndABadOrStaleOneIsRepla
       {"kept", 0, [] {}},
       {"garbage", 1, [&] { std::ofstream(mesh, std::ios::binary) << "not a binary at all"; }},
       {"cut short", 1, [&] { std::filesystem::resize_file(mesh, good / 2); }},
-      {"stale", 0, [&] {
+      {"stale", 0,
+       [&] {
          std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(8);
          f.put('\x5a');  // the key of the driver and sources
        }},
-      {"refused", 0, [&] {
+      {"refused", 0,
+       [&] {
          std::fstream f(mesh, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(24 + 16);
          for (int i = 0; i < 64; ++i) f.put('\x5a');  // the driver's bytes

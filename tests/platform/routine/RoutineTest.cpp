@@ -136,17 +136,22 @@ TEST(FrameOrder, StepsRunInTheDocumentedOrder) {
   std::vector<std::string> order;
   g_order = &order;
   Engine engine;
-  for (auto [stage, name] : {std::pair{FrameStage::Events, "events"}, {FrameStage::UiRouting, "ui"},
-                             {FrameStage::Physics, "physics"}, {FrameStage::Tweens, "tweens"},
-                             {FrameStage::Animation, "anim"}, {FrameStage::Late, "late-hook"},
-                             {FrameStage::Render, "render"}, {FrameStage::EndOfFrame, "end"}})
+  for (auto [stage, name] : {std::pair{FrameStage::Events, "events"},
+                             {FrameStage::UiRouting, "ui"},
+                             {FrameStage::Physics, "physics"},
+                             {FrameStage::Tweens, "tweens"},
+                             {FrameStage::Animation, "anim"},
+                             {FrameStage::Late, "late-hook"},
+                             {FrameStage::Render, "render"},
+                             {FrameStage::EndOfFrame, "end"}})
     engine.AddHook(stage, [&order, n = std::string(name)] { order.push_back(n); });
   engine.dispatch.Post([&] { order.push_back("dispatch"); });
   engine.scene.CreateNode("probe").AddComponent<OrderProbe>();
   engine.RunFrames(2);
-  const std::vector<std::string> expected{
-      "events", "dispatch", "start", "ui", "physics", "update", "tweens", "anim", "late", "late-hook", "render", "end",
-      "events", "ui", "physics", "update", "routine", "tweens", "anim", "late", "late-hook", "render", "end"};
+  const std::vector<std::string> expected{"events", "dispatch", "start",     "ui",        "physics", "update",
+                                          "tweens", "anim",     "late",      "late-hook", "render",  "end",
+                                          "events", "ui",       "physics",   "update",    "routine", "tweens",
+                                          "anim",   "late",     "late-hook", "render",    "end"};
   EXPECT_EQ(order, expected);
   g_order = nullptr;
 }

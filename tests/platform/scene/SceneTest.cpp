@@ -64,8 +64,8 @@ TEST_F(SceneTest, BuildScopeRunsEveryCreationStepBeforeAnyFirstFrameStep) {
     EXPECT_TRUE(steps.empty()) << "no creation step inside the build";
   }
   engine.Frame(1 / 60.f);
-  const std::vector<std::string> expected{"a:awake", "b:awake", "a:start", "b:start",
-                                          "a:update", "b:update", "a:late", "b:late"};
+  const std::vector<std::string> expected{"a:awake",  "b:awake",  "a:start", "b:start",
+                                          "a:update", "b:update", "a:late",  "b:late"};
   EXPECT_EQ(steps, expected);
 }
 
@@ -195,7 +195,7 @@ TEST_F(SceneTest, AWaitingComponentStartsOnTheFirstFrameItCan) {
   off.SetActive(false);
   struct Case {
     const char* what;
-    std::function<Recorder&()> make;            // a component that cannot start yet
+    std::function<Recorder&()> make;  // a component that cannot start yet
     std::function<void(Recorder&)> letStart;
   };
   const Case cases[] = {

@@ -27,8 +27,10 @@ TEST(AnalyticsLog, EachEventIsInTheFileWhenAppendReturns) {
   test::TempDir dir;
   AnalyticsLog log(dir.Path(), "events", "id-1");
   const std::string& line = log.Append("\"event\":\"a\"", 1.5);
-  EXPECT_EQ(line.rfind("{\"id\":\"id-1\",\"stream\":\"events\",\"seq\":1,\"event\":\"a\",\"game_time\":1.500,\"wall_time\":\"", 0),
-            0u)
+  EXPECT_EQ(
+      line.rfind(
+          "{\"id\":\"id-1\",\"stream\":\"events\",\"seq\":1,\"event\":\"a\",\"game_time\":1.500,\"wall_time\":\"", 0),
+      0u)
       << line;
   EXPECT_EQ(Slurp(log.Path()), line + "\n");
   log.Append("\"event\":\"b\"", 2);
@@ -71,7 +73,8 @@ TEST(AnalyticsLog, AHalfWrittenLastLineIsDroppedAtTheNextOpen) {
   EXPECT_EQ(Slurp(log.Path()), whole);
   EXPECT_EQ(log.NextSeq(), 2);
   log.Append("\"event\":\"b\"", 0);
-  EXPECT_NE(Slurp(log.Path()).find("\n{\"id\":\"id-1\",\"stream\":\"events\",\"seq\":2,\"event\":\"b\""), std::string::npos);
+  EXPECT_NE(Slurp(log.Path()).find("\n{\"id\":\"id-1\",\"stream\":\"events\",\"seq\":2,\"event\":\"b\""),
+            std::string::npos);
 }
 
 TEST(AnalyticsLog, TheInstallationIdIsMadeOnceAndKept) {

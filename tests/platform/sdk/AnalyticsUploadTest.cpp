@@ -7,11 +7,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <string>
-#include <utility>
-#include <tuple>
 #include <set>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -184,8 +184,8 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
        Scheme::Http, false, false, "failed (Timeout was reached)"},
       {"a refused connection", nullptr, Scheme::Http, false, true},
       {"an untrusted certificate",
-       [](Collector& c, const httplib::Request& req, httplib::Response& res) { c.Take(req, res); }, Scheme::HttpsSelfSigned,
-       false, false, "certificate"},
+       [](Collector& c, const httplib::Request& req, httplib::Response& res) { c.Take(req, res); },
+       Scheme::HttpsSelfSigned, false, false, "certificate"},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -262,7 +262,8 @@ TEST(AnalyticsUpload, EveryEventSurvivesEachFaultOfTheCollector) {
     ASSERT_TRUE(RunUntil(engine, collector, 7));
     RunFor(engine, 0.2);
     ASSERT_EQ(collector.Count(), 7u);
-    for (std::size_t i = 0; i < collector.events.size(); ++i) EXPECT_EQ(collector.events[i]["seq"], static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < collector.events.size(); ++i)
+      EXPECT_EQ(collector.events[i]["seq"], static_cast<int>(i) + 1);
     EXPECT_EQ(collector.events.back()["event"], "rwd_shown");
   }
 }
@@ -329,7 +330,8 @@ TEST(AnalyticsUpload, ACollectorThatDeduplicatesByIdStreamAndSeqKeepsEveryEvent)
   for (AnalyticsSdk* sdk : std::initializer_list<AnalyticsSdk*>{&events, &progression, &attribution})
     sdk->SetUpload(Settings(server.Url("/collect")));
   for (int i = 0; i < 4; ++i) events.LogEvent("level_end", "level", i);
-  for (int i = 0; i < 3; ++i) progression.NewProgressionEvent(ProgressionStatus::Complete, "Level_001", "Level_Progress");
+  for (int i = 0; i < 3; ++i)
+    progression.NewProgressionEvent(ProgressionStatus::Complete, "Level_001", "Level_Progress");
   AttributionInstance* install = attribution.GetInstance(std::string(32, 'K'));
   ASSERT_NE(install, nullptr);
   install->Connect();

@@ -307,8 +307,9 @@ TEST(DesktopNotifications, IconsAreOnlyPlainNamesOfInstalledIcons) {
   const struct {
     const char* name;
     bool shown;
-  } cases[] = {{"icon_s", true},       {"../../../../etc/passwd", false}, {"/etc/passwd", false},
-               {"https://x.test/i", false}, {"icons/icon_s", false},        {"missing", false}};
+  } cases[] = {{"icon_s", true},        {"../../../../etc/passwd", false},
+               {"/etc/passwd", false},  {"https://x.test/i", false},
+               {"icons/icon_s", false}, {"missing", false}};
   Engine engine;
   engine.dataDir = SKY_SOURCE_DATA_DIR;
   engine.userDir = dir.Path();
@@ -341,10 +342,9 @@ TEST(DesktopNotifications, IconsAreOnlyPlainNamesOfInstalledIcons) {
 TEST(DesktopNotifications, AKeptScheduleWithNumbersOutOfRangeIsSetAside) {
   const std::string entry =
       R"({"id":1,"channel":"regularly","title":"t","body":"b","small_icon":"","large_icon":"","fire_time":0,)";
-  for (const std::string& tail : {std::string(R"("number":1e300,"desktop_id":0})"),
-                                  std::string(R"("number":1,"desktop_id":-1})"),
-                                  std::string(R"("number":2.5,"desktop_id":0})"),
-                                  std::string(R"("number":1,"desktop_id":4294967296})")}) {
+  for (const std::string& tail :
+       {std::string(R"("number":1e300,"desktop_id":0})"), std::string(R"("number":1,"desktop_id":-1})"),
+        std::string(R"("number":2.5,"desktop_id":0})"), std::string(R"("number":1,"desktop_id":4294967296})")}) {
     SCOPED_TRACE(tail);
     test::TempDir dir;
     std::ofstream(dir.File("notifications.json"))

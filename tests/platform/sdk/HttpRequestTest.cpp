@@ -62,8 +62,9 @@ TEST(HttpRequest, AnswersOverTheLimitAndRetryAfterAreReported) {
 // the same server does answer a client that skips the check.
 TEST(HttpRequest, AnUntrustedCertificateFailsTheRequestBeforeAnythingIsSent) {
   ASSERT_TRUE(HttpTransportSupports("https"));
-  test::LoopbackServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/plain"); },
-                              test::LoopbackServer::Scheme::HttpsSelfSigned);
+  test::LoopbackServer server(
+      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/plain"); },
+      test::LoopbackServer::Scheme::HttpsSelfSigned);
   ASSERT_TRUE(server.Listening());
   for (const char* method : {"GET", "POST"}) {
     HttpRequest request;

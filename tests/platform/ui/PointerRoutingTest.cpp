@@ -141,16 +141,24 @@ TEST_F(PointerRoutingTest, HitTestsFollowWhatTheNodesHold) {
   };
   const Case cases[] = {
       {"as built", [] {}, {500, 500}, "Label"},
-      {"the label's image is no raycast target", [&] { label.GetComponent<Image>()->SetRaycastTarget(false); },
-       {500, 500}, "Pad"},
-      {"the pad's image disabled, its handler still there", [&] { pad.GetComponent<Image>()->SetEnabled(false); },
-       {500, 500}, "Pad"},
+      {"the label's image is no raycast target",
+       [&] { label.GetComponent<Image>()->SetRaycastTarget(false); },
+       {500, 500},
+       "Pad"},
+      {"the pad's image disabled, its handler still there",
+       [&] { pad.GetComponent<Image>()->SetEnabled(false); },
+       {500, 500},
+       "Pad"},
       {"the pad's handler destroyed", [&] { engine.scene.Destroy(*pad.GetComponent<Probe>()); }, {500, 500}, "Drag"},
       {"a second image on the label", [&] { label.AddComponent<Image>(); }, {500, 500}, "Label"},
-      {"the label moved under the drag area", [&] { label.SetParent(engine.scene.Find("Canvas/Drag"), false); },
-       {100, 100}, "Label"},
-      {"the label's rect transform destroyed", [&] { engine.scene.Destroy(*label.GetComponent<RectTransform>()); },
-       {100, 100}, "Label"},
+      {"the label moved under the drag area",
+       [&] { label.SetParent(engine.scene.Find("Canvas/Drag"), false); },
+       {100, 100},
+       "Label"},
+      {"the label's rect transform destroyed",
+       [&] { engine.scene.Destroy(*label.GetComponent<RectTransform>()); },
+       {100, 100},
+       "Label"},
   };
   for (const Case& c : cases) {
     (void)ui.HitTest(c.point);

@@ -39,14 +39,15 @@ TEST(Canvas, ATurnedScreenIsSizedByItsShortSideWithRoomForThePanels) {
   };
   const float tall = std::sqrt(2340.0f / 1920.0f);
   const Case cases[] = {
-      {{1080, 2340}, tall},                    // portrait: as before
-      {{1080, 1080}, std::sqrt(0.5625f)},      // square: as before
-      {{2340, 1080}, 1080 / 1440.0f},          // 1.10 as a turned portrait, capped to 1440 units high
-      {{3840, 2160}, 2160 / 1440.0f},          // 2 as a turned portrait, capped
-      {{1280, 1200}, 1200 / 1440.0f},          // barely landscape: 0.95 turned, capped
+      {{1080, 2340}, tall},                // portrait: as before
+      {{1080, 1080}, std::sqrt(0.5625f)},  // square: as before
+      {{2340, 1080}, 1080 / 1440.0f},      // 1.10 as a turned portrait, capped to 1440 units high
+      {{3840, 2160}, 2160 / 1440.0f},      // 2 as a turned portrait, capped
+      {{1280, 1200}, 1200 / 1440.0f},      // barely landscape: 0.95 turned, capped
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(Canvas::TurnedScaleFor(c.screen, {1080, 1920}, 0.5f), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(Canvas::TurnedScaleFor(c.screen, {1080, 1920}, 0.5f), c.scale, 1e-5f)
+        << c.screen.x << "x" << c.screen.y;
   // A landscape reference turns for a portrait screen.
   EXPECT_NEAR(Canvas::TurnedScaleFor({1080, 1920}, {1920, 1080}, 0.5f), 1080 / 1440.0f, 1e-5f);
 }

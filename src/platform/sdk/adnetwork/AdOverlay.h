@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/data/DeploymentConfig.h"
-#include "platform/sdk/adnetwork/AdNetwork.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/adnetwork/AdNetwork.h"
 
 namespace sky {
 

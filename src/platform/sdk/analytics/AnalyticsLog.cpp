@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
-#include "platform/core/UserDir.h"
 #include "platform/core/Trace.h"
+#include "platform/core/UserDir.h"
 
 namespace sky {
 namespace {

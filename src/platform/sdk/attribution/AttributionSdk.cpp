@@ -23,8 +23,8 @@ bool AttributionSdk::ValidKey(std::string_view key) {
 AttributionInstance* AttributionSdk::GetInstance(std::string_view key) {
   if (auto it = _instances.find(key); it != _instances.end()) return it->second.get();
   if (!ValidKey(key)) {
-    Log::Error("attribution: refused the API key " + (key.empty() ? std::string("\"\"") : MaskKey(key)) +
-               " (" + std::to_string(key.size()) + " characters): it must be 32 upper-case letters and digits");
+    Log::Error("attribution: refused the API key " + (key.empty() ? std::string("\"\"") : MaskKey(key)) + " (" +
+               std::to_string(key.size()) + " characters): it must be 32 upper-case letters and digits");
     return nullptr;
   }
   auto instance = std::unique_ptr<AttributionInstance>(new AttributionInstance(*this, std::string(key)));

@@ -1,12 +1,12 @@
 // HTTP(S) and file requests with libcurl.
-#include "platform/sdk/http/HttpRequest.h"
-
 #include <curl/curl.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+
+#include "platform/sdk/http/HttpRequest.h"
 
 namespace sky {
 namespace {

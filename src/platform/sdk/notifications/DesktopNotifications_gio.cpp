@@ -1,5 +1,3 @@
-#include "platform/sdk/notifications/DesktopNotifications.h"
-
 #include <gio/gio.h>
 
 #include <condition_variable>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/sdk/notifications/DesktopNotifications.h"
 
 namespace sky {
 namespace {
@@ -113,9 +112,9 @@ struct Impl {
     markupKnown = true;
     bodyMarkup = true;
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr,
-                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                  nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kService, kPath, kService, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                                    G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     if (!reply) {
       if (error) g_error_free(error);
       return bodyMarkup;
@@ -139,15 +138,16 @@ struct Impl {
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(static_cast<guchar>(n.urgency)));
-    if (!n.largeIcon.empty()) g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(n.largeIcon.c_str()));
+    if (!n.largeIcon.empty())
+      g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(n.largeIcon.c_str()));
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, kService, kPath, kService, "Notify",
-        g_variant_new("(susssasa{sv}i)", kAppName, 0u, n.smallIcon.c_str(), n.title.c_str(), n.body.c_str(), &actions,
-                      &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kService, kPath, kService, "Notify",
+                                    g_variant_new("(susssasa{sv}i)", kAppName, 0u, n.smallIcon.c_str(), n.title.c_str(),
+                                                  n.body.c_str(), &actions, &hints, -1),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     if (!reply) {
       if (!warnedService)
         Log::Warning(std::string("notifications: the desktop's notification service did not answer (") +
@@ -177,9 +177,9 @@ struct Impl {
     }
     if (id == 0 || !Connect()) return;
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kService, "CloseNotification",
-                                                  g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  kCallTimeoutMs, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kService, kPath, kService, "CloseNotification", g_variant_new("(u)", id),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     // A notification the service already dropped is no fault of ours.
     if (reply) g_variant_unref(reply);
     if (error) g_error_free(error);

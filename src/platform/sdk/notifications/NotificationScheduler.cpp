@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDir.h"
@@ -21,9 +21,7 @@ using nlohmann::json;
 
 constexpr const char* kFile = "notifications.json";
 
-double WallNow() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double WallNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 json ToJson(const NotificationScheduler::Entry& e) {
   return {{"id", e.id},
@@ -157,21 +155,22 @@ std::string NotificationScheduler::IconPath(const std::string& name) const {
 
 void NotificationScheduler::Show(Entry& e) {
   // The desktop's id comes back on the worker; it is kept so a later run can still close it.
-  Desktop().OnShown([queue = &_engine.dispatch, alive = std::weak_ptr<int>(_alive), this](std::int64_t id,
-                                                                                          std::uint32_t desktopId) {
-    queue->Post([alive, this, id, desktopId] {
-      if (alive.expired()) return;
-      for (Entry& d : _displayed)
-        if (d.id == id) d.desktopId = desktopId;
-      Save();
-    });
-  });
+  Desktop().OnShown(
+      [queue = &_engine.dispatch, alive = std::weak_ptr<int>(_alive), this](std::int64_t id, std::uint32_t desktopId) {
+        queue->Post([alive, this, id, desktopId] {
+          if (alive.expired()) return;
+          for (Entry& d : _displayed)
+            if (d.id == id) d.desktopId = desktopId;
+          Save();
+        });
+      });
   DesktopNotification n;
   n.title = e.n.title;
   n.body = e.n.body;
   n.smallIcon = IconPath(e.n.smallIcon);
   n.largeIcon = IconPath(e.n.largeIcon);
-  const auto channel = std::find_if(_channels.begin(), _channels.end(), [&](const auto& c) { return c.id == e.channel; });
+  const auto channel =
+      std::find_if(_channels.begin(), _channels.end(), [&](const auto& c) { return c.id == e.channel; });
   // A reminder is never critical: that urgency never expires and breaks through do-not-disturb.
   n.urgency = channel != _channels.end() && channel->importance == NotificationImportance::Low ? 0 : 1;
   Desktop().Show(e.id, n);
@@ -234,8 +233,8 @@ void NotificationScheduler::Load() {
   // Reminders that fell due while the game was closed were for the time away: shown now, they
   // would pop up during play. They are cancelled at launch.
   const double now = Now();
-  const auto missed = std::stable_partition(_scheduled.begin(), _scheduled.end(),
-                                            [now](const Entry& e) { return e.n.fireTime > now; });
+  const auto missed =
+      std::stable_partition(_scheduled.begin(), _scheduled.end(), [now](const Entry& e) { return e.n.fireTime > now; });
   const auto count = static_cast<std::int64_t>(_scheduled.end() - missed);
   if (count == 0) return;
   _scheduled.erase(missed, _scheduled.end());
