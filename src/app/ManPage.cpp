@@ -42,6 +42,7 @@ std::string Usage(const CLI::Option* o) {
 // Sorted by name, not by where the options happen to live in memory, so the page repeats.
 std::string Names(const std::set<CLI::Option*>& options) {
   std::vector<std::string> sorted;
+  sorted.reserve(options.size());
   for (const CLI::Option* o : options) sorted.push_back(o->get_name());
   std::sort(sorted.begin(), sorted.end());
   std::string names;
@@ -68,7 +69,7 @@ void WriteSynopsisLine(const CLI::App& app, const std::string& command, std::ost
 }  // namespace
 
 void WriteManPage(const CLI::App& app, std::ostream& out) {
-  const std::string program = app.get_name();
+  const std::string& program = app.get_name();
   const auto subcommands = app.get_subcommands([](const CLI::App*) { return true; });
   out << ".SH SYNOPSIS\n";
   for (const CLI::App* sub : subcommands) WriteSynopsisLine(*sub, program + " " + sub->get_name(), out);

@@ -447,6 +447,34 @@ try {
   const mx = box2.x + box2.width / 2, my = box2.y + box2.height * 0.6;
   const accept2 = await page2.evaluate(greenButton);
   if (!accept2) fail('no Accept button on the consent screen (desktop)');
+  // The consent screen's two documents are the pages that ship with the game, opened in a new tab
+  // (offline too). Their buttons sit above Accept: clicks walk down the middle until both opened.
+  const tabs = [];
+  blocked.on('page', (p) => tabs.push(p));
+  const legalUrls = new Set();
+  const both = () => ['legal/terms.html', 'legal/privacy.html'].every((page) => [...legalUrls].some((u) => u.endsWith(page)));
+  for (let f = 0.25; !both() && box2.y + box2.height * f < accept2.y - 30; f += 0.015) {
+    const before = (await trace(page2)).filter((e) => e.type === 'open_url').length;
+    await page2.mouse.click(mx, box2.y + box2.height * f);
+    await page2.waitForTimeout(300);
+    for (const e of (await trace(page2)).filter((e) => e.type === 'open_url').slice(before)) legalUrls.add(e.url);
+  }
+  const expectedTitles = ['Sky Chain: Privacy Policy', 'Sky Chain: Terms of Use'];
+  for (const end = Date.now() + 10000; tabs.length < 2 && Date.now() < end;) await page2.waitForTimeout(100);
+  // A button is taller than a step of the walk, so a document may open more than once.
+  const titleSet = new Set();
+  for (const t of tabs) {
+    await t.waitForLoadState('load').catch(() => {});
+    titleSet.add(await t.title());
+    await t.close();
+  }
+  const titles = [...titleSet].sort();
+  if (!both() || titles.join('|') !== expectedTitles.join('|'))
+    fail(`the consent screen's documents: opened ${[...legalUrls].join(', ') || 'nothing'}, tabs titled ` +
+      `${titles.join(', ') || 'none'}`);
+  console.log(`browser test: the consent screen's documents opened in new tabs: ${titles.join(', ')}`);
+  if ((await trace(page2)).some((e) => e.type === 'click' && e.path === 'Consent/Window/OKButton'))
+    fail('a click meant for the documents accepted the consent screen');
   await page2.mouse.click(accept2.x, accept2.y);
   await waitFor('the consent screen accepting a click', (e) => e.type === 'click' && e.path === 'Consent/Window/OKButton', 10, page2);
   await page2.waitForTimeout(500);

@@ -148,7 +148,7 @@ std::string NotificationScheduler::IconPath(const std::string& name) const {
   // The name comes from the game or from the kept schedule, a file anyone with the user dir can
   // edit: only a plain name of an icon the game installed becomes a path the desktop opens.
   std::string why;
-  const std::string path = ResolveDataResource(_engine.dataDir, "icons", name, ".png", why);
+  std::string path = ResolveDataResource(_engine.dataDir, "icons", name, ".png", why);
   if (path.empty()) Log::Warning("notifications: icon refused, the reminder shows without it: " + why);
   return path;
 }
