@@ -15,11 +15,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 cp -r "$root/data" "$work/data"
 count=$(python3 - "$root" "$work/data" <<'EOF'
-import importlib.util, json, sys
+import json, runpy, sys, types
 root, data = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("levels", root + "/scripts/make-levels.py")
-ml = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ml)
+ml = types.SimpleNamespace(**runpy.run_path(root + "/scripts/make-levels.py", run_name="levels"))
 
 game = json.load(open(data + "/scenes/GameScene.json"))
 looks, settings, sun = None, None, None

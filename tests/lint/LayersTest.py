@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """The layer check passes on the tree and fails on each kind of include it must refuse."""
-import importlib.util
 import os
+import runpy
 import shutil
 import sys
 import tempfile
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.normpath(os.path.join(HERE, "..", "..", "src"))
-spec = importlib.util.spec_from_file_location("layers", os.path.join(HERE, "..", "..", "scripts", "check-layers.py"))
-layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(layers)
+layers = types.SimpleNamespace(
+    **runpy.run_path(os.path.join(HERE, "..", "..", "scripts", "check-layers.py"), run_name="layers"))
 
 # (file to plant into, include line, words the problem must hold)
 PLANTED = [
