@@ -297,18 +297,7 @@ void Prefs::CopyFrom(const std::string& path) {
     }
   }
   sqlite3* src = nullptr;
-  if (sqlite3_open_v2(uri.c_str(), &src, flags, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(src, "SELECT key, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(rows) == SQLITE_ROW) {
-        ResetOnExit reset{_stmt->set};
-        sqlite3_bind_value(_stmt->set, 1, sqlite3_column_value(rows, 0));
-        sqlite3_bind_value(_stmt->set, 2, sqlite3_column_value(rows, 1));
-        sqlite3_step(_stmt->set);
-      }
-    }
-    sqlite3_finalize(rows);
-  }
+  if (sqlite3_open_v2(uri.c_str(), &src, flags, nullptr) == SQLITE_OK) CopyRows(src);
   sqlite3_close_v2(src);
   if (!copyDir.empty()) fs::remove_all(copyDir, ec);
 }
