@@ -25,7 +25,7 @@ ENGINE_LAYERS = [
     ["ui"],
     ["render"],
     ["device", "prefs", "sdk"],
-    ["app"],
+    ["host"],
 ]
 GAME = ["level", "player", "ads", "services", "game"]
 # What each game folder may include besides itself and the engine; game/ registers and boots them.
