@@ -96,9 +96,11 @@ web: deps-web $(WEB_ICONS)
 serve-web: web
 	@node scripts/serve-web.mjs $(WEB) $(WEB_PORT)
 
-# The browser tests (part of make test): skipped with one line when emscripten or Chromium is
-# missing; screenshots go to build/web/browser-test.
+# The browser tests (part of make test): the stage editor's document under Node first; the rest
+# is skipped with one line when emscripten or Chromium is missing; screenshots go to
+# build/web/browser-test.
 web-test:
+	@node tests/web/editor_model_test.mjs >/dev/null || node tests/web/editor_model_test.mjs
 	@if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then \
 	  echo "web-test: skipped (needs emscripten and chromium: scripts/install-deps.sh installs them)"; \
 	else \
