@@ -694,14 +694,15 @@
       }
       const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(document.activeElement && document.activeElement.tagName);
       const mod = e.ctrlKey || e.metaKey;
-      if (mod && !typing && (e.key === 'z' || e.key === 'Z')) {
+      const key = e.key.toLowerCase();
+      if (mod && !typing && key === 'z') {
         e.preventDefault();
         if (e.shiftKey) redo();
         else undo();
-      } else if (mod && !typing && e.key === 'y') {
+      } else if (mod && !typing && key === 'y') {
         e.preventDefault();
         redo();
-      } else if (mod && e.key === 's') {
+      } else if (mod && key === 's') {
         e.preventDefault();
         save();
       }
