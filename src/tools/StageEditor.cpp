@@ -162,8 +162,10 @@ std::string RecordName(const RecordInfo* info) {
 
 EJson TypeJson(const FieldType& type, const FieldRules& rules) {
   EJson out{{"type", KindName(type.kind)}};
-  if (rules.min > -std::numeric_limits<double>::infinity()) out["min"] = rules.min;
-  if (rules.max < std::numeric_limits<double>::infinity()) out["max"] = rules.max;
+  // An int field's bounds are whole numbers, and read as such.
+  const auto bound = [&](double v) { return type.kind == FieldKind::Int ? EJson(static_cast<long long>(v)) : EJson(v); };
+  if (rules.min > -std::numeric_limits<double>::infinity()) out["min"] = bound(rules.min);
+  if (rules.max < std::numeric_limits<double>::infinity()) out["max"] = bound(rules.max);
   if (type.kind == FieldKind::Int) out["step"] = 1;
   if (rules.minItems > 0) out["minItems"] = rules.minItems;
   if (rules.required) out["required"] = true;
@@ -245,6 +247,22 @@ struct StageEditor::Doc {
   EJson& List() { return json.at(EJson::json_pointer(places.list)); }
   const EJson& List() const { return json.at(EJson::json_pointer(places.list)); }
   int Count() const { return static_cast<int>(List().size()); }
+  // The looks' component, or nullptr when the scene has none with a list of looks.
+  const EJson* LookComponent() const {
+    if (places.looks.empty()) return nullptr;
+    const EJson& c = json.at(EJson::json_pointer(places.looks));
+    return c.contains("_looks") && c["_looks"].is_array() && !c["_looks"].empty() ? &c : nullptr;
+  }
+  // Which look stage `stage` is given, as the level driver picks it.
+  int LookOf(int stage) const {
+    const EJson* c = LookComponent();
+    if (!c) return -1;
+    const int count = static_cast<int>((*c)["_looks"].size());
+    int per = LevelLook{}._levelsPerLook;
+    if (c->contains("_levelsPerLook") && (*c)["_levelsPerLook"].is_number_integer())
+      per = std::max(1, (*c)["_levelsPerLook"].get<int>());
+    return (std::max(0, stage) / per) % count;
+  }
 
   // The document in `text`, or a one-line reason it cannot be edited.
   static std::unique_ptr<Doc> Parse(const std::string& text, std::string& error) {
@@ -330,6 +348,8 @@ std::string StageEditor::Stages() const {
       .dump();
 }
 
+int StageEditor::StageCount() const { return _doc->Count(); }
+
 std::string StageEditor::Stage(int index, bool shipped) const {
   const Doc& doc = shipped ? *_shipped : *_doc;
   if (index < 0 || index >= doc.Count())
@@ -380,6 +400,40 @@ std::string StageEditor::Reset() {
 
 std::string StageEditor::Validate() { return Validated(false); }
 
+std::string StageEditor::Look(int index) const {
+  if (index < 0 || index >= _doc->Count())
+    return ErrorJson("stage " + std::to_string(index) + " is outside 0 to " + std::to_string(_doc->Count() - 1));
+  const int look = _doc->LookOf(index);
+  if (look < 0) return ErrorJson("the game scene has no LevelLook with looks");
+  EJson stages = EJson::array();
+  for (int i = 0; i < _doc->Count(); ++i)
+    if (_doc->LookOf(i) == look) stages.push_back(i);
+  const EJson& c = *_doc->LookComponent();
+  return EJson{{"ok", true},
+               {"look", look},
+               {"count", c["_looks"].size()},
+               {"path", _doc->places.looks + "/_looks/" + std::to_string(look)},
+               {"stages", stages},
+               {"value", c["_looks"][static_cast<std::size_t>(look)]}}
+      .dump();
+}
+
+std::string StageEditor::SetLook(int index, const std::string& text) {
+  const int look = index >= 0 && index < _doc->Count() ? _doc->LookOf(index) : -1;
+  EJson value = EJson::parse(text, nullptr, false);
+  if (look < 0 || value.is_discarded() || !value.is_object()) {
+    const std::string why = look < 0 ? "stage " + std::to_string(index) + " has no look to change"
+                                     : "look of stage " + std::to_string(index) + " is not a JSON object";
+    EJson e{{"file", kSceneFile}, {"path", ""}, {"reason", why}, {"line", std::string(kSceneFile) + ": " + why},
+            {"stage", index}, {"field", ""}};
+    return EJson{{"ok", false}, {"applied", false}, {"errors", EJson::array({e})}, {"warnings", EJson::array()}}.dump();
+  }
+  _doc->json.at(EJson::json_pointer(_doc->places.looks))["_looks"][static_cast<std::size_t>(look)] = std::move(value);
+  std::string error;
+  if (!WriteEdited(error)) return ErrorJson(error);
+  return Validated(true);
+}
+
 std::string StageEditor::Validated(bool applied) {
   const std::string dir = EditedDir();
   ValidationReport report = ValidateDataDir(dir);
@@ -391,6 +445,13 @@ std::string StageEditor::Validated(bool applied) {
   const auto entry = [&](const DataError& e) {
     EJson out{{"file", e.file}, {"path", e.path}, {"reason", e.reason}, {"line", e.Format()}, {"stage", -1},
              {"field", ""}};
+    const std::string looks = _doc->places.looks + "/_looks/";
+    if (e.file == kSceneFile && !_doc->places.looks.empty() && e.path.rfind(looks, 0) == 0) {
+      const std::string rest = e.path.substr(looks.size());
+      const std::size_t slash = rest.find('/');
+      out["look"] = std::atoi(rest.substr(0, slash).c_str());
+      out["field"] = slash == std::string::npos ? "" : rest.substr(slash);
+    }
     if (e.file == kSceneFile && e.path.rfind(prefix, 0) == 0) {
       const std::string rest = e.path.substr(prefix.size());
       const std::size_t slash = rest.find('/');

@@ -31,10 +31,15 @@ class StageEditor {
   // Each call below answers with a JSON object (or array) as text; the shapes are the page's
   // contract and are described where the page's side reads them.
   std::string Stages() const;
+  int StageCount() const;
   std::string Stage(int index, bool shipped) const;
   /// Replaces stage `index` with `json`, writes the edited file and validates it.
   std::string SetStage(int index, const std::string& json);
   std::string Validate();
+  /// The look (sky and fog) stage `index` is given, which it shares with other stages.
+  std::string Look(int index) const;
+  /// Replaces that look with `json` (a look entry as the file writes it) and validates.
+  std::string SetLook(int index, const std::string& json);
   /// The edited scene file's text; unchanged stages keep the shipped file's bytes.
   std::string SceneFile() const;
   const std::string& ShippedSceneFile() const { return _shippedText; }

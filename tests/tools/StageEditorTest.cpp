@@ -116,6 +116,25 @@ TEST_F(StageEditorTest, ErrorsNameTheStageAndFieldInValidatesWords) {
   EXPECT_FALSE(json::parse(editor.SetStage(42, "{}"))["applied"]);
 }
 
+// A stage's look is the one the level driver gives it, shared with the stages beside it.
+TEST_F(StageEditorTest, LooksAreSharedAndCheckedLikeStages) {
+  const json look = json::parse(editor.Look(4));
+  ASSERT_TRUE(look["ok"]) << look.dump();
+  EXPECT_EQ(look["look"], 1);
+  EXPECT_EQ(look["stages"][0], 3);
+  EXPECT_EQ(look["stages"][1], 4);
+  EXPECT_EQ(json::parse(editor.Look(3))["look"], 1);
+  json value = look["value"];
+  value["_fogColor"] = "grey";
+  const json result = json::parse(editor.SetLook(4, value.dump()));
+  ASSERT_FALSE(result["ok"]);
+  EXPECT_EQ(result["errors"][0]["look"], 1);
+  EXPECT_EQ(result["errors"][0]["field"], "/_fogColor");
+  value["_fogColor"] = json({0.5, 0.5, 0.5, 1});
+  EXPECT_TRUE(json::parse(editor.SetLook(4, value.dump()))["ok"]);
+  EXPECT_EQ(json::parse(editor.Look(5))["value"]["_fogColor"], value["_fogColor"]);
+}
+
 TEST_F(StageEditorTest, SchemaComesFromTheReflection) {
   const json schema = json::parse(editor.Schema());
   const auto field = [&](const char* record, const char* name) {
