@@ -64,7 +64,7 @@ set_target_properties(amount_formatter_check_wasm PROPERTIES SUFFIX ".js" RUNTIM
 target_link_options(amount_formatter_check_wasm PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 
 # The stage editor's engine: the same libraries with the editor's entry, for editor.html, which
-# loads editor-engine.js (the page and its scripts, web/editor*, are copied beside it).
+# loads editor-engine.js (scripts/web-site.mjs puts the page and its scripts beside it).
 add_executable(skychain_editor_web app/EditorWebMain.cpp)
 target_link_libraries(skychain_editor_web PRIVATE sky_tools nlohmann_json::nlohmann_json)
 set_target_properties(skychain_editor_web PROPERTIES OUTPUT_NAME editor-engine SUFFIX ".js"
@@ -77,14 +77,3 @@ target_link_options(skychain_editor_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
   "SHELL:--preload-file ${SKY_DATA_DIR}@/data"
   "SHELL:--preload-file ${_font}@${_font}")
-file(GLOB _editor_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/editor*)
-set(_editor_copies "")
-foreach(_page ${_editor_pages})
-  get_filename_component(_name ${_page} NAME)
-  add_custom_command(OUTPUT ${SKY_WEB_SITE_DIR}/${_name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${_page} ${SKY_WEB_SITE_DIR}/${_name}
-    DEPENDS ${_page} VERBATIM)
-  list(APPEND _editor_copies ${SKY_WEB_SITE_DIR}/${_name})
-endforeach()
-add_custom_target(skychain_editor_web_pages DEPENDS ${_editor_copies})
-add_dependencies(skychain_editor_web skychain_editor_web_pages)

@@ -74,7 +74,7 @@ struct Play {
   }
   int Gems() const { return StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0; }
   std::string Result() const {
-    EJson out{{"stage", stage},     {"reason", reason}, {"cleared", cleared},
+    EJson out{{"stage", stage},       {"reason", reason}, {"cleared", cleared},
               {"seconds", Seconds()}, {"gems", Gems()},   {"reward", cleared && level ? level->gemResult : 0}};
     return out.dump();
   }
@@ -84,7 +84,7 @@ std::unique_ptr<Play> g_play;
 EM_JS(void, SkyEditorListenForEscape, (int on), {
   if (!Module.skyEditorEscape) {
     Module.skyEditorEscape = function(e) {
-      if (e.key === 'Escape') _SkyEditorPlayEscape();
+      if (e.key == = 'Escape') _SkyEditorPlayEscape();
     };
   }
   if (on)
@@ -103,7 +103,11 @@ void EndPlay(const std::string& reason) {
   g_play.reset();  // the renderer and its context go with the driver
   g_editor->SetPlaying(false);
   Answer(result);
-  EM_ASM({ if (Module.skyEditorPlayEnded) Module.skyEditorPlayEnded(UTF8ToString($0)); }, result.c_str());
+  EM_ASM(
+      {
+        if (Module.skyEditorPlayEnded) Module.skyEditorPlayEnded(UTF8ToString($0));
+      },
+      result.c_str());
 }
 
 void EndPlayLater(void*) {
@@ -200,7 +204,9 @@ EMSCRIPTEN_KEEPALIVE const char* SkyEditorDrawThumbnail(const char* name, const 
 EMSCRIPTEN_KEEPALIVE const char* SkyEditorBotStart(int stage, int seeds, int alsoShipped) {
   return Answer(g_editor->BotStart(stage, seeds, alsoShipped != 0));
 }
-EMSCRIPTEN_KEEPALIVE const char* SkyEditorBotStep(double milliseconds) { return Answer(g_editor->BotStep(milliseconds)); }
+EMSCRIPTEN_KEEPALIVE const char* SkyEditorBotStep(double milliseconds) {
+  return Answer(g_editor->BotStep(milliseconds));
+}
 EMSCRIPTEN_KEEPALIVE const char* SkyEditorBotCancel() { return Answer(g_editor->BotCancel()); }
 
 EMSCRIPTEN_KEEPALIVE const char* SkyEditorPlay(int stage, int autoplay) {
@@ -270,9 +276,15 @@ int main() {
   std::string error;
   if (!sky::g_editor->Open(error)) {
     sky::Log::Error("editor: " + error);
-    EM_ASM({ if (Module.setStatus) Module.setStatus('The editor cannot start: ' + UTF8ToString($0)); }, error.c_str());
+    EM_ASM(
+        {
+          if (Module.setStatus) Module.setStatus('The editor cannot start: ' + UTF8ToString($0));
+        },
+        error.c_str());
     return 1;
   }
-  EM_ASM({ if (Module.skyEditorReady) Module.skyEditorReady(); });
+  EM_ASM({
+    if (Module.skyEditorReady) Module.skyEditorReady();
+  });
   emscripten_exit_with_live_runtime();
 }

@@ -127,18 +127,30 @@ EJson ValueJson(const FieldType& type, const void* value) {
 
 const char* KindName(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Bool: return "bool";
-    case FieldKind::Int: return "int";
-    case FieldKind::Float: return "float";
-    case FieldKind::String: return "string";
-    case FieldKind::Vec3: return "vec3";
-    case FieldKind::Color: return "colour";
-    case FieldKind::Enum: return "enum";
-    case FieldKind::NodeRef: return "node";
-    case FieldKind::ComponentRef: return "component";
-    case FieldKind::TemplateRef: return "template";
-    case FieldKind::List: return "list";
-    case FieldKind::Record: return "record";
+    case FieldKind::Bool:
+      return "bool";
+    case FieldKind::Int:
+      return "int";
+    case FieldKind::Float:
+      return "float";
+    case FieldKind::String:
+      return "string";
+    case FieldKind::Vec3:
+      return "vec3";
+    case FieldKind::Color:
+      return "colour";
+    case FieldKind::Enum:
+      return "enum";
+    case FieldKind::NodeRef:
+      return "node";
+    case FieldKind::ComponentRef:
+      return "component";
+    case FieldKind::TemplateRef:
+      return "template";
+    case FieldKind::List:
+      return "list";
+    case FieldKind::Record:
+      return "record";
   }
   return "?";
 }
@@ -163,7 +175,9 @@ std::string RecordName(const RecordInfo* info) {
 EJson TypeJson(const FieldType& type, const FieldRules& rules) {
   EJson out{{"type", KindName(type.kind)}};
   // An int field's bounds are whole numbers, and read as such.
-  const auto bound = [&](double v) { return type.kind == FieldKind::Int ? EJson(static_cast<long long>(v)) : EJson(v); };
+  const auto bound = [&](double v) {
+    return type.kind == FieldKind::Int ? EJson(static_cast<long long>(v)) : EJson(v);
+  };
   if (rules.min > -std::numeric_limits<double>::infinity()) out["min"] = bound(rules.min);
   if (rules.max < std::numeric_limits<double>::infinity()) out["max"] = bound(rules.max);
   if (type.kind == FieldKind::Int) out["step"] = 1;
@@ -339,8 +353,9 @@ std::string StageEditor::Stages() const {
     const EJson& s = list[i];
     EJson entry{{"index", i}, {"level", i + 1}};
     entry["blocks"] = s.is_object() && s.contains("Events") && s["Events"].is_array() ? s["Events"].size() : 0;
-    entry["capacity"] = s.is_object() && s.contains("EndRewardCapacityCount") ? s["EndRewardCapacityCount"]
-                                                                                 : EJson(StageCreateEvent{}.EndRewardCapacityCount);
+    entry["capacity"] = s.is_object() && s.contains("EndRewardCapacityCount")
+                            ? s["EndRewardCapacityCount"]
+                            : EJson(StageCreateEvent{}.EndRewardCapacityCount);
     entry["changed"] = i >= shipped.size() || shipped[i] != s;
     stages.push_back(entry);
   }
@@ -360,7 +375,7 @@ std::string StageEditor::Stage(int index, bool shipped) const {
 std::string StageEditor::SetStage(int index, const std::string& text) {
   const auto refuse = [&](const std::string& why) {
     EJson e{{"file", kSceneFile}, {"path", ""}, {"reason", why}, {"line", std::string(kSceneFile) + ": " + why},
-           {"stage", index}, {"field", ""}};
+            {"stage", index},     {"field", ""}};
     return EJson{{"ok", false}, {"applied", false}, {"errors", EJson::array({e})}, {"warnings", EJson::array()}}.dump();
   };
   if (index < 0 || index >= _doc->Count())
@@ -379,7 +394,7 @@ std::string StageEditor::LoadSceneFile(const std::string& text) {
   auto doc = Doc::Parse(text, why);
   if (!doc) {
     EJson e{{"file", kSceneFile}, {"path", ""}, {"reason", why}, {"line", std::string(kSceneFile) + ": " + why},
-           {"stage", -1}, {"field", ""}};
+            {"stage", -1},        {"field", ""}};
     return EJson{{"ok", false}, {"applied", false}, {"errors", EJson::array({e})}, {"warnings", EJson::array()}}.dump();
   }
   _doc = std::move(doc);
@@ -425,7 +440,7 @@ std::string StageEditor::SetLook(int index, const std::string& text) {
     const std::string why = look < 0 ? "stage " + std::to_string(index) + " has no look to change"
                                      : "look of stage " + std::to_string(index) + " is not a JSON object";
     EJson e{{"file", kSceneFile}, {"path", ""}, {"reason", why}, {"line", std::string(kSceneFile) + ": " + why},
-            {"stage", index}, {"field", ""}};
+            {"stage", index},     {"field", ""}};
     return EJson{{"ok", false}, {"applied", false}, {"errors", EJson::array({e})}, {"warnings", EJson::array()}}.dump();
   }
   _doc->json.at(EJson::json_pointer(_doc->places.looks))["_looks"][static_cast<std::size_t>(look)] = std::move(value);
@@ -443,8 +458,8 @@ std::string StageEditor::Validated(bool applied) {
   for (DataError& e : start) AddUnique(report.errors, std::move(e));
   const std::string prefix = _doc->places.list + "/";
   const auto entry = [&](const DataError& e) {
-    EJson out{{"file", e.file}, {"path", e.path}, {"reason", e.reason}, {"line", e.Format()}, {"stage", -1},
-             {"field", ""}};
+    EJson out{{"file", e.file},     {"path", e.path}, {"reason", e.reason},
+              {"line", e.Format()}, {"stage", -1},    {"field", ""}};
     const std::string looks = _doc->places.looks + "/_looks/";
     if (e.file == kSceneFile && !_doc->places.looks.empty() && e.path.rfind(looks, 0) == 0) {
       const std::string rest = e.path.substr(looks.size());
@@ -464,10 +479,10 @@ std::string StageEditor::Validated(bool applied) {
   for (const DataError& e : report.errors) errors.push_back(entry(e));
   for (const DataError& w : report.warnings) warnings.push_back(entry(w));
   return EJson{{"ok", report.errors.empty()},
-              {"applied", applied},
-              {"files", report.files},
-              {"errors", errors},
-              {"warnings", warnings}}
+               {"applied", applied},
+               {"files", report.files},
+               {"errors", errors},
+               {"warnings", warnings}}
       .dump();
 }
 
@@ -477,10 +492,10 @@ std::string StageEditor::Schema() const {
   records["StageBlockCreateEvent"] = RecordSchema<StageBlockCreateEvent>();
   records["LevelLookEntry"] = RecordSchema<LevelLookEntry>();
   return EJson{{"stage", "StageCreateEvent"},
-              {"block", "StageBlockCreateEvent"},
-              {"look", "LevelLookEntry"},
-              {"records", records},
-              {"templates", _templates}}
+               {"block", "StageBlockCreateEvent"},
+               {"look", "LevelLookEntry"},
+               {"records", records},
+               {"templates", _templates}}
       .dump();
 }
 
@@ -529,7 +544,7 @@ bool StageEditor::Thumbnail(const std::string& name, int size, std::vector<unsig
   EJson doc = _shipped->json;
   doc.at(EJson::json_pointer(_shipped->places.list)) =
       EJson::array({EJson{{"Events", EJson::array({EJson{{"_Type", "Create"}, {"_Block", {{"template", name}}}}})},
-                        {"EndRewardCapacityCount", 1}}});
+                          {"EndRewardCapacityCount", 1}}});
   if (!WriteText(dir / kSceneFile, Dump(doc), error)) return false;
   const Boot boot({.dataDir = dir.string(), .seed = 1});
   if (!boot.Ok()) {
@@ -545,7 +560,8 @@ bool StageEditor::Thumbnail(const std::string& name, int size, std::vector<unsig
   plan.track.clear();
   for (const Ref<StageBlock>& block : driver->Blocks())
     if (block && block->StartTr() && block->EndTr())
-      for (const Node* n : {block->StartTr(), block->EndTr()}) plan.track.emplace_back(n->Position().z, n->Position().y);
+      for (const Node* n : {block->StartTr(), block->EndTr()})
+        plan.track.emplace_back(n->Position().z, n->Position().y);
   if (plan.track.empty()) {
     error = name + " has no start and end marker";
     return false;
@@ -598,9 +614,7 @@ std::string StageEditor::BotStep(double milliseconds) {
     job.runsJson.push_back(line);
     (shipped ? job.shippedRuns : job.editedRuns).push_back(r);
     ++job.next;
-    const auto complete = [&](const std::vector<LevelRun>& runs) {
-      return static_cast<int>(runs.size()) == job.seeds;
-    };
+    const auto complete = [&](const std::vector<LevelRun>& runs) { return static_cast<int>(runs.size()) == job.seeds; };
     if (!shipped && complete(job.editedRuns))
       job.edited = StageSummaryJson(Summarise(job.editedRuns, job.stage, job.stage).front());
     if (shipped && complete(job.shippedRuns))

@@ -31,9 +31,9 @@ TEST(StageEditorGui, PreviewIsThePreviewCommandsPicture) {
     boot.Build(engine);
     StagePreviewPlan plan;
     ASSERT_TRUE(PrepareStagePreview(engine, 7, plan, error)) << error;
-    ASSERT_TRUE(WritePreview(engine, kSize, work.File("stage.png"), error, StagePreviewPlan::kBands,
-                             [&](int band) { AimStagePreview(engine, plan, band); }))
-        << error;
+    ASSERT_TRUE(WritePreview(engine, kSize, work.File("stage.png"), error, StagePreviewPlan::kBands, [&](int band) {
+      AimStagePreview(engine, plan, band);
+    })) << error;
   }
   int width = 0, height = 0;
   std::vector<unsigned char> written;

@@ -1,5 +1,3 @@
-#include "tools/StageEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "platform/data/Validate.h"
 #include "support/TempDir.h"
 #include "tools/LevelReport.h"
+#include "tools/StageEditor.h"
 #include "tools/StartCheck.h"
 
 namespace sky {
@@ -176,7 +175,8 @@ TEST_F(StageEditorTest, BotFiguresAreTheReportsForTheSameSeeds) {
   EXPECT_EQ(progress["done"], 4);
   EXPECT_TRUE(editor.Busy().empty());
 
-  for (const auto& [dir, which] : {std::pair{editor.EditedDir(), "edited"}, {std::string(SKY_SOURCE_DATA_DIR), "shipped"}}) {
+  for (const auto& [dir, which] :
+       {std::pair{editor.EditedDir(), "edited"}, {std::string(SKY_SOURCE_DATA_DIR), "shipped"}}) {
     LevelReportOptions options;
     options.dataDir = dir;
     options.seeds = 2;

@@ -135,7 +135,7 @@ EM_JS(void, SkyWatchPageHidden, (), {
 
 bool g_installed = false;
 bool g_watching = false;  // the page's visibility listeners are there (once for the page)
-bool g_stopped = false;  // Stop ran: the page has its events back until the next Run
+bool g_stopped = false;   // Stop ran: the page has its events back until the next Run
 
 void InstallCallbacks() {
   if (g_installed) return;
