@@ -18,7 +18,7 @@ EM_JS(int, SkyAudioOpen, (int rate), {
   const AC = window.AudioContext || window.webkitAudioContext;
   if (!AC) return 0;
   const ctx = new AC({sampleRate: rate});
-  const resume = function() { if (ctx.state === 'suspended') ctx.resume(); };
+  const resume = function() { if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume(); };
   Module.skyAudio = {ctx: ctx, next: 0, resume: resume};
   ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(t) {
     window.addEventListener(t, resume, {capture: true, passive: true});
