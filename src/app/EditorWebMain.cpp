@@ -81,10 +81,11 @@ struct Play {
 };
 std::unique_ptr<Play> g_play;
 
+// clang-format off
 EM_JS(void, SkyEditorListenForEscape, (int on), {
   if (!Module.skyEditorEscape) {
     Module.skyEditorEscape = function(e) {
-      if (e.key == = 'Escape') _SkyEditorPlayEscape();
+      if (e.key === 'Escape') _SkyEditorPlayEscape();
     };
   }
   if (on)
@@ -92,6 +93,7 @@ EM_JS(void, SkyEditorListenForEscape, (int on), {
   else
     document.removeEventListener('keydown', Module.skyEditorEscape, true);
 });
+// clang-format on
 
 // Ends the play and tells the page (outside any frame of it).
 void EndPlay(const std::string& reason) {
