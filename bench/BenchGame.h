@@ -42,8 +42,8 @@ struct ChildRun {
   long long spawnedAt = 0;  // NowMicros() just before the spawn
   long long exitedAt = 0;   // and once it has been waited for
   std::string out;          // all it printed
-  long maxRssKb = 0;         // counts the parent it was cloned from: see PeakRssKb
-  double cpuMs = 0;          // CPU time it used, all its threads
+  long maxRssKb = 0;        // counts the parent it was cloned from: see PeakRssKb
+  double cpuMs = 0;         // CPU time it used, all its threads
 };
 
 /// Runs `path` with `args`, reads what it prints and waits for it; a child that fails is named
@@ -76,8 +76,8 @@ inline ChildRun RunProgram(const char* program, const std::string& path, const s
   rusage usage{};
   if (rc == 0 && wait4(pid, &status, 0, &usage) == pid) {
     run.maxRssKb = usage.ru_maxrss;
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   run.exitedAt = NowMicros();

@@ -7,6 +7,8 @@
 //    "ratio":F/X,"goal":"text or empty","ok":true|false|null,"rounds":N,"min":..,"median":..}
 //
 // `min` and `median` are of the figure's rounds; `figure` is the median.
+#include <time.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,8 +19,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <time.h>
 
 namespace sky::bench {
 

@@ -315,8 +315,8 @@ class BruteOverlap {
         const RecordedBody& oi = _rec.bodies[o];
         if (!(ai.mask & LayerMaskOf(oi.layer)) || !(oi.mask & LayerMaskOf(ai.layer))) continue;
         const Box& b = _boxes[o];
-        _overlaps += a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y &&
-                     a.lo.z <= b.hi.z && b.lo.z <= a.hi.z;
+        _overlaps += a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
+                     b.lo.z <= a.hi.z;
       }
     }
   }

@@ -372,7 +372,10 @@ int RunTable(const Options& base) {
     row.floorName = c.ik ? "same group, no IK" : "1 human, no IK";
     row.floor = floor.perFrame.Median();
     const double median = c.perFrame.Median();
-    const double goal = c.ik && c.n == 50 ? kGoalIk50 : c.ik && c.n == 1000 ? kGoalIk1000 : !c.ik && c.n == 1000 ? kGoalGrowth1000 : 0;
+    const double goal = c.ik && c.n == 50      ? kGoalIk50
+                        : c.ik && c.n == 1000  ? kGoalIk1000
+                        : !c.ik && c.n == 1000 ? kGoalGrowth1000
+                                               : 0;
     if (goal > 0) {
       row.goal = Times(goal);
       row.ok = median <= goal * row.floor;

@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stdio.h>
-#include <sys/resource.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "BenchGame.h"
-#include "BodyFloors.h"
 #include "BenchTable.h"
+#include "BodyFloors.h"
 #include "game/Boot.h"
 #include "level/StageInitializer.h"
 #include "platform/app/SimDriver.h"
@@ -151,8 +151,7 @@ int Child(std::string_view what, long long levels) {
   if (what == "levels") {
     LevelRun run;
     if (!PlayLevels(levels, 1, run)) return 1;
-    std::printf("frames=%lld usec=%.0f rss_kb=%ld\n", static_cast<long long>(run.frames), run.usec,
-                bench::PeakRssKb());
+    std::printf("frames=%lld usec=%.0f rss_kb=%ld\n", static_cast<long long>(run.frames), run.usec, bench::PeakRssKb());
     std::fflush(stdout);
     _exit(0);
   }
@@ -224,7 +223,8 @@ int RunTable(const std::string& table, int rounds) {
         "levels: round %d: %.2f us a frame (%.0fx real time); stock Bullet world %.2f us (%lld enters), brute-force "
         "overlap %.3f us (%lld overlaps); title after %.1f ms, %.1f ms CPU (a bare process %.2f ms, %.2f ms CPU)\n",
         r + 1, sim.values.back(), realTime.values.back(), bullet.values.back(), static_cast<long long>(enters),
-        brute.values.back(), static_cast<long long>(overlaps), title.values.back(), titleCpu.values.back(), start.values.back(), startCpu.values.back());
+        brute.values.back(), static_cast<long long>(overlaps), title.values.back(), titleCpu.values.back(),
+        start.values.back(), startCpu.values.back());
     std::fflush(stdout);
   }
   // Memory: fewer rounds, each is a long run.

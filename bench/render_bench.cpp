@@ -549,8 +549,9 @@ int RunTable(const std::string& path, int rounds) {
     simMs.Add(bench::MillisToExit(simRun));
     floorCpu.Add(floorRun.ok ? floorRun.cpuMs : NAN);
     simCpu.Add(simRun.ok ? simRun.cpuMs : NAN);
-    std::printf("render: round %d: sim --frames 2 --screenshot %.1f ms, %.1f ms CPU (the floor program %.1f ms, %.1f ms CPU)\n",
-                r + 1, simMs.values.back(), simCpu.values.back(), floorMs.values.back(), floorCpu.values.back());
+    std::printf(
+        "render: round %d: sim --frames 2 --screenshot %.1f ms, %.1f ms CPU (the floor program %.1f ms, %.1f ms CPU)\n",
+        r + 1, simMs.values.back(), simCpu.values.back(), floorMs.values.back(), floorCpu.values.back());
   }
   bench::Row screenshot;
   screenshot.group = "start";
