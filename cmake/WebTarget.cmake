@@ -66,7 +66,7 @@ target_link_options(amount_formatter_check_wasm PRIVATE -sENVIRONMENT=node -sEXI
 # The stage editor's engine: the same libraries with the editor's entry, for editor.html, which
 # loads editor-engine.js (scripts/web-site.mjs puts the page and its scripts beside it).
 add_executable(skychain_editor_web app/EditorWebMain.cpp)
-target_link_libraries(skychain_editor_web PRIVATE sky_tools nlohmann_json::nlohmann_json)
+target_link_libraries(skychain_editor_web PRIVATE sky_app nlohmann_json::nlohmann_json)
 set_target_properties(skychain_editor_web PROPERTIES OUTPUT_NAME editor-engine SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_SITE_DIR})
 target_link_options(skychain_editor_web PRIVATE
