@@ -47,12 +47,12 @@ run: deps-run $(REL)/build.ninja
 
 # The dev build is the sanitizer build (clang, ASan + UBSan), so every test runs under both, the
 # fuzz targets run briefly from their seeds, the bot plays 50 levels, and the tests that use
-# worker threads run again under TSan. Any sanitizer finding fails.
+# worker threads run again under TSan, and clang-tidy reads src/. Any finding fails.
 test: deps build
 	@t=$$(date +%s); cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure; \
 	  rc=$$?; echo "test: ctest (every test and the short fuzz runs) took $$(( $$(date +%s) - t )) s"; \
 	  $(FUZZ_EXECS) Testing/Temporary/LastTest.log; $(SKIP_REASONS) Testing/Temporary/LastTest.log; exit $$rc
-	@$(MAKE) --no-print-directory asan tsan web-test
+	@$(MAKE) --no-print-directory asan tsan lint web-test
 
 # The unit tests alone (every folder's test program, without the windowed, command-line, fuzz,
 # package and soak tests), in the dev build: the quick check while working.
@@ -60,7 +60,8 @@ UNIT_LABELS := ^(platform|level|player|ads|services|game|tools|app)$$
 unit: build
 	@cd $(DEV) && $(SAN_ENV) ctest -j $(JOBS) --output-on-failure -L '$(UNIT_LABELS)' -LE '^(gui|fuzz|soak|package)$$'
 
-# The code's habits: clang-format's layout on every C++ file and clang-tidy (.clang-tidy) on src/.
+# The code's habits: clang-format's layout on every C++ file and clang-tidy (.clang-tidy) on src/
+# (part of make test: about 11 CPU-minutes, so under 6 minutes on two cores).
 lint: configure
 	@bash scripts/lint.sh $(DEV) $(JOBS)
 
