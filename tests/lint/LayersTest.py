@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The layer check passes on the tree and fails on each kind of include it must refuse; with the
-build's compile_commands.json the build refuses the same includes: each planted include, compiled
-with the flags of the file it is planted into, is not found, while a header of that file's own
-library is.
+build's compile_commands.json the build refuses the same: each planted include, compiled with the
+flags of the file it is planted into, is not found (while a header of that file's own library
+is), and a planted table or folder stops the configure step's reading of the table.
 
-  LayersTest.py [BUILD_DIR/compile_commands.json]
+  LayersTest.py [BUILD_DIR/compile_commands.json [CMAKE]]
 """
 import concurrent.futures
 import json
@@ -19,10 +19,12 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.normpath(os.path.join(HERE, "..", "..", "src"))
+TABLE_READER = os.path.normpath(os.path.join(HERE, "..", "..", "cmake", "Layers.cmake"))
 layers = types.SimpleNamespace(
     **runpy.run_path(os.path.join(HERE, "..", "..", "scripts", "check-layers.py"), run_name="layers"))
 
 # (file to plant into, include line, words the problem must hold)
+TABLE = "layers.txt"
 PLANTED = [
     ("platform/core/Math.cpp", '#include "level/StageGemCounter.h"', "never includes game"),
     ("platform/core/Math.cpp", '#include "tools/AutoPlayer.h"', "never includes game, tools or app"),
@@ -48,7 +50,7 @@ def plant(tree, target, line):
     made = not os.path.isdir(folder)
     os.makedirs(folder, exist_ok=True)
     original = open(path).read() if os.path.exists(path) else None
-    if target == "layers.txt":
+    if target == TABLE:
         name = line.split(":")[0] + ":"
         lines = [line if l.startswith(name) else l for l in original.splitlines()]
         with open(path, "w") as f:
@@ -68,21 +70,40 @@ def plant(tree, target, line):
     return undo
 
 
-def check_script():
+def read_table(cmake, tree):
+    """What the configure step says of the table in tree: (ok, its words)."""
+    run = subprocess.run([cmake, f"-DSKY_SRC={tree}", "-P", TABLE_READER], capture_output=True, text=True)
+    return run.returncode == 0, " ".join((run.stdout + run.stderr).split())  # CMake wraps its lines
+
+
+def check_script(cmake):
+    """The check (and, given cmake, the build's reading of the table) on each planted break."""
     failures = []
     base = layers.check(SRC)
     if base:
         failures.append("the tree itself breaks the layers:\n  " + "\n  ".join(base))
+    configured = 0
+    if cmake:
+        ok, words = read_table(cmake, SRC)
+        if not ok:
+            failures.append(f"the build does not read the table: {words.strip()[:400]}")
     with tempfile.TemporaryDirectory() as tmp:
         tree = os.path.join(tmp, "src")
         shutil.copytree(SRC, tree)
         for target, line, words in PLANTED:
+            at_configure = target == TABLE or not os.path.isdir(os.path.join(SRC, os.path.dirname(target)))
             undo = plant(tree, target, line)
             found = layers.check(tree)
             if not any(words in p for p in found):
                 failures.append(f"{target} with {line}: expected a problem with '{words}', got {found}")
+            if cmake and at_configure:
+                configured += 1
+                ok, said = read_table(cmake, tree)
+                if ok or words not in said:
+                    failures.append(f"{target} with {line}: the build's reading of the table should stop with "
+                                    f"'{words}', got: {said.strip()[:400]}")
             undo()
-    return failures
+    return failures, configured
 
 
 def syntax_command(entry, source):
@@ -147,7 +168,7 @@ def check_build(commands_file):
 
 
 def main(argv):
-    failures = check_script()
+    failures, configured = check_script(argv[2] if len(argv) > 2 else None)
     built = 0
     if len(argv) > 1:
         found, built = check_build(argv[1])
@@ -155,7 +176,7 @@ def main(argv):
     for f in failures:
         print("FAIL:", f)
     print(f"layers: {len(PLANTED)} planted breaks checked by the script, {built} by the compiler, "
-          f"{len(failures)} failure(s)")
+          f"{configured} by the configure step, {len(failures)} failure(s)")
     return 1 if failures else 0
 
 
