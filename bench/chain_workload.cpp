@@ -455,6 +455,8 @@ int Run(const Options& o) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
+  // IK at 50 and 1,000 figures, growth to 1,000, static volumes.
+  if (sky::bench::PrintGoalCount(argc, argv, 4)) return 0;
   sky::Options options;
   if (!sky::ParseOptions(argc, argv, options)) return 2;
   return sky::Run(options);

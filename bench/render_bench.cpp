@@ -601,6 +601,8 @@ int RunTable(const std::string& path, int rounds) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
+  // Start CPU, screenshot CPU, frame in play CPU, triangles.
+  if (sky::bench::PrintGoalCount(argc, argv, 4)) return 0;
   for (int i = 1; i + 3 < argc; ++i)
     if (std::string_view(argv[i]) == "--child") return sky::Child(argv[i + 1], argv[i + 2], argv[i + 3]);
   return sky::bench::TableOrBenchmarks("render_bench", argc, argv, sky::RunTable);
