@@ -60,20 +60,5 @@ CASES
 # No raw byte of a file reaches the terminal.
 "$bin" validate "$tmp/raw-bytes" 2>&1 | LC_ALL=C grep -q $'[\x01\xff]' && fail "validate printed raw bytes"
 
-# SIGTERM and SIGINT end a run, with an offscreen context open too. Job control
-# on, so the background run takes SIGINT as a terminal's would (not ignored, as it is without).
-set -m
-for sig in TERM INT; do
-  "$bin" sim --frames 100000000 --screenshot 99999999:"$tmp/never.png" --user-dir "$tmp/u-$sig" >/dev/null 2>&1 &
-  pid=$!
-  sleep 2
-  kill -"$sig" "$pid"
-  # Bounded loosely, so a loaded machine is no failure: a run that ignores the signal never ends.
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "SIG$sig did not stop sim --screenshot"
-    kill -KILL "$pid"
-  fi
-  wait "$pid" 2>/dev/null
-done
+# SIGTERM and SIGINT: StopSignals.sh.
 exit $failed
