@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/app/Preview.h"
+#include "platform/host/Preview.h"
 #include "platform/scene/Engine.h"
 #include "support/TempDir.h"
 #include "tools/StageEditor.h"
