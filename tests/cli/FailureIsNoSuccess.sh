@@ -50,6 +50,8 @@ done <<CASES
 2|cannot write report file $tmp|report --seeds 1 --first 0 --last 0 --json $tmp --data $data
 2|_speedDefault: 0 is out of range|validate $tmp/still-pole
 2|/_minX: _minX (-1.4) is above _maxX (-5)|sim --frames 5 --data $tmp/crossed --user-dir $tmp/u6
+2|input script /dev/zero is larger than 64 MiB|sim --frames 5 --input /dev/zero --user-dir $tmp/u7
+2|replay /dev/zero is larger than 64 MiB|sim --replay /dev/zero --user-dir $tmp/u8
 2|physics.json: cannot read: not a regular file|validate $tmp/physics-folder
 2|physics.json: cannot read: not a regular file|sim --frames 5 --data $tmp/physics-folder --user-dir $tmp/u4
 2|there is no physics.json|validate $tmp/no-physics
