@@ -408,7 +408,12 @@ try {
   await touch('touchEnd', 0, 0);
   await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
   // The next level waits on its title, where the coin total holds still (in play, gems add to it).
-  await page.waitForTimeout(2500);  // the store is written back to IndexedDB in the background
+  // The store is copied to IndexedDB in the background: the reload comes once the copy is current.
+  const saved = () => page.evaluate(() => Module.ccall('SkyProgressSaved', 'number', [], []));
+  for (const end = Date.now() + 30000; !(await saved());) {
+    if (Date.now() > end) fail('the progress was not saved to IndexedDB within 30 s of Next');
+    await page.waitForTimeout(100);
+  }
   const coins = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
   if (!(coins > 0)) fail(`no coins after a level (${coins})`);
 
