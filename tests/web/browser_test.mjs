@@ -423,8 +423,20 @@ try {
   await shot('5-after-reload');
   if (kept !== coins) fail(`coins ${coins} before the reload, ${kept} after`);
   console.log(`browser test: coins ${coins} kept across a reload`);
-  // The reloaded page is on the next level's title: a tap starts it.
+  // The reloaded page is on the next level's title: a plain tap on the banner is the banner's and
+  // leaves the level waiting (20 frames later); a tap on the game starts it.
+  await waitFor('the banner after a reload', (e) => e.type === 'sdk' && e.event === 'BannerLoaded', 60);
   await page.waitForTimeout(1500);
+  await touch('touchStart', cx, box.y + box.height * 0.965);
+  await page.waitForTimeout(100);
+  await touch('touchEnd', 0, 0);
+  await page.evaluate(() => new Promise((done) => {
+    let frames = 0;
+    const tick = () => (++frames >= 20 ? done() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }));
+  if ((await trace()).some(isPoleStart)) fail('a tap on the banner started the level');
+  console.log('browser test: a tap on the banner did not start the level');
   await touch('touchStart', cx, cy);
   await page.waitForTimeout(100);
   await touch('touchEnd', 0, 0);
