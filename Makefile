@@ -96,9 +96,12 @@ web: deps-web $(WEB_ICONS)
 serve-web: web
 	@node scripts/serve-web.mjs $(WEB) $(WEB_PORT)
 
-# The browser tests (part of make test): skipped with one line when emscripten or Chromium is
-# missing; screenshots go to build/web/browser-test.
+# The browser tests (part of make test): the stage editor's document under Node first; the game's
+# page, then the stage editor's (which checks its saved file with the native validate and
+# report), skipped with one line when emscripten or Chromium is missing; screenshots go to
+# build/web/browser-test.
 web-test:
+	@node tests/web/editor_model_test.mjs >/dev/null || node tests/web/editor_model_test.mjs
 	@if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then \
 	  echo "web-test: skipped (needs emscripten and chromium: scripts/install-deps.sh installs them)"; \
 	else \
@@ -106,7 +109,12 @@ web-test:
 	  $(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target amount_formatter_check_wasm && \
 	  node --no-experimental-fetch $(WEB_TREE)/amount_formatter_check_wasm.js && \
 	  node tests/web/browser_test.mjs $(WEB) $(WEB)/browser-test; \
-	  rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
+	  rc=$$?; [ $$rc -eq 77 ] && rc=0; [ $$rc -eq 0 ] || exit $$rc; \
+	  if [ -f $(WEB)/editor.html ]; then \
+	    cmake --build $(DEV) -j $(JOBS) --target skychain && \
+	    node tests/web/editor_test.mjs $(WEB) $(WEB)/browser-test $(DEV)/src/skychain; \
+	    rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
+	  else echo "editor test: skipped (the build has no editor engine)"; fi; \
 	fi
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,

@@ -71,8 +71,28 @@ write('index.html', fill(page.replace(script, script.replace('index.js', `index.
 write('manifest.webmanifest', manifest);
 write('sw.js', workerIn.replace('/* @SKY_FILES@ */', loaded.map((f) => JSON.stringify(`${f}?v=${names[f]}`)).join(', ')));
 
+// The stage editor (editor.html), when the build linked its engine: the page's own files come
+// from web/, and every file is named by its hash as the game's are. It is not in the game's
+// version key nor in the service worker's list: an editor change leaves the installed game alone.
+const editorEngine = ['editor-engine.js', 'editor-engine.wasm', 'editor-engine.data', 'editor-engine.worker.js']
+  .filter((f) => fs.existsSync(path.join(site, f)));
+const editorPage = ['editor-model.js', 'editor-glue.js', 'editor-page.js', 'editor-page.css'];
+const editorFiles = [];
+if (editorEngine.includes('editor-engine.js')) {
+  for (const f of editorPage) write(f, fs.readFileSync(path.join(shell, f), 'utf8'));
+  for (const f of [...editorEngine, ...editorPage]) names[f] = digest(fs.readFileSync(path.join(site, f)));
+  const editorIn = fs.readFileSync(path.join(shell, 'editor.html'), 'utf8');
+  if (!editorIn.includes('/* @SKY_EDITOR_FILES@ */')) die('web/editor.html has no /* @SKY_EDITOR_FILES@ */ list');
+  write('editor.html', fill(editorIn).replace('/* @SKY_EDITOR_FILES@ */',
+    editorEngine.map((f) => `${JSON.stringify(f)}: ${JSON.stringify(names[f])}`).join(', ')));
+  editorFiles.push('editor.html', ...editorEngine, ...editorPage);
+} else {
+  console.log('web-site: no editor-engine.js in the build: editor.html left out');
+}
+
 // PNG is compressed already.
-const compressible = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.worker.js', 'manifest.webmanifest', 'sw.js'];
+const compressible = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.worker.js', 'manifest.webmanifest', 'sw.js',
+  ...editorFiles];
 const sizes = { plain: 0, gzip: 0, br: 0 };
 const coders = {
   gz: (b) => zlib.gzipSync(b, { level: 9 }),
@@ -86,11 +106,11 @@ for (const f of compressible) {
   for (const [ext, code] of Object.entries(coders)) {
     const out = `${file}.${ext}`;
     if (!fs.existsSync(out) || fs.statSync(out).mtimeMs < mtime) fs.writeFileSync(out, code(body));
-    sizes[ext === 'gz' ? 'gzip' : 'br'] += fs.statSync(out).size;
+    if (!editorFiles.includes(f)) sizes[ext === 'gz' ? 'gzip' : 'br'] += fs.statSync(out).size;
   }
-  sizes.plain += body.length;
+  if (!editorFiles.includes(f)) sizes.plain += body.length;
 }
 const icons = loaded.filter((f) => f.endsWith('.png')).reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
 const mb = (n) => `${((n + icons) / 1e6).toFixed(2)} MB`;
 console.log(`web-site: version ${key}; a first visit downloads ${mb(sizes.plain)} plain, ${mb(sizes.gzip)} gzip, ` +
-  `${mb(sizes.br)} brotli`);
+  `${mb(sizes.br)} brotli` + (editorFiles.length ? '; editor.html written' : ''));

@@ -16,7 +16,6 @@
 #include "platform/ui/Button.h"
 #include "support/GameScene.h"
 #include "support/OffscreenGl.h"
-#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
@@ -126,11 +125,11 @@ TEST_F(AdsGuiTest, ARewardedAdCountsDown) {
 TEST_F(AdsGuiTest, TheBannerSitsUnderALevelInPlayAndTheGamesUiAboveIt) {
   pixels = renderer->ReadPixels();
   const std::vector<unsigned char> without = pixels;
-  AutoPlayer bot(1);
-  for (int i = 0; i < 200; ++i) {
-    bot.BeforeFrame(engine);
-    engine.Frame(1 / 60.f);
-  }
+  // A tap leaves the title; unsteered, the chain runs down the middle of the first level.
+  engine.input.pointers.push_back({PointerPhase::Down, {kW / 2, kH / 2}, 0});
+  engine.Frame(1 / 60.f);
+  engine.input.pointers.push_back({PointerPhase::Up, {kW / 2, kH / 2}, 0});
+  engine.RunFrames(200);
   StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->GetState(), StageInitializer::State::Running);

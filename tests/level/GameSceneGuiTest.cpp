@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "level/GameSceneOnScreen.h"
-#include "tools/AutoPlayer.h"
+#include "player/Human.h"
+#include "player/LayerNo.h"
+#include "player/PlayerController.h"
 
 namespace sky {
 namespace {
@@ -45,11 +47,25 @@ TEST_F(GameSceneGuiTest, TitleThenARunningChain) {
   EXPECT_LT(changed(0, kH / 3, kW, 2 * kH / 3), 300) << "the world is the same frame";
   title->SetActive(true);
 
-  AutoPlayer bot(1);
-  for (int i = 0; i < 200; ++i) {
-    bot.BeforeFrame(engine);
-    engine.Frame(1 / 60.f);
+  // A touch leaves the title; one drag then lines the chain up with the nearest recruit waiting
+  // ahead (a drag over a third of the screen's width crosses the whole steering range).
+  const Vec2 middle(kW / 2, kH / 2);
+  engine.input.pointers.push_back({PointerPhase::Down, middle, 0});
+  engine.Frame(1 / 60.f);
+  const Vec3 chain = driver->_playerGroup->Transform().Position();
+  const Node* recruit = nullptr;
+  for (const Human* h : engine.scene.FindObjectsOfType<Human>()) {
+    const Node& n = h->GetNode();
+    if (n.Layer() == LayerNo::NOT_MEMBER && n.Position().z > chain.z &&
+        (!recruit || n.Position().z < recruit->Position().z))
+      recruit = &n;
   }
+  ASSERT_NE(recruit, nullptr);
+  const PlayerController& steering = *driver->_pController;
+  const float dx = (recruit->Position().x - chain.x) * (kW / 3.0f) / (steering._maxX - steering._minX);
+  engine.input.pointers.push_back({PointerPhase::Drag, middle + Vec2(dx, 0), 0});
+  engine.RunFrames(200);
+  ASSERT_GE(driver->_playerGroup->Count(), 2) << "the recruit joined";
   ASSERT_EQ(driver->GetState(), StageInitializer::State::Running);
   EXPECT_FALSE(title->ActiveSelf());
   Capture("game_running.png");

@@ -323,9 +323,10 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
   std::string lastOpening;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     SCOPED_TRACE("level " + std::to_string(i + 1));
-    if (i > 0)
+    if (i > 0) {
       EXPECT_NE(stages[i].Events.front()._Block.name, stages[i - 1].Events.front()._Block.name)
           << "opens with the block the level before opens with";
+    }
     driver->_playerGroup->Transform().SetParent(nullptr, true);
     driver->Clean();
     ClearedLevel::SetValue(static_cast<int>(i));
@@ -393,7 +394,9 @@ TEST_F(LevelDataTest, EveryStageStartsQuietlyOpensAnewAndShowsEachHazardComing) 
       Vec3 p;
       float when;
       track.At(t.Near(), p, when);
-      if (t.meets) EXPECT_GE(when, kQuiet) << t.name << " is met that soon after the start";
+      if (t.meets) {
+        EXPECT_GE(when, kQuiet) << t.name << " is met that soon after the start";
+      }
     }
     for (const Thing& h : things) {
       if (!h.hazard) continue;
@@ -506,7 +509,9 @@ TEST_F(LevelDataTest, HazardsWearOneRedNothingElseWearsAndItStandsOutOnEverySky)
       const bool holdsHazards =
           path.find("/Hazards/") != std::string::npos || path.find("/Hangers/") != std::string::npos;
       if (const MeshRenderer* m = node.GetComponent<MeshRenderer>()) {
-        if (Same(m->GetColor(), red)) EXPECT_TRUE(holdsHazards) << path << " is scenery in the hazard red";
+        if (Same(m->GetColor(), red)) {
+          EXPECT_TRUE(holdsHazards) << path << " is scenery in the hazard red";
+        }
         if (node.Name().starts_with("Beam")) rail = m->GetColor();
         if (node.Name().starts_with("Bed")) bed = m->GetColor();
         if (node.Name() == "Top") roof = m->GetColor();

@@ -28,7 +28,6 @@
 #include "player/PollMover.h"
 #include "services/TotalCoin.h"
 #include "support/GameScene.h"
-#include "tools/AutoPlayer.h"
 
 namespace sky {
 namespace {
@@ -351,12 +350,10 @@ TEST_F(DriverTest, ALevelThatCannotEndSaysWhyAndThePlayerGoesOnToTheNext) {
 
 TEST_F(DriverTest, AClearedLevelPaysHumansTimesGemsAndCleanLeavesNothingBehind) {
   Boot();
-  AutoPlayer bot(1);
-  ASSERT_TRUE(RunUntil([&] {
-    bot.BeforeFrame(engine);
-    return driver->_clearPanel->IsShown() || driver->_failurePanel->IsShown();
-  }));
-  ASSERT_TRUE(driver->_clearPanel->IsShown()) << "the bot clears the first level";
+  // The shipped first level, ridden straight down the middle: a tap and no steering clears it.
+  Touch();
+  ASSERT_TRUE(RunUntil([&] { return driver->_clearPanel->IsShown() || driver->_failurePanel->IsShown(); }));
+  ASSERT_TRUE(driver->_clearPanel->IsShown());
   const int reward = driver->gemResult;
   EXPECT_EQ(driver->_clearPanel->GemCount(), reward);
   EXPECT_GT(reward, 0);

@@ -25,7 +25,9 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
       .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000))
       .Field("_fitAspect", &Camera::_fitAspect, Range(0, 100))
       .Field("_landscapeZoom", &Camera::_landscapeZoom, Range(1, 4))
-      .Field("_landscapeAnchor", &Camera::_landscapeAnchor, Range(-1, 1));
+      .Field("_landscapeAnchor", &Camera::_landscapeAnchor, Range(-1, 1))
+      // A far plane at or before the near one draws nothing.
+      .Check(NotAbove("_nearClip", "_farClip", true));
 }
 
 float Camera::LandscapeZoomAt(float aspect) const {

@@ -15,6 +15,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
+#include "platform/render/ContactShadows.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -24,6 +25,7 @@
 #include "platform/render/RigRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/Sprites.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -54,15 +56,6 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 80);
 
-struct SpriteVertex {
-  Vec3 position;
-  Vec2 uv;
-  Color color;
-  Vec2 local;
-  Vec4 shape;  // half width, half height, corner radius, 1 for a box (0 for an atlas glyph, 2 + edge for a shadow)
-};
-static_assert(sizeof(SpriteVertex) == 60);
-
 // Buffer offsets travel through GL's pointer-typed parameters.
 const void* Offset(std::size_t bytes) {
   return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's own idiom
@@ -72,6 +65,36 @@ void SetVec3(GLuint program, const char* name, const Vec3& v) {
   glUniform3fv(glGetUniformLocation(program, name), 1, &v.x);
 }
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// Where a frame is seen from, as drawn: between the last two game steps, the camera too.
+struct FrameView {
+  Vec2 screen;
+  Vec3 eye{0, 1, -10};
+  Quat rotation = kIdentity;
+  Mat4 proj{1}, viewProj{1};
+  float alpha = 1;  // how far from the last step towards the next
+};
+
+FrameView ViewOf(const Camera* camera, Vec2 screen, float alpha) {
+  FrameView view;
+  view.screen = screen;
+  view.alpha = alpha;
+  const float aspect = screen.x / screen.y;
+  view.proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 500.0f);
+  if (camera) {
+    camera->GetNode().InterpolatedWorldPose(alpha, view.eye, view.rotation);
+    // A camera that follows a shot follows the shot's targets as drawn, not as last stepped.
+    const CameraBrain* brain = alpha < 1 ? camera->GetNode().GetComponent<CameraBrain>() : nullptr;
+    if (const VirtualCamera* shot = brain ? brain->LiveCamera() : nullptr; shot && !brain->IsBlending()) {
+      const CameraState drawn = shot->State(alpha);
+      view.eye = drawn.position;
+      view.rotation = drawn.rotation;
+    }
+    view.proj = camera->ProjectionMatrix(aspect);
+  }
+  view.viewProj = view.proj * Camera::ViewMatrix(view.eye, view.rotation);
+  return view;
+}
 
 }  // namespace
 
@@ -90,26 +113,12 @@ struct Renderer::Gl {
   std::vector<SpriteVertex> world, ui;
   std::vector<GlyphQuad> glyphs;
   std::array<RigRenderer::Part, kBoneCount> parts;
-  // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
-  struct ShadowReceiver {
-    Vec2 min, max;  // in world x and z
-    float top;      // at z = topZ
-    float topZ;
-    float slope;  // rise of the top per unit of z: a track bed under a sloping rail
-    float reach;  // 0: the scene's
-    float TopAt(float z) const { return top + slope * (z - topZ); }
-  };
-  struct ShadowCaster {
-    Vec2 centre, half;  // in world x and z
-    float bottom, corner;
-    bool figure;  // a disc that fades towards its rim; a mesh's footprint fades outside its edges
-  };
-  std::vector<ShadowReceiver> receivers;
-  std::vector<ShadowCaster> casters;
+  ContactShadows contactShadows;
   std::vector<SpriteVertex> shadows;
   RenderSettings defaultSettings;
   Light defaultLight;
-  Mat4 viewProj{1};  // of the last frame drawn
+  Mat4 viewProj{1};   // of the last frame drawn
+  RenderStats stats;  // of the frame being drawn, then of the last one drawn
 
   ~Gl() {
     for (MeshBatch& m : meshes) {
@@ -201,113 +210,308 @@ struct Renderer::Gl {
     return true;
   }
 
-  // A quad from four corners (counter-clockwise from the bottom left) into `out`.
-  static void Quad(std::vector<SpriteVertex>& out, const std::array<Vec3, 4>& corner, const std::array<Vec2, 4>& uv,
-                   const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
-    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : kOrder) out.push_back({corner[i], uv[i], color, local[i], shape});
+  // Gathering: what the scene and the canvases draw this frame, into the per-frame buffers.
+
+  // Meshes and figures by mesh slot, shadow casters and receivers, world text and particles.
+  void GatherScene(Scene& scene, const FrameView& view, bool withShadows) {
+    for (auto& m : meshes) m.pending.clear();
+    world.clear();
+    contactShadows.Clear();
+    // Pixels per unit at unit distance, for picking each round mesh's detail by its size on screen.
+    const float focalPixels = view.proj[1][1] * 0.5f * view.screen.y;
+    SceneWalk walk{*this,
+                   Font::Default(),
+                   view.rotation * Vec3(1, 0, 0),
+                   view.rotation * Vec3(0, 1, 0),
+                   view.alpha,
+                   withShadows,
+                   view.viewProj,
+                   focalPixels};
+    for (const auto& root : scene.Roots())
+      if (root->ActiveSelf() && root->IsAlive()) walk.Visit(*root, Mat4(1));
   }
 
-  // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
-  // steps, ledges; not rails, bars or gems). One with a reach of its own (a track bed) may also
-  // slope along z, as the rail above it does.
-  void AddReceiver(const Mat4& world, float reach) {
-    const Vec3 x(world[0]), up(world[1]), z(world[2]);
-    const float height = glm::length(up);
-    if (height <= 0) return;
-    const Vec3 u = up / height;
-    const bool level = u.y >= 0.98f, pitched = reach > 0 && u.y >= 0.8f && std::abs(u.x) < 0.02f;
-    if (!level && !pitched) return;
-    const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
-    if (half.x < 0.5f || half.y < 0.5f) return;
-    const Vec2 centre(world[3].x, world[3].z);
-    const Vec3 top = Vec3(world[3]) + 0.5f * up;
-    receivers.push_back({centre - half, centre + half, top.y, top.z, level ? 0.0f : -u.z / u.y, reach});
-  }
+  struct SceneWalk {
+    Gl& gl;
+    const Font* font;
+    Vec3 right, up;  // the camera's, for particles facing it
+    float alpha;
+    bool shadows;
+    const Mat4& viewProj;
+    float focalPixels;
 
-  // The footprint of a primitive mesh: its world bounding box seen from above.
-  void AddMeshCaster(const Mat4& world, Primitive primitive) {
-    const float hy = primitive == Primitive::Cylinder || primitive == Primitive::Capsule ? 1.0f : 0.5f;
-    const Vec3 x(world[0]), y(world[1]), z(world[2]);
-    const Vec3 extent = 0.5f * glm::abs(x) + hy * glm::abs(y) + 0.5f * glm::abs(z);
-    const Vec2 half(extent.x, extent.z);
-    const bool round = primitive != Primitive::Box;
-    casters.push_back(
-        {Vec2(world[3].x, world[3].z), half, world[3].y - extent.y, round ? std::min(half.x, half.y) : 0.08f, false});
-  }
-
-  // A figure's shadow is a disc under the middle of its parts, from its lowest part.
-  void AddFigureCaster() {
-    Vec2 centre(0);
-    float bottom = 1e30f;
-    for (const RigRenderer::Part& p : parts) {
-      centre += Vec2(p.world[3].x, p.world[3].z);
-      bottom = std::min(bottom, p.world[3].y);
+    void Mesh(Primitive p, const Mat4& world, const Color& color) {
+      gl.meshes[MeshSlot(p, DetailOnScreen(p, world, viewProj, focalPixels))].pending.push_back({world, color});
     }
-    constexpr float kRadius = 0.42f, kSole = 0.08f;
-    casters.push_back({centre / static_cast<float>(parts.size()), Vec2(kRadius), bottom - kSole, kRadius, true});
-  }
+    void Visit(const Node& node, const Mat4& parent) {
+      const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
+      for (const auto& c : node.Components()) {
+        if (!c->Enabled() || !c->IsAlive()) continue;
+        Component* comp = c.get();
+        if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
+        if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
+          Mesh(mesh->GetPrimitive(), world, mesh->GetColor());
+          if (shadows && mesh->GetPrimitive() == Primitive::Box)
+            gl.contactShadows.AddReceiver(world, mesh->ShadowReach());
+          if (shadows && mesh->CastsShadow()) gl.contactShadows.AddMeshCaster(world, mesh->GetPrimitive());
+        } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
+          Figure(node, world, *rig);
+        } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
+          if (!font || text->Text().empty()) continue;
+          gl.glyphs.clear();
+          font->Layout(text->Text(), text->Alignment(), gl.glyphs);
+          gl.stats.glyphs += static_cast<int>(gl.glyphs.size());
+          AddGlyphs(gl.world, gl.glyphs, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
+        } else if (auto* fx = dynamic_cast<ParticleSystem*>(comp)) {
+          Particles(*fx);
+        }
+      }
+      for (const auto& child : node.Children())
+        if (child->ActiveSelf() && child->IsAlive()) Visit(*child, world);
+    }
+    void Figure(const Node& node, const Mat4& world, const RigRenderer& rig) {
+      rig.Parts(gl.parts);
+      // The bones are posed at the last step; the figure moves with its node's drawn pose.
+      const Animator* animator = rig.GetAnimator();
+      const Node& body = animator ? animator->GetNode() : node;
+      const bool shifted = alpha < 1;
+      const Mat4 shift = !shifted         ? Mat4(1)
+                         : &body == &node ? world * glm::inverse(node.LocalToWorld())
+                                          : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
+      for (auto& part : gl.parts) {
+        if (shifted) part.world = shift * part.world;
+        Mesh(part.primitive, part.world, part.color);
+      }
+      if (shadows) gl.contactShadows.AddFigureCaster(gl.parts);
+    }
+    void Particles(const ParticleSystem& fx) {
+      for (const Particle& p : fx.Particles()) {
+        const float h = p.size * 0.5f;
+        const Vec3 r = right * h, u = up * h;
+        AddQuad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {}, p.color,
+                {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
+        ++gl.stats.particles;
+      }
+    }
+  };
 
-  // Each caster darkens the highest receiving top at or just below its lowest point, softer and
-  // fainter the higher it is above it, clipped to that top so no shadow hangs over an edge.
-  void BuildShadows(const RenderSettings& look, const Vec3& eye) {
-    shadows.clear();
-    const float strength = look.ShadowStrength(), sceneReach = look.ShadowReach();
-    const float fogSpan = std::max(look.FogEnd() - look.FogStart(), 0.001f);
-    for (const ShadowCaster& c : casters) {
-      const ShadowReceiver* under = nullptr;
-      for (const ShadowReceiver& r : receivers)
-        if (c.centre.x >= r.min.x && c.centre.x <= r.max.x && c.centre.y >= r.min.y && c.centre.y <= r.max.y &&
-            r.TopAt(c.centre.y) <= c.bottom + 0.1f && (!under || r.TopAt(c.centre.y) > under->TopAt(c.centre.y)))
-          under = &r;
-      if (!under) continue;
-      const float reach = under->reach > 0 ? under->reach : sceneReach;
-      const float above = std::max(0.0f, c.bottom - under->TopAt(c.centre.y));
-      if (above >= reach) continue;
-      // A top with a longer reach spreads its shadows as one with the scene's reach would at the
-      // same fraction of it, so a shadow from far above stays a blot and not a haze.
-      const float height = above * (sceneReach / reach);
-      // On such a track a figure marks its lane at no less than half strength, so a waiting
-      // human's lane reads as plainly as the chain's; a mesh fades with height, as on a roof.
-      const bool lane = c.figure && under->reach > sceneReach;
-      const float fade = std::max(1 - above / reach, lane ? 0.72f : 0.0f);
-      const Vec3 at(c.centre.x, under->TopAt(c.centre.y) + 0.01f, c.centre.y);
-      const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
-      const float alpha = strength * fade * fade * (1 - fog);
-      if (alpha < 0.01f) continue;
-      // A figure's disc is darkest under its middle; a mesh hides most of its own shadow, so that
-      // shadow reaches further out beyond its footprint.
-      const float spread = c.figure ? 0.1f + 0.25f * height : 0.3f + 0.3f * height;
-      const float edge = c.figure ? 0.2f + 0.3f * height : spread + 0.1f;
-      const Vec2 half = c.half + Vec2(spread);
-      const float corner = std::min(c.corner + spread, std::min(half.x, half.y));
-      const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
-      if (lo.x >= hi.x || lo.y >= hi.y) continue;
-      const auto corner3 = [&](float x, float z) { return Vec3(x, under->TopAt(z) + 0.01f, z); };
-      Quad(shadows, {corner3(lo.x, lo.y), corner3(hi.x, lo.y), corner3(hi.x, hi.y), corner3(lo.x, hi.y)}, {},
-           Color{0, 0, 0, alpha},
-           {lo - c.centre, Vec2(hi.x, lo.y) - c.centre, hi - c.centre, Vec2(lo.x, hi.y) - c.centre},
-           Vec4(half, corner, 2 + edge));
+  // The canvases, bottom of the stack first, in pixels.
+  void GatherUi(UiSystem* system, Vec2 screen) {
+    ui.clear();
+    if (!system) return;
+    const Font* font = Font::Default();
+    for (Canvas* canvas : system->Canvases()) {
+      const float scale = canvas->ScaleFactor(screen);
+      system->Walk(*canvas, [&](Node& node, const UiRect& rect) {
+        const UiRect px = rect.Scaled(scale);
+        for (const auto& c : node.Components()) {
+          if (!c->IsActiveAndEnabled()) continue;
+          if (const auto* image = dynamic_cast<const Image*>(c.get()))
+            UiImage(node, *image, px, scale);
+          else if (const auto* text = dynamic_cast<const Text*>(c.get()))
+            UiText(font, *text, px, scale);
+        }
+      });
     }
   }
 
-  void Glyphs(std::vector<SpriteVertex>& out, const Mat4& transform, const Color& color) {
-    for (const GlyphQuad& g : glyphs) {
-      const auto at = [&](float x, float y) { return Vec3(transform * Vec4(x, y, 0, 1)); };
-      Quad(out, {at(g.min.x, g.min.y), at(g.max.x, g.min.y), at(g.max.x, g.max.y), at(g.min.x, g.max.y)},
-           {Vec2(g.uvMin.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMin.y),
-            Vec2(g.uvMin.x, g.uvMin.y)},
-           color, {}, Vec4(0));
+  void UiImage(const Node& node, const Image& image, const UiRect& px, float scale) {
+    Color color = image.GetColor();
+    if (const Button* b = node.GetComponent<Button>()) {
+      const float k = !b->Interactable() ? 0.7f : b->IsPressed() ? 0.85f : 1.0f;
+      color = {color.r * k, color.g * k, color.b * k, color.a};
     }
+    if (color.a <= 0) return;
+    AddBox(ui, px, image.CornerRadius() * scale, color);
+    ++stats.uiQuads;
   }
 
-  void Box(std::vector<SpriteVertex>& out, const UiRect& r, float radius, const Color& color) {
-    const Vec2 half = r.Size() * 0.5f;
-    const Vec2 c = r.Center();
-    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
-    const Vec4 shape(half, radius, 1);
-    Quad(out, {Vec3(r.min, 0), Vec3(r.max.x, r.min.y, 0), Vec3(r.max, 0), Vec3(r.min.x, r.max.y, 0)}, {}, color,
-         {r.min - c, Vec2(r.max.x, r.min.y) - c, r.max - c, Vec2(r.min.x, r.max.y) - c}, shape);
+  void UiText(const Font* font, const Text& text, const UiRect& px, float scale) {
+    if (!font || text.GetText().empty()) return;
+    glyphs.clear();
+    font->Layout(text.GetText(), text.Alignment(), glyphs);
+    const int a = static_cast<int>(text.Alignment());
+    const Vec2 anchor(a % 3 == 0   ? px.min.x
+                      : a % 3 == 1 ? px.Center().x
+                                   : px.max.x,
+                      a / 3 == 0   ? px.max.y
+                      : a / 3 == 1 ? px.Center().y
+                                   : px.min.y);
+    const float size = text.FontSize() * scale;
+    AddGlyphs(ui, glyphs, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text.GetColor());
+    stats.glyphs += static_cast<int>(glyphs.size());
+  }
+
+  // Drawing: the passes in the order Render() runs them. Each sets the GL state it draws with.
+
+  void Clear(Vec2 screen, const RenderSettings& look) {
+    glViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(look.SkyHorizon().r, look.SkyHorizon().g, look.SkyHorizon().b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  // The mesh program's camera, sun and fog, for the solid and the see-through meshes alike.
+  void LightMeshes(const FrameView& view, const RenderSettings& look, const Light* light) {
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
+    const Light& sun = light ? *light : defaultLight;
+    const Vec3 sunDir = light ? light->Direction() : glm::normalize(Vec3(0.35f, -0.8f, 0.5f));
+    SetVec3(meshProgram, "uLightDir", sunDir);
+    SetVec3(meshProgram, "uLightColor", Rgb(sun.GetColor()) * sun.Intensity());
+    SetVec3(meshProgram, "uAmbientSky", Rgb(sun.AmbientSky()));
+    SetVec3(meshProgram, "uAmbientGround", Rgb(sun.AmbientGround()));
+    SetVec3(meshProgram, "uCameraPos", view.eye);
+    SetVec3(meshProgram, "uFogColor", Rgb(look.FogColor()));
+    glUniform2f(glGetUniformLocation(meshProgram, "uFog"), look.FogStart(), look.FogEnd());
+  }
+
+  // The opaque meshes, writing depth; the see-through ones wait for the glass pass.
+  void DrawSolids() {
+    for (MeshBatch& m : meshes) {
+      m.glass.clear();
+      const auto see = [](const Instance& i) { return i.color.a < 1; };
+      if (std::none_of(m.pending.begin(), m.pending.end(), see)) continue;
+      std::copy_if(m.pending.begin(), m.pending.end(), std::back_inserter(m.glass), see);
+      m.pending.erase(std::remove_if(m.pending.begin(), m.pending.end(), see), m.pending.end());
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    DrawMeshes(false);
+  }
+
+  // The sky, on the far plane, where the depth buffer is still clear.
+  void DrawSky(const FrameView& view, const RenderSettings& look) {
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInvViewProj"), 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(view.viewProj)));
+    SetVec3(skyProgram, "uCameraPos", view.eye);
+    SetVec3(skyProgram, "uTop", Rgb(look.SkyTop()));
+    SetVec3(skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
+    SetVec3(skyProgram, "uBottom", Rgb(look.SkyBottom()));
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+
+  // See-through meshes over the sky and the solids, hiding nothing behind them; afterwards they
+  // rejoin the frame's instances.
+  void DrawGlass() {
+    if (std::all_of(meshes.begin(), meshes.end(), [](const MeshBatch& m) { return m.glass.empty(); })) return;
+    Blend();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    DrawMeshes(true);
+    for (MeshBatch& m : meshes) m.pending.insert(m.pending.end(), m.glass.begin(), m.glass.end());
+  }
+
+  // Shadows lie on the tops they darken: pulled towards the eye so the top does not hide them.
+  void DrawShadows(const Mat4& worldViewProj) {
+    UseSprites(true);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -4);
+    DrawSprites(shadows, worldViewProj);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    stats.shadows = static_cast<int>(shadows.size() / 6);
+  }
+
+  // World text and particles: seen through each other, hidden by solids.
+  void DrawWorldSprites(const Mat4& worldViewProj) {
+    UseSprites(true);
+    DrawSprites(world, worldViewProj);
+  }
+
+  // The canvases over everything.
+  void DrawUi(Vec2 screen) {
+    UseSprites(false);
+    DrawSprites(ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
+  }
+
+  // Leaves depth writes on and no vertex array bound, for whatever draws next.
+  static void EndFrame() {
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+  }
+
+  static void Blend() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  // One instanced draw per primitive in use, of either the solid or the see-through instances.
+  void DrawMeshes(bool see) {
+    glUseProgram(meshProgram);
+    // The view matrix mirrors z, which turns counter-clockwise triangles clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    for (int p = 0; p < kMeshSlots; ++p) {
+      MeshBatch& m = meshes[p];
+      const std::vector<Instance>& batch = see ? m.glass : m.pending;
+      if (batch.empty()) continue;
+      if (static_cast<Primitive>(p / kDetailLevels) == Primitive::Plane)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      glBindVertexArray(m.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Instance)), batch.data(),
+                   GL_STREAM_DRAW);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(batch.size()));
+      ++stats.drawCalls;
+      stats.meshInstances += static_cast<int>(batch.size());
+      stats.triangles += m.indexCount / 3 * static_cast<int>(batch.size());
+    }
+    glDisable(GL_CULL_FACE);
+  }
+
+  // The sprite programs, the glyph atlas and the sprite buffer, blending and writing no depth;
+  // world sprites are tested against the depth of the solids, the canvases are not.
+  void UseSprites(bool depthTested) {
+    Blend();
+    if (depthTested) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(GL_FALSE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glUseProgram(glyphProgram);
+    glUniform1i(glGetUniformLocation(glyphProgram, "uAtlas"), 0);
+    glBindVertexArray(spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+  }
+
+  // In order, one draw per run of quads of one kind, so what is drawn over what stays as it was.
+  void DrawSprites(const std::vector<SpriteVertex>& v, const Mat4& m) {
+    if (v.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(SpriteVertex)), v.data(), GL_STREAM_DRAW);
+    for (const GLuint program : {glyphProgram, boxProgram}) {
+      glUseProgram(program);
+      glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(m));
+    }
+    const auto isBox = [](const SpriteVertex& q) { return q.shape.w > 0.5f; };
+    for (std::size_t first = 0; first < v.size();) {
+      const bool box = isBox(v[first]);
+      std::size_t end = first + 6;
+      while (end < v.size() && isBox(v[end]) == box) end += 6;
+      end = std::min(end, v.size());
+      glUseProgram(box ? boxProgram : glyphProgram);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+      ++stats.drawCalls;
+      stats.triangles += static_cast<int>(end - first) / 3;
+      first = end;
+    }
   }
 };
 
@@ -377,6 +581,8 @@ std::vector<unsigned char> Renderer::ReadPixels() const {
   return pixels;
 }
 
+const RenderStats& Renderer::Stats() const { return _gl->stats; }
+
 DrawnFrame Renderer::LastDrawn() const {
   const Gl& gl = *_gl;
   DrawnFrame out;
@@ -391,269 +597,30 @@ DrawnFrame Renderer::LastDrawn() const {
 
 void Renderer::Render() {
   Gl& gl = *_gl;
-  _stats = {};
+  gl.stats = {};
   const Vec2 screen = _engine.screenSize;
-  const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
-  if (width <= 0 || height <= 0) return;
+  if (static_cast<int>(screen.x) <= 0 || static_cast<int>(screen.y) <= 0) return;
   Scene& scene = _engine.scene;
-  const Font* font = Font::Default();
+  const RenderSettings* settings = scene.FindObjectOfType<RenderSettings>();
+  const RenderSettings& look = settings ? *settings : gl.defaultSettings;
+  const FrameView view = ViewOf(scene.FindObjectOfType<Camera>(), screen, _engine.interpolation);
+  gl.viewProj = view.viewProj;
 
-  const Camera* camera = scene.FindObjectOfType<Camera>();
-  const RenderSettings& look =
-      scene.FindObjectOfType<RenderSettings>() ? *scene.FindObjectOfType<RenderSettings>() : gl.defaultSettings;
-  const Light* light = scene.FindObjectOfType<Light>();
-  const float aspect = screen.x / screen.y;
-  Vec3 eye(0, 1, -10);
-  Quat eyeRotation = kIdentity;
-  Mat4 proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 500.0f);
-  // Everything is drawn between the last two game steps, the camera too.
-  const float alpha = _engine.interpolation;
-  if (camera) {
-    camera->GetNode().InterpolatedWorldPose(alpha, eye, eyeRotation);
-    // A camera that follows a shot follows the shot's targets as drawn, not as last stepped.
-    const CameraBrain* brain = alpha < 1 ? camera->GetNode().GetComponent<CameraBrain>() : nullptr;
-    if (const VirtualCamera* shot = brain ? brain->LiveCamera() : nullptr; shot && !brain->IsBlending()) {
-      const CameraState drawn = shot->State(alpha);
-      eye = drawn.position;
-      eyeRotation = drawn.rotation;
-    }
-    proj = camera->ProjectionMatrix(aspect);
-  }
-  const Mat4 viewProj = proj * Camera::ViewMatrix(eye, eyeRotation);
-  gl.viewProj = viewProj;
+  // What the scene and its canvases draw this frame, gathered first...
+  gl.GatherScene(scene, view, look.ShadowStrength() > 0);
+  gl.contactShadows.Build(look, view.eye, gl.shadows);
+  gl.GatherUi(_engine.Find<UiSystem>(), screen);
 
-  // Gather what the scene draws this frame.
-  for (auto& m : gl.meshes) m.pending.clear();
-  gl.world.clear();
-  gl.ui.clear();
-  gl.receivers.clear();
-  gl.casters.clear();
-  const bool shadows = look.ShadowStrength() > 0;
-  const Vec3 camRight = eyeRotation * Vec3(1, 0, 0), camUp = eyeRotation * Vec3(0, 1, 0);
-  // Pixels per unit at unit distance, for picking each round mesh's detail by its size on screen.
-  const float focalPixels = proj[1][1] * 0.5f * screen.y;
-  struct Walker {
-    Gl& gl;
-    const Font* font;
-    Vec3 right, up;
-    RenderStats& stats;
-    float alpha;
-    bool shadows;
-    const Mat4& viewProj;
-    float focalPixels;
-    void Mesh(Primitive p, const Mat4& world, const Color& color) {
-      gl.meshes[MeshSlot(p, DetailOnScreen(p, world, viewProj, focalPixels))].pending.push_back({world, color});
-    }
-    void Visit(const Node& node, const Mat4& parent) {
-      const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
-      for (const auto& c : node.Components()) {
-        if (!c->Enabled() || !c->IsAlive()) continue;
-        Component* comp = c.get();
-        if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
-        if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
-          Mesh(mesh->GetPrimitive(), world, mesh->GetColor());
-          if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world, mesh->ShadowReach());
-          if (shadows && mesh->CastsShadow()) gl.AddMeshCaster(world, mesh->GetPrimitive());
-        } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
-          rig->Parts(gl.parts);
-          // The bones are posed at the last step; the figure moves with its node's drawn pose.
-          const Animator* animator = rig->GetAnimator();
-          const Node& body = animator ? animator->GetNode() : node;
-          const bool shifted = alpha < 1;
-          const Mat4 shift = !shifted ? Mat4(1)
-                             : &body == &node
-                                 ? world * glm::inverse(node.LocalToWorld())
-                                 : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
-          for (auto& part : gl.parts) {
-            if (shifted) part.world = shift * part.world;
-            Mesh(part.primitive, part.world, part.color);
-          }
-          if (shadows) gl.AddFigureCaster();
-        } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
-          if (!font || text->Text().empty()) continue;
-          gl.glyphs.clear();
-          font->Layout(text->Text(), text->Alignment(), gl.glyphs);
-          stats.glyphs += static_cast<int>(gl.glyphs.size());
-          gl.Glyphs(gl.world, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
-        } else if (auto* fx = dynamic_cast<ParticleSystem*>(comp)) {
-          for (const Particle& p : fx->Particles()) {
-            const float h = p.size * 0.5f;
-            const Vec3 r = right * h, u = up * h;
-            Quad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {},
-                 p.color, {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
-            ++stats.particles;
-          }
-        }
-      }
-      for (const auto& child : node.Children())
-        if (child->ActiveSelf() && child->IsAlive()) Visit(*child, world);
-    }
-    static void Quad(std::vector<SpriteVertex>& out, const std::array<Vec3, 4>& corner, const std::array<Vec2, 4>& uv,
-                     const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
-      Gl::Quad(out, corner, uv, color, local, shape);
-    }
-  } walker{gl, font, camRight, camUp, _stats, alpha, shadows, viewProj, focalPixels};
-  for (const auto& root : scene.Roots())
-    if (root->ActiveSelf() && root->IsAlive()) walker.Visit(*root, Mat4(1));
-  gl.shadows.clear();
-  if (shadows) gl.BuildShadows(look, eye);
-
-  // The canvases, bottom of the stack first, in pixels.
-  if (UiSystem* ui = _engine.Find<UiSystem>()) {
-    for (Canvas* canvas : ui->Canvases()) {
-      const float scale = canvas->ScaleFactor(screen);
-      ui->Walk(*canvas, [&](Node& node, const UiRect& rect) {
-        const UiRect px = rect.Scaled(scale);
-        for (const auto& c : node.Components()) {
-          if (!c->IsActiveAndEnabled()) continue;
-          if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-            Color color = image->GetColor();
-            if (const Button* b = node.GetComponent<Button>()) {
-              const float k = !b->Interactable() ? 0.7f : b->IsPressed() ? 0.85f : 1.0f;
-              color = {color.r * k, color.g * k, color.b * k, color.a};
-            }
-            if (color.a <= 0) continue;
-            gl.Box(gl.ui, px, image->CornerRadius() * scale, color);
-            ++_stats.uiQuads;
-          } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
-            if (!font || text->GetText().empty()) continue;
-            gl.glyphs.clear();
-            font->Layout(text->GetText(), text->Alignment(), gl.glyphs);
-            const int a = static_cast<int>(text->Alignment());
-            const Vec2 anchor(a % 3 == 0   ? px.min.x
-                              : a % 3 == 1 ? px.Center().x
-                                           : px.max.x,
-                              a / 3 == 0   ? px.max.y
-                              : a / 3 == 1 ? px.Center().y
-                                           : px.min.y);
-            const float size = text->FontSize() * scale;
-            gl.Glyphs(gl.ui, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)),
-                      text->GetColor());
-            _stats.glyphs += static_cast<int>(gl.glyphs.size());
-          }
-        }
-      });
-    }
-  }
-
-  // Draw.
-  glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearColor(look.SkyHorizon().r, look.SkyHorizon().g, look.SkyHorizon().b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  // The view matrix mirrors z, which turns counter-clockwise triangles clockwise on screen.
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  glUseProgram(gl.meshProgram);
-  glUniformMatrix4fv(glGetUniformLocation(gl.meshProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  const Light& sun = light ? *light : gl.defaultLight;
-  const Vec3 sunDir = light ? light->Direction() : glm::normalize(Vec3(0.35f, -0.8f, 0.5f));
-  SetVec3(gl.meshProgram, "uLightDir", sunDir);
-  SetVec3(gl.meshProgram, "uLightColor", Rgb(sun.GetColor()) * sun.Intensity());
-  SetVec3(gl.meshProgram, "uAmbientSky", Rgb(sun.AmbientSky()));
-  SetVec3(gl.meshProgram, "uAmbientGround", Rgb(sun.AmbientGround()));
-  SetVec3(gl.meshProgram, "uCameraPos", eye);
-  SetVec3(gl.meshProgram, "uFogColor", Rgb(look.FogColor()));
-  glUniform2f(glGetUniformLocation(gl.meshProgram, "uFog"), look.FogStart(), look.FogEnd());
-  // One instanced draw per primitive in use, of either the solid or the see-through instances.
-  const auto drawMeshes = [&](bool see) {
-    for (int p = 0; p < kMeshSlots; ++p) {
-      Gl::MeshBatch& m = gl.meshes[p];
-      const std::vector<Instance>& batch = see ? m.glass : m.pending;
-      if (batch.empty()) continue;
-      if (static_cast<Primitive>(p / kDetailLevels) == Primitive::Plane)
-        glDisable(GL_CULL_FACE);
-      else
-        glEnable(GL_CULL_FACE);
-      glBindVertexArray(m.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Instance)), batch.data(),
-                   GL_STREAM_DRAW);
-      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                              static_cast<GLsizei>(batch.size()));
-      ++_stats.drawCalls;
-      _stats.meshInstances += static_cast<int>(batch.size());
-      _stats.triangles += m.indexCount / 3 * static_cast<int>(batch.size());
-    }
-    glDisable(GL_CULL_FACE);
-  };
-  bool anyGlass = false;
-  for (Gl::MeshBatch& m : gl.meshes) {
-    m.glass.clear();
-    const auto see = [](const Instance& i) { return i.color.a < 1; };
-    if (std::none_of(m.pending.begin(), m.pending.end(), see)) continue;
-    std::copy_if(m.pending.begin(), m.pending.end(), std::back_inserter(m.glass), see);
-    m.pending.erase(std::remove_if(m.pending.begin(), m.pending.end(), see), m.pending.end());
-    anyGlass = true;
-  }
-  drawMeshes(false);
-
-  // The sky, on the far plane, where the depth buffer is still clear.
-  glDepthMask(GL_FALSE);
-  glUseProgram(gl.skyProgram);
-  glUniformMatrix4fv(glGetUniformLocation(gl.skyProgram, "uInvViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(glm::inverse(viewProj)));
-  SetVec3(gl.skyProgram, "uCameraPos", eye);
-  SetVec3(gl.skyProgram, "uTop", Rgb(look.SkyTop()));
-  SetVec3(gl.skyProgram, "uHorizon", Rgb(look.SkyHorizon()));
-  SetVec3(gl.skyProgram, "uBottom", Rgb(look.SkyBottom()));
-  glBindVertexArray(gl.skyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++_stats.drawCalls;
-
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  // See-through meshes over the sky and the solids, hiding nothing behind them.
-  if (anyGlass) {
-    glUseProgram(gl.meshProgram);
-    drawMeshes(true);
-    for (Gl::MeshBatch& m : gl.meshes) m.pending.insert(m.pending.end(), m.glass.begin(), m.glass.end());
-  }
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, gl.atlas);
-  glUseProgram(gl.glyphProgram);
-  glUniform1i(glGetUniformLocation(gl.glyphProgram, "uAtlas"), 0);
-  glBindVertexArray(gl.spriteVao);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.spriteVbo);
-  // In order, one draw per run of quads of one kind, so what is drawn over what stays as it was.
-  const auto drawSprites = [&](const std::vector<SpriteVertex>& v, const Mat4& m) {
-    if (v.empty()) return;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(SpriteVertex)), v.data(), GL_STREAM_DRAW);
-    for (const GLuint program : {gl.glyphProgram, gl.boxProgram}) {
-      glUseProgram(program);
-      glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(m));
-    }
-    const auto isBox = [](const SpriteVertex& q) { return q.shape.w > 0.5f; };
-    for (std::size_t first = 0; first < v.size();) {
-      const bool box = isBox(v[first]);
-      std::size_t end = first + 6;
-      while (end < v.size() && isBox(v[end]) == box) end += 6;
-      end = std::min(end, v.size());
-      glUseProgram(box ? gl.boxProgram : gl.glyphProgram);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
-      ++_stats.drawCalls;
-      _stats.triangles += static_cast<int>(end - first) / 3;
-      first = end;
-    }
-  };
-  glDepthMask(GL_FALSE);  // labels and particles are seen through each other, hidden by solids
-  // Shadows lie on the tops they darken: pulled towards the eye so the top does not hide them.
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1, -4);
-  drawSprites(gl.shadows, viewProj);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  _stats.shadows = static_cast<int>(gl.shadows.size() / 6);
-  drawSprites(gl.world, viewProj);
-  glDisable(GL_DEPTH_TEST);
-  drawSprites(gl.ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
-  glDepthMask(GL_TRUE);
-  glBindVertexArray(0);
+  // ...then drawn pass by pass, each over what the ones before it left.
+  gl.Clear(screen, look);
+  gl.LightMeshes(view, look, scene.FindObjectOfType<Light>());
+  gl.DrawSolids();
+  gl.DrawSky(view, look);
+  gl.DrawGlass();
+  gl.DrawShadows(view.viewProj);
+  gl.DrawWorldSprites(view.viewProj);
+  gl.DrawUi(screen);
+  gl.EndFrame();
 }
 
 }  // namespace sky

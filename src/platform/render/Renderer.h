@@ -75,7 +75,7 @@ class Renderer {
 
   /// Draws the scene now into the bound framebuffer, sized engine.screenSize.
   void Render();
-  const RenderStats& Stats() const { return _stats; }
+  const RenderStats& Stats() const;
   /// What the last Render() drew.
   DrawnFrame LastDrawn() const;
   /// The bound framebuffer's RGBA pixels, bottom row first, sized engine.screenSize.
@@ -93,7 +93,6 @@ class Renderer {
   Engine& _engine;
   std::unique_ptr<Gl> _gl;
   std::unique_ptr<PngWriter> _pngs;
-  RenderStats _stats;
   bool _autoRender = true;
   std::string _screenshotPath;
   std::string _screenshotError;

@@ -95,8 +95,12 @@ TEST(Primitive, DetailFollowsTheSizeOnScreen) {
     const int d = DetailForDiameter(Primitive::Sphere, px);
     EXPECT_LE(d, last) << "a larger size never gets a coarser mesh";
     last = d;
-    if (d > 0) EXPECT_LE(stray(d, px), kOutlinePixels);
-    if (d + 1 < kDetailLevels) EXPECT_GT(stray(d + 1, px), kOutlinePixels);
+    if (d > 0) {
+      EXPECT_LE(stray(d, px), kOutlinePixels);
+    }
+    if (d + 1 < kDetailLevels) {
+      EXPECT_GT(stray(d + 1, px), kOutlinePixels);
+    }
     EXPECT_EQ(DetailForDiameter(Primitive::Box, px), 0);
   }
   EXPECT_EQ(DetailForDiameter(Primitive::Sphere, 400), 0);
