@@ -363,6 +363,10 @@ int RunTable(const Options& base) {
   };
   std::vector<bench::Row> rows;
   for (const Config& c : configs) {
+    std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
+                c.perFrame.Min(), c.perFrame.Median());
+    // One figure without IK is the floor of the other rows without it, and shows there.
+    if (c.n == 1 && !c.ik) continue;
     bench::Row row;
     row.group = "chain workload (m=" + std::to_string(base.m) + " static volumes)";
     row.name = std::to_string(c.n) + (c.n == 1 ? " human" : " humans") + (c.ik ? ", IK" : ", no IK");
@@ -381,10 +385,9 @@ int RunTable(const Options& base) {
       row.ok = median <= goal * row.floor;
     }
     rows.push_back(row);
-    std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
-                c.perFrame.Min(), median);
   }
-  // The cost of untouched volumes: 300 and 3,000 against none, and 3,000 against 300.
+  // The cost of untouched volumes: 300 and 3,000 against none, and 3,000 against 300 (none is a
+  // floor only).
   auto volumeRow = [&](std::size_t v, std::optional<std::size_t> floor) {
     bench::Row row;
     row.group = "static volumes (30 humans, no IK)";
@@ -401,7 +404,6 @@ int RunTable(const Options& base) {
     }
     rows.push_back(row);
   };
-  volumeRow(0, std::nullopt);
   volumeRow(1, 0);
   volumeRow(2, 0);
   volumeRow(2, 1);

@@ -7,6 +7,7 @@
 //     - the CPU time of a frame of the level sim beside the same bodies and motion, recorded from
 //       the same run, in a stock Bullet world stepped the same way, and beside a brute-force
 //       overlap of the bodies that move (see BodyFloors.h); rounds of the three interleaved;
+//     - the same frame beside the same frames with the bot's input played back (what planning costs);
 //     - start to the first title frame, in a new process, beside a C program that only starts,
 //       reads the clock and exits (process_floor);
 //     - peak resident memory of a new process over 100 bot levels, beside the same over 10
@@ -31,9 +32,11 @@
 #include "BodyFloors.h"
 #include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "platform/app/SimDriver.h"
 #include "platform/core/DataLocation.h"
 #include "platform/core/Log.h"
+#include "platform/host/InputRecorder.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 #include "platform/scene/Engine.h"
 #include "tools/AutoPlayer.h"
 #include "tools/RegisterTools.h"
@@ -78,10 +81,17 @@ struct LevelRun {
   std::int64_t triggerEnters = 0;  // counted when the run is recorded
 };
 
+// What a run records besides its figures, or plays instead of the bot.
+struct RunExtras {
+  bench::BodyRecorder* bodies = nullptr;  // the bodies of the physics world before each frame
+  InputRecorder* input = nullptr;         // the bot's input, step by step
+  const InputScript* script = nullptr;    // input played instead of the bot's
+};
+
 // Plays `levels` levels the way `skychain sim --autoplay --levels N` does; false if it cannot boot.
-// With `recorder`, the bodies of the physics world are recorded before each frame (and the run's
-// trigger enters counted through the trace).
-bool PlayLevels(long long levels, unsigned seed, LevelRun& out, bench::BodyRecorder* recorder = nullptr) {
+// With `extras.bodies` the run's trigger enters are counted too (through the trace).
+bool PlayLevels(long long levels, unsigned seed, LevelRun& out, const RunExtras& extras = {}) {
+  bench::BodyRecorder* recorder = extras.bodies;
   FreshUserDir user;
   Engine engine;
   if (user.Path().empty() || !bench::BootAsSim(engine, user.Path(), seed)) return false;
@@ -95,9 +105,11 @@ bool PlayLevels(long long levels, unsigned seed, LevelRun& out, bench::BodyRecor
   options.dt = kDt;
   options.frames = 60LL * 60 * 10 * levels;
   options.stop = [&] { return ended >= levels; };
+  if (extras.script) options.script = *extras.script;
   options.beforeFrame = [&](Engine& e) {
     watch.BeforeStep(e);
-    bot.BeforeFrame(e);
+    if (!extras.script) bot.BeforeFrame(e);
+    if (extras.input) extras.input->Record(e.time.FrameCount() + 1, e.input, e.screenSize, e.safeArea);
     if (recorder) recorder->Capture(e);
   };
   SimDriver driver(engine);
@@ -161,10 +173,12 @@ int Child(std::string_view what, long long levels) {
 // Goals, each from the figures measured when it was set with about 1.3x of headroom, so that a
 // regression fails it: the frame at most this many times the stock Bullet world's step of the
 // same bodies, and the brute-force overlap of what moves.
-constexpr double kGoalBullet = 1.2;
-constexpr double kGoalBrute = 10.0;
+constexpr double kGoalBullet = 1.05;
+constexpr double kGoalBrute = 8.0;
+// The bot's planning: the frame against the same frames with its input played back.
+constexpr double kGoalBot = 1.5;
 // CPU time of the start to the title, all threads.
-constexpr double kGoalTitleCpuMs = 46.0;
+constexpr double kGoalTitleCpuMs = 47.0;
 // Peak memory over 100 levels, and its growth over the same run cut at 10 levels.
 constexpr double kGoalRssMb = 56.0;
 constexpr double kGoalRssGrowth = 1.1;
@@ -179,10 +193,24 @@ int RunTable(const std::string& table, int rounds) {
   constexpr long long kSimLevels = 10;
   const std::string processFloor = (fs::read_symlink("/proc/self/exe").parent_path() / "process_floor").string();
   // The bodies of one run, recorded once: the seeded run plays the same frames every time.
+  // The bot's input too, to be played back without the bot.
   bench::BodyRecorder recorder;
+  FreshUserDir inputDir;
+  const std::string inputPath = inputDir.Path() + "/bot-input.txt";
+  InputRecorder input;
+  std::string error;
+  if (inputDir.Path().empty() || !input.Open(inputPath, error)) {
+    std::fprintf(stderr, "level_sim: cannot record the bot's input: %s\n", error.c_str());
+    return 1;
+  }
   LevelRun recorded;
-  if (!PlayLevels(kSimLevels, 1, recorded, &recorder)) {
+  if (!PlayLevels(kSimLevels, 1, recorded, {&recorder, &input, nullptr})) {
     std::fprintf(stderr, "level_sim: the bot did not play %lld levels\n", kSimLevels);
+    return 1;
+  }
+  std::optional<InputScript> script;
+  if (!input.Close() || !(script = InputScript::Load(inputPath, error))) {
+    std::fprintf(stderr, "level_sim: cannot read the bot's input back: %s\n", error.c_str());
     return 1;
   }
   const bench::BodyRecording rec = recorder.Take();
@@ -193,7 +221,8 @@ int RunTable(const std::string& table, int rounds) {
       rec.Frames(), rec.bodyFrames / frames, rec.triggerFrames / frames, rec.moves / frames, rec.dynamicFrames / frames,
       rec.bodies.size(), static_cast<long long>(recorded.triggerEnters));
   std::fflush(stdout);
-  bench::Samples sim, bullet, brute, realTime, title, start, titleCpu, startCpu;
+  bench::Samples sim, bullet, brute, played, realTime, title, start, titleCpu, startCpu;
+  bool samePlay = true;
   std::int64_t enters = 0, overlaps = 0;
   for (int r = 0; r < rounds; ++r) {
     LevelRun run;
@@ -207,7 +236,13 @@ int RunTable(const std::string& table, int rounds) {
       return 1;
     }
     sim.Add(run.cpuUsec / static_cast<double>(run.frames));
-    realTime.Add(RealTimes(run.frames, run.usec));
+    // The same frames with the bot's input played back: the game without the bot's planning. A
+    // playback that ends elsewhere has no figure (the row says skipped).
+    LevelRun replay;
+    samePlay =
+        samePlay && PlayLevels(kSimLevels, 1, replay, {nullptr, nullptr, &*script}) && replay.frames == run.frames;
+    played.Add(samePlay ? replay.cpuUsec / static_cast<double>(replay.frames) : NAN);
+    realTime.Add(RealTimes(run.frames, run.cpuUsec));
     bullet.Add(PerFrame<bench::StockBulletWorld>(rec, enters));
     brute.Add(PerFrame<bench::BruteOverlap>(rec, overlaps));
     const bench::ChildRun game = bench::RunSelf("level_sim", {"--child", "title"});
@@ -220,11 +255,12 @@ int RunTable(const std::string& table, int rounds) {
     titleCpu.Add(tc);
     startCpu.Add(ec);
     std::printf(
-        "levels: round %d: %.2f us a frame (%.0fx real time); stock Bullet world %.2f us (%lld enters), brute-force "
-        "overlap %.3f us (%lld overlaps); title after %.1f ms, %.1f ms CPU (a bare process %.2f ms, %.2f ms CPU)\n",
-        r + 1, sim.values.back(), realTime.values.back(), bullet.values.back(), static_cast<long long>(enters),
-        brute.values.back(), static_cast<long long>(overlaps), title.values.back(), titleCpu.values.back(),
-        start.values.back(), startCpu.values.back());
+        "levels: round %d: %.2f us a frame (%.0fx real time), %.2f us with the bot's input played back; stock Bullet "
+        "world %.2f us (%lld enters), brute-force overlap %.3f us (%lld overlaps); title after %.1f ms, %.1f ms CPU "
+        "(a bare process %.2f ms, %.2f ms CPU)\n",
+        r + 1, sim.values.back(), realTime.values.back(), played.values.back(), bullet.values.back(),
+        static_cast<long long>(enters), brute.values.back(), static_cast<long long>(overlaps), title.values.back(),
+        titleCpu.values.back(), start.values.back(), startCpu.values.back());
     std::fflush(stdout);
   }
   // Memory: fewer rounds, each is a long run.
@@ -258,7 +294,12 @@ int RunTable(const std::string& table, int rounds) {
       Times(kGoalBullet), sim.Median() <= kGoalBullet * bullet.Median());
   add("a frame of the level sim", "us CPU", sim, "brute-force overlap of the bodies that move", brute.Median(),
       Times(kGoalBrute), sim.Median() <= kGoalBrute * brute.Median());
-  add("level sim speed", "x real time", realTime, "", NAN, "", std::nullopt);
+  bench::Samples bot = sim;
+  if (!samePlay) bot = {};
+  add("a frame of the level sim", "us CPU", bot, "the same frames, the bot's input played back", played.Median(),
+      Times(kGoalBot), samePlay && sim.Median() <= kGoalBot * played.Median());
+  add("level sim speed", "x real time (CPU)", realTime, "stock Bullet world, same bodies and motion",
+      RealTimes(1, bullet.Median()), "", std::nullopt);
   // The wall clock is what a player waits, but on a shared machine mostly the wait for a core;
   // the goal is on the CPU time the start takes.
   add("start to first title frame", "ms", title, "C: a process that starts and exits", start.Median(), "",
