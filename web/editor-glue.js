@@ -25,7 +25,7 @@
     const out = { name: f.name, default: f.default, help: f.help };
     switch (f.type) {
       case 'colour':
-        return Object.assign(out, { type: 'color', size: 4 });
+        return Object.assign(out, { type: 'color', size: 4, min: f.min, max: f.max });
       case 'vec3':
         return Object.assign(out, { type: 'vector', size: 3, min: f.min, max: f.max });
       case 'list':

@@ -124,17 +124,17 @@
     changed(label);
   }
 
-  function go(to) {
+  function go(to, how) {
     if (!to) return;
     ed.stages = to.state;
     if (to.where) {
       ed.stage = Math.min(to.where.stage, ed.stages.length - 1);
       ed.block = to.where.block;
     }
-    changed(to.label);
+    changed(`${how}: ${to.label}`);
   }
-  const undo = () => go(ed.history.undo());
-  const redo = () => go(ed.history.redo());
+  const undo = () => go(ed.history.undo(), 'Undone');
+  const redo = () => go(ed.history.redo(), 'Redone');
 
   async function changed(label) {
     renderAll();
@@ -258,7 +258,7 @@
         const n = f.size || (f.type === 'color' ? 4 : 3);
         const arr = Array.isArray(v) ? v : Array.isArray(f.default) ? f.default : new Array(n).fill(0);
         const axes = f.type === 'color' ? ['r', 'g', 'b', 'a'] : ['x', 'y', 'z', 'w'];
-        const spec = f.type === 'color' ? { min: 0, max: 1 } : { min: f.min, max: f.max };
+        const spec = { min: f.min, max: f.max };
         const out = [];
         if (f.type === 'color') {
           const hex = '#' + arr.slice(0, 3).map((c) => Math.round(Math.max(0, Math.min(1, c)) * 255).toString(16).padStart(2, '0')).join('');
@@ -533,7 +533,6 @@
     ed.playing = true;
     document.body.classList.add('playing');
     $('play-layer').hidden = false;
-    $('play-result').textContent = '';
     ed.engine.canvas.focus();
     let result = null;
     try {
@@ -565,12 +564,13 @@
 
   // ---- the bot ------------------------------------------------------------------------------
 
+  // As `skychain report` prints them.
   const figures = [
     ['clearRate', 'clear rate', (v) => `${Math.round(v * 100)} %`],
     ['meanSeconds', 'mean duration', (v) => `${v.toFixed(1)} s`],
-    ['humansAtEnd', 'humans at the staircase', (v) => v.toFixed(2)],
-    ['reward', 'reward', (v) => v.toFixed(1)],
-    ['gems', 'gems', (v) => v.toFixed(2)],
+    ['humansAtEnd', 'humans at the staircase', (v) => v.toFixed(1)],
+    ['reward', 'reward', (v) => v.toFixed(0)],
+    ['gems', 'gems', (v) => v.toFixed(1)],
   ];
   let botRun = 0;
   const shippedFigures = new Map();  // "stage:seeds" -> the shipped stage's summary

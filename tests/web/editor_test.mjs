@@ -174,7 +174,6 @@ try {
   if ((await names()).join() !== moved.join()) fail(`undoing the keys left ${(await names()).join(', ')}`);
   await previewNow();
   await page.locator('#blocks .block').nth(1).click();
-  await page.screenshot({ path: path.join(out, 'editor.png') });
 
   // Play with the bot to the end: the editor comes back on the same stage and block.
   const edited = (await stages())[index];
@@ -209,8 +208,9 @@ try {
     const s = window.skyEditor.botShown;
     return s && s.seeds === 4 && s.json === JSON.stringify(window.skyEditor.stages[window.skyEditor.stage]) ? s : null;
   }), 600);
-  const shown = await page.locator('#bot-table tbody tr').allTextContents();
+  const shown = await page.$$eval('#bot-table tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent).join(' ')));
   if (shown.length !== 5) fail(`the bot's table has ${shown.length} rows`);
+  await page.screenshot({ path: path.join(out, 'editor.png') });
   console.log(`editor test: the bot over 4 seeds: ${shown.join('; ')}`);
 
   // Save: the download is the scene file; only the edited stage differs from the shipped one.
