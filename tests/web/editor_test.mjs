@@ -1,5 +1,5 @@
 // The stage editor (editor.html) in Debian's Chromium, headless, with the mouse: it opens on the
-// 42 stages; a block dragged to another place moves; the staircase length refuses a value out of
+// 42 stages; a block dragged to another place moves, one dragged in from the palette is added; the staircase length refuses a value out of
 // its range and takes one in it, and the engine's preview changes; undo and redo; keys remove and
 // add blocks; the bot plays the stage to its end in the page, and the editor is back where it was;
 // Esc leaves a play; the bot runs 4 seeds beside the shipped stage; the saved file differs from the
@@ -170,7 +170,17 @@ try {
   if (inserted[2] !== choice) fail(`Insert put ${inserted.join(', ')}, not ${choice} third`);
   await page.keyboard.press('Alt+ArrowUp');
   if ((await stages())[index].Events[1]._Block.template !== choice) fail('Alt+Up did not move the block up');
-  for (let k = 0; k < 3; ++k) await page.keyboard.press('Control+Z');
+  // A palette tile dragged in between the first two blocks.
+  const tile = page.locator('#palette-list li').nth(3);
+  const dragged = await tile.getAttribute('data-template');
+  const p0 = await centre(tile);
+  const gap = await page.locator('#blocks .block').nth(1).boundingBox();
+  await page.mouse.move(p0.x, p0.y);
+  await page.mouse.down();
+  for (let k = 1; k <= 10; ++k) await page.mouse.move(p0.x + ((gap.x + 40 - p0.x) * k) / 10, p0.y + ((gap.y + 4 - p0.y) * k) / 10);
+  await page.mouse.up();
+  if ((await stages())[index].Events[1]._Block.template !== dragged) fail(`the palette's ${dragged} was not dropped in as block 2`);
+  for (let k = 0; k < 4; ++k) await page.keyboard.press('Control+Z');
   if ((await names()).join() !== moved.join()) fail(`undoing the keys left ${(await names()).join(', ')}`);
   await previewNow();
   await page.locator('#blocks .block').nth(1).click();
