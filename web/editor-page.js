@@ -34,8 +34,9 @@
     block: 0,
     paletteChoice: null,
     errors: [],         // [{ path, message }] for the whole file
-    bot: new Map(),     // "shipped|edited:stage:seeds:json" -> report row
     playing: false,
+    lastPlay: null,     // how the last play ended, as the engine told it
+    botShown: null,     // the bot's figures on show: { index, seeds, shipped, edited, runs, json }
   };
   window.skyEditor = ed;  // for tests and the console
 
@@ -192,7 +193,7 @@
 
   const templateOf = (ev) => (ev && ev._Block && ev._Block.template) || '';
   const shortName = (t) => t.replace(/^blocks\//, '');
-  const thumb = (t) => el('img', { src: ed.thumbs.get(t) || '', alt: '', draggable: 'false' });
+  const thumb = (t) => el('img', { src: ed.thumbs.get(t), alt: '', draggable: 'false' });
 
   function renderBlocks() {
     const list = $('blocks');
@@ -315,8 +316,8 @@
       }));
   }
 
-  // Each error goes to the deepest place on the page whose path starts its own; the rest (other
-  // stages, other files) only mark their stage and appear in the stage's list.
+  // Each error of the stage shown goes to the deepest field whose path starts its own (and to its
+  // block); errors of other stages mark them in the list; errors elsewhere show above the blocks.
   function renderErrors() {
     for (const e of document.querySelectorAll('.error')) e.remove();
     for (const e of document.querySelectorAll('.bad')) if (!e.id) e.classList.remove('bad');
@@ -329,13 +330,14 @@
         const li = $('stage-list').children[Number(m[1])];
         if (li) li.classList.add('bad');
       }
-      if (m && Number(m[1]) !== ed.stage) continue;
-      if (!m && err.path.startsWith(prefix.slice(0, -1)) === false && err.path !== '') {
+      if (!m) {
+        // Another file, or the scene as a whole: validate's whole line says where.
         stageBox.append(el('div', { class: 'error' }, err.line || err.message));
         continue;
       }
+      if (Number(m[1]) !== ed.stage) continue;
       const text = err.message;
-      const rest = m ? m[2] || '' : '';
+      const rest = m[2] || '';
       const block = /^\/Events\/(\d+)/.exec(rest);
       if (block) {
         const tile = $('blocks').children[Number(block[1])];
