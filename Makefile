@@ -89,7 +89,7 @@ deps-web:
 
 web: deps-web $(WEB_ICONS)
 	@[ -f $(WEB_TREE)/build.ninja ] || $(WEB_ENV) cmake --preset web >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web
+	@$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS) --target skychain_web skychain_editor_web
 	@node scripts/web-site.mjs $(WEB)
 
 # Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.

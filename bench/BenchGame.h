@@ -42,7 +42,8 @@ struct ChildRun {
   long long spawnedAt = 0;  // NowMicros() just before the spawn
   long long exitedAt = 0;   // and once it has been waited for
   std::string out;          // all it printed
-  long maxRssKb = 0;
+  long maxRssKb = 0;        // counts the parent it was cloned from: see PeakRssKb
+  double cpuMs = 0;         // CPU time it used, all its threads
 };
 
 /// Runs `path` with `args`, reads what it prints and waits for it; a child that fails is named
@@ -75,6 +76,8 @@ inline ChildRun RunProgram(const char* program, const std::string& path, const s
   rusage usage{};
   if (rc == 0 && wait4(pid, &status, 0, &usage) == pid) {
     run.maxRssKb = usage.ru_maxrss;
+    run.cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   run.exitedAt = NowMicros();
@@ -86,6 +89,41 @@ inline ChildRun RunProgram(const char* program, const std::string& path, const s
 /// Runs this program again with `args` (see RunProgram).
 inline ChildRun RunSelf(const char* program, const std::vector<std::string>& args) {
   return RunProgram(program, std::filesystem::read_symlink("/proc/self/exe").string(), args);
+}
+
+/// This process's peak resident memory in kB (VmHWM, which starts over at exec; the rusage of a
+/// spawned child counts the parent it was cloned from), 0 if it cannot be read.
+inline long PeakRssKb() {
+  long kb = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+  }
+  return kb;
+}
+
+/// CPU time this process has used so far, all its threads, in microseconds: a start's cost that
+/// the machine's load does not stretch as it stretches the wall clock.
+inline long long ProcessCpuMicros() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+/// The "cpu_us=N" a child printed with its mark, in milliseconds; NaN if it failed or printed none.
+inline double PrintedCpuMs(const ChildRun& run) {
+  const std::size_t at = run.out.find("cpu_us=");
+  if (!run.ok || at == std::string::npos) return NAN;
+  return static_cast<double>(std::atoll(run.out.c_str() + at + 7)) / 1000.0;
+}
+
+/// The "rss_kb=N" a child printed (its PeakRssKb); NaN if it failed or printed none.
+inline double PrintedRssKb(const ChildRun& run) {
+  const std::size_t at = run.out.find("rss_kb=");
+  if (!run.ok || at == std::string::npos) return NAN;
+  return static_cast<double>(std::atol(run.out.c_str() + at + 7));
 }
 
 /// Milliseconds from the spawn to the child's exit; NaN if it failed.

@@ -7,6 +7,8 @@
 //    "ratio":F/X,"goal":"text or empty","ok":true|false|null,"rounds":N,"min":..,"median":..}
 //
 // `min` and `median` are of the figure's rounds; `figure` is the median.
+#include <time.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace sky::bench {
@@ -95,6 +98,14 @@ inline double LoadAverage() {
   return load;
 }
 
+/// CPU time of the calling thread in microseconds: unlike the wall clock it leaves out the time
+/// the thread waits for a core, which on a shared machine is most of the noise.
+inline double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 inline std::string RowJson(const Row& r) {
   const double figure = r.figure.Median();
   const double ratio = r.floor != 0 ? figure / r.floor : NAN;
@@ -103,7 +114,8 @@ inline std::string RowJson(const Row& r) {
          ",\"floor\":" + JsonNumber(r.floor) + ",\"ratio\":" + JsonNumber(ratio) + ",\"goal\":" + JsonString(r.goal) +
          ",\"ok\":" + (r.ok ? (*r.ok ? "true" : "false") : "null") +
          ",\"rounds\":" + std::to_string(r.figure.Rounds()) + ",\"min\":" + JsonNumber(r.figure.Min()) +
-         ",\"median\":" + JsonNumber(figure) + ",\"load\":" + JsonNumber(LoadAverage()) + "}";
+         ",\"median\":" + JsonNumber(figure) + ",\"load\":" + JsonNumber(LoadAverage()) +
+         ",\"cores\":" + std::to_string(std::thread::hardware_concurrency()) + "}";
 }
 
 /// Appends the rows to `path`, one line each; false (with a line on stderr) if it cannot.

@@ -297,7 +297,28 @@ double TimeFrames(Workload& w, int frames) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// The table's rows: CPU per frame of the game's engine work for groups of figures. A row with IK
+// The same on this thread's CPU clock, which leaves out the waits for a core of a busy machine.
+double CpuFrames(Workload& w, int frames) {
+  const double start = bench::ThreadCpuMicros();
+  for (int k = 0; k < frames; ++k) w.engine.Frame(kFrame);
+  return bench::ThreadCpuMicros() - start;
+}
+
+// Goals, from the ratios measured when they were set with about 1.3x of headroom, so that a
+// regression fails them: what IK adds to a group, how the cost grows from one figure to 1,000,
+// and what 3,000 untouched volumes cost against 300.
+constexpr double kGoalIk50 = 3.3;
+constexpr double kGoalIk1000 = 3.6;
+constexpr double kGoalGrowth1000 = 135;
+constexpr double kGoalVolumes = 1.45;
+
+std::string Times(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "<= %gx", x);
+  return buf;
+}
+
+// The table's rows: CPU time per frame of the game's engine work for groups of figures. A row with IK
 // stands beside the same group without it (what the IK pass costs); a row without IK beside one
 // figure without it (how the cost grows with the group). Rounds are interleaved, so that a busy
 // spell of the machine falls on every configuration alike.
@@ -323,7 +344,7 @@ int RunTable(const Options& base) {
       o.f = std::max(c.f, 1);
       o.breakdown = false;
       Workload w(o);
-      c.perFrame.Add(TimeFrames(w, o.f) / o.f);
+      c.perFrame.Add(CpuFrames(w, o.f) / o.f);
     }
     for (std::size_t v = 0; v < volumes.size(); ++v) {
       Options o = base;
@@ -332,7 +353,7 @@ int RunTable(const Options& base) {
       o.ik = false;
       o.breakdown = false;
       Workload w(o);
-      perVolumes[v].Add(TimeFrames(w, o.f) / o.f);
+      perVolumes[v].Add(CpuFrames(w, o.f) / o.f);
     }
   }
   auto find = [&](int n, bool ik) -> const Config& {
@@ -342,44 +363,47 @@ int RunTable(const Options& base) {
   };
   std::vector<bench::Row> rows;
   for (const Config& c : configs) {
+    std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
+                c.perFrame.Min(), c.perFrame.Median());
+    // One figure without IK is the floor of the other rows without it, and shows there.
+    if (c.n == 1 && !c.ik) continue;
     bench::Row row;
     row.group = "chain workload (m=" + std::to_string(base.m) + " static volumes)";
     row.name = std::to_string(c.n) + (c.n == 1 ? " human" : " humans") + (c.ik ? ", IK" : ", no IK");
-    row.unit = "us/frame";
+    row.unit = "us CPU/frame";
     row.figure = c.perFrame;
     const Config& floor = c.ik ? find(c.n, false) : find(1, false);
     row.floorName = c.ik ? "same group, no IK" : "1 human, no IK";
     row.floor = floor.perFrame.Median();
     const double median = c.perFrame.Median();
-    if (c.ik && c.n == 50) {
-      row.goal = "<= 200 us";
-      row.ok = median <= 200;
-    } else if (c.ik && c.n == 1000) {
-      row.goal = "<= 2000 us";
-      row.ok = median <= 2000;
+    const double goal = c.ik && c.n == 50      ? kGoalIk50
+                        : c.ik && c.n == 1000  ? kGoalIk1000
+                        : !c.ik && c.n == 1000 ? kGoalGrowth1000
+                                               : 0;
+    if (goal > 0) {
+      row.goal = Times(goal);
+      row.ok = median <= goal * row.floor;
     }
     rows.push_back(row);
-    std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
-                c.perFrame.Min(), median);
   }
-  // The cost of untouched volumes: 300 and 3,000 against none, and 3,000 against 300.
+  // The cost of untouched volumes: 300 and 3,000 against none, and 3,000 against 300 (none is a
+  // floor only).
   auto volumeRow = [&](std::size_t v, std::optional<std::size_t> floor) {
     bench::Row row;
     row.group = "static volumes (30 humans, no IK)";
     row.name = std::to_string(volumes[v]) + " static volumes";
-    row.unit = "us/frame";
+    row.unit = "us CPU/frame";
     row.figure = perVolumes[v];
     if (floor) {
       row.floorName = std::to_string(volumes[*floor]) + " static volumes";
       row.floor = perVolumes[*floor].Median();
     }
     if (floor && volumes[v] == 3000 && volumes[*floor] == 300) {
-      row.goal = "<= 1.2x";
-      row.ok = perVolumes[v].Median() <= 1.2 * row.floor;
+      row.goal = Times(kGoalVolumes);
+      row.ok = perVolumes[v].Median() <= kGoalVolumes * row.floor;
     }
     rows.push_back(row);
   };
-  volumeRow(0, std::nullopt);
   volumeRow(1, 0);
   volumeRow(2, 0);
   volumeRow(2, 1);

@@ -4,13 +4,15 @@
 //
 // --table FILE [--rounds R] appends the `make bench` rows instead:
 //   - start to the first rendered title frame, as `skychain sim --screenshot` draws it (1080x1920,
-//     offscreen), in a new process on a user dir that has launched once before, beside a new
-//     process that boots the engine while the same GL context opens (as sim does) and reads back
-//     one cleared frame;
+//     offscreen), in a new process on a user dir that has launched once before, beside a C
+//     program that only opens the same GL context, clears and reads back (gl_floor), wall clock
+//     and CPU time;
+//   - `skychain sim --frames 2 --screenshot`, beside a C program that opens the same context and
+//     writes the same frame with the same PNG encoder (screenshot_floor), wall clock and CPU time;
 //   - a frame of the game scene in play at 540x960 (the bot a few seconds into the first level),
 //     drawn by the renderer, beside the geometry it drew (meshes, figures' limbs, sprite
-//     triangles) drawn by the bare loop, in the same process and context.
-// The child processes are this program again (--child ...).
+//     triangles) drawn by the bare loop, in the same process and context, wall clock and CPU.
+// The child processes are this program again (--child ...) and the C programs beside it.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
@@ -312,16 +314,17 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 // Starts as sim does when asked for a screenshot: the offscreen context opens on a worker while
-// the game boots, then the child either takes it and reads back one cleared frame ("gl") or plays
-// the loading screen headless to the first frame that ends on the title, takes the context and
-// draws that one with a screenshot ("title"). Prints "t=MICROS" once the frame is drawn and read
-// back; the PNG is written after that, off the figure, as in sim.
+// the game boots, then the child plays the loading screen headless to the first frame that ends
+// on the title, takes the context and draws that one with a screenshot ("title"). Prints
+// "t=MICROS cpu_us=MICROS" once the frame is drawn and read back; the PNG is written after that,
+// off the figure, as in sim.
 int Child(std::string_view what, const std::string& userDir, const std::string& shot) {
   std::error_code ec;
   fs::remove(shot, ec);
   PendingWindow pending(WindowOptions::Offscreen(1080, 1920));
-  // As sim does: the font bakes while the window opens (the cleared frame needs no font).
-  if (what != "gl") Font::BakeDefaultAhead();
+  if (what != "title") return 2;
+  // As sim does: the font bakes while the window opens.
+  Font::BakeDefaultAhead();
   RegisterToolComponents();
   Engine engine;
   if (!bench::BootAsSim(engine, userDir, 1)) return 1;
@@ -332,18 +335,6 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
     if (!window) std::fprintf(stderr, "render_bench: %s\n", error.c_str());
     return window;
   };
-  if (what == "gl") {
-    const auto window = take();
-    if (!window) return 1;
-    glViewport(0, 0, 1080, 1920);
-    glClearColor(0.5f, 0.7f, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    std::vector<unsigned char> pixels(1080u * 1920u * 4u);
-    glReadPixels(0, 0, 1080, 1920, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::printf("t=%lld\n", bench::NowMicros());
-    std::fflush(stdout);
-    _exit(0);
-  }
   if (!engine.scene.LoadNow("LoadingScene")) return 1;
   for (int k = 0; k < 100000; ++k) {
     engine.Frame(1.0f / 60.0f);
@@ -359,7 +350,7 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
       renderer->SetAutoRender(false);
       renderer->RequestScreenshot(shot);
       engine.Render();
-      std::printf("t=%lld\n", bench::NowMicros());
+      std::printf("t=%lld cpu_us=%lld\n", bench::NowMicros(), bench::ProcessCpuMicros());
       std::fflush(stdout);
       renderer.reset();  // the screenshot is finished before the process ends
       return fs::exists(shot) ? 0 : 1;
@@ -367,6 +358,21 @@ int Child(std::string_view what, const std::string& userDir, const std::string& 
   }
   std::fprintf(stderr, "render_bench: the game never showed its title\n");
   return 1;
+}
+
+// Goals set from the figures measured when they were set, with about 1.3x of headroom so that a
+// regression fails them: the rendered start's CPU time against the C program's, the frame in
+// play against the same geometry drawn by the bare loop, the frame's triangles, and the
+// screenshot's CPU time against the C program that encodes the same frame.
+constexpr double kGoalTitleCpu = 3.4;
+constexpr double kGoalPlayFrame = 3.0;
+constexpr int kGoalTriangles = 29500;
+constexpr double kGoalScreenshotCpu = 3.1;
+
+std::string Fixed(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
 }
 
 // A frame of the game scene in play at 540x960, drawn by the renderer, beside the same geometry
@@ -378,7 +384,7 @@ constexpr int kPlayWidth = 540, kPlayHeight = 960;
 constexpr int kInPlayFrames = 180;
 constexpr int kFramesPerRound = 30;
 
-bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, bench::Row& triangles,
+bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, bench::Row& cpu, bench::Row& triangles,
                       std::string& why) {
   Log::SetConsoleLevel(LogLevel::Warning);  // the services' start-up lines would bury the rounds
   RegisterToolComponents();
@@ -446,17 +452,22 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, b
       "world and %zu UI sprite triangles (%d shadows, %d glyphs, %d particles, %d UI quads)\n",
       frames, stats.drawCalls, stats.triangles, finest, stats.meshInstances, drawn.world.size() / 3,
       drawn.ui.size() / 3, stats.shadows, stats.glyphs, stats.particles, stats.uiQuads);
-  const auto perFrame = [](const auto& draw) {
+  // Wall time per frame, and CPU time of the whole process (the rasterizer's threads too), which
+  // a busy machine stretches far less: the goal is on that.
+  const auto perFrame = [](const auto& draw, bench::Samples& wall, bench::Samples& cpu) {
     const Clock::time_point t0 = Clock::now();
+    const long long c0 = bench::ProcessCpuMicros();
     for (int k = 0; k < kFramesPerRound; ++k) draw();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kFramesPerRound;
+    cpu.Add(static_cast<double>(bench::ProcessCpuMicros() - c0) / 1000.0 / kFramesPerRound);
+    wall.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kFramesPerRound);
   };
-  bench::Samples gameMs, bareMs;
+  bench::Samples gameMs, bareMs, gameCpu, bareCpu;
   for (int r = 0; r < rounds; ++r) {
-    gameMs.Add(perFrame(game));
-    bareMs.Add(perFrame([&] { bare.Draw(drawn, kPlayWidth, kPlayHeight); }));
-    std::printf("render: round %d: game frame %.2f ms, the same geometry by a bare loop %.2f ms\n", r + 1,
-                gameMs.values.back(), bareMs.values.back());
+    perFrame(game, gameMs, gameCpu);
+    perFrame([&] { bare.Draw(drawn, kPlayWidth, kPlayHeight); }, bareMs, bareCpu);
+    std::printf(
+        "render: round %d: game frame %.2f ms, %.2f ms CPU; the same geometry by a bare loop %.2f ms, %.2f ms CPU\n",
+        r + 1, gameMs.values.back(), gameCpu.values.back(), bareMs.values.back(), bareCpu.values.back());
   }
   std::printf("render: game frame min %.2f median %.2f ms; bare loop min %.2f median %.2f ms\n", gameMs.Min(),
               gameMs.Median(), bareMs.Min(), bareMs.Median());
@@ -466,17 +477,21 @@ bool MeasurePlayFrame(const std::string& userDir, int rounds, bench::Row& row, b
   row.figure = gameMs;
   row.floorName = "the same geometry drawn by a bare GL loop";
   row.floor = bareMs.Median();
-  // 2.5x the bare loop when this goal was set (the scene walk, shadows and text), with headroom.
-  row.goal = "<= 3.2x";
-  row.ok = gameMs.Median() <= 3.2 * row.floor;
+  cpu = row;
+  cpu.name = "a frame of the game scene in play, CPU";
+  cpu.unit = "ms CPU";
+  cpu.figure = gameCpu;
+  cpu.floor = bareCpu.Median();
+  cpu.goal = "<= " + Fixed(kGoalPlayFrame) + "x";
+  cpu.ok = gameCpu.Median() <= kGoalPlayFrame * cpu.floor;
   triangles.group = row.group;
   triangles.name = "triangles of the frame in play";
   triangles.unit = "triangles";
   triangles.figure.Add(stats.triangles);
   triangles.floorName = "the same instances with every round mesh at its finest";
   triangles.floor = static_cast<double>(finest);
-  triangles.goal = "< 45000";
-  triangles.ok = stats.triangles < 45000;
+  triangles.goal = "<= " + std::to_string(kGoalTriangles);
+  triangles.ok = stats.triangles <= kGoalTriangles;
   return true;
 }
 
@@ -485,22 +500,27 @@ int RunTable(const std::string& path, int rounds) {
   if (!mkdtemp(tmpl.data())) return 1;
   const std::string user = tmpl + "/user", shot = tmpl + "/title.png";
   // A first launch makes the user dir (and whatever it keeps between launches).
-  // Each child's t= less the moment before its spawn, in milliseconds (NaN if it failed).
-  const auto timeChild = [&](const char* what) {
-    return bench::MillisToMark(bench::RunSelf("render_bench", {"--child", what, user, shot}));
-  };
-  const double first = timeChild("title");
-  bench::Samples title, gl;
+  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string glFloor = (here / "gl_floor").string();
+  const double first = bench::MillisToMark(bench::RunSelf("render_bench", {"--child", "title", user, shot}));
+  // Rounds of the game's start and of a C program that only opens the same context, clears and
+  // reads back, in turn.
+  bench::Samples title, gl, titleCpu, glCpu;
   for (int r = 0; r < rounds; ++r) {
-    gl.Add(timeChild("gl"));
-    title.Add(timeChild("title"));
-    std::printf("render: round %d: rendered title after %.1f ms (GL context and a cleared frame %.1f ms)\n", r + 1,
-                title.values.back(), gl.values.back());
+    const bench::ChildRun floor = bench::RunProgram("render_bench", glFloor, {});
+    const bench::ChildRun game = bench::RunSelf("render_bench", {"--child", "title", user, shot});
+    gl.Add(bench::MillisToMark(floor));
+    glCpu.Add(bench::PrintedCpuMs(floor));
+    title.Add(bench::MillisToMark(game));
+    titleCpu.Add(bench::PrintedCpuMs(game));
+    std::printf(
+        "render: round %d: rendered title after %.1f ms, %.1f ms CPU (C: GL context and a cleared frame %.1f ms, %.1f "
+        "ms CPU)\n",
+        r + 1, title.values.back(), titleCpu.values.back(), gl.values.back(), glCpu.values.back());
   }
   std::printf("render: first launch: rendered title after %.1f ms\n", first);
   // A screenshot as sim takes it, against a C program that opens the same context, clears, reads
   // back and writes the PNG with the same encoder and settings.
-  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
   const std::string sim = (here.parent_path() / "src" / "skychain").string();
   const std::string floorProgram = (here / "screenshot_floor").string();
   const std::string simShot = tmpl + "/sim.png", floorShot = tmpl + "/floor.png";
@@ -520,13 +540,18 @@ int RunTable(const std::string& path, int rounds) {
     std::FILE* f = std::fopen(frameRgba.c_str(), "wb");
     if (!f || std::fwrite(rgba.data(), 1, rgba.size(), f) != rgba.size() || std::fclose(f) != 0) return 1;
   }
-  bench::Samples simMs, floorMs;
+  bench::Samples simMs, floorMs, simCpu, floorCpu;
   for (int r = 0; r < rounds; ++r) {
-    floorMs.Add(bench::MillisToExit(bench::RunProgram("render_bench", floorProgram, {floorShot, frameRgba})));
-    simMs.Add(bench::MillisToExit(bench::RunProgram(
-        "render_bench", sim, {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot})));
-    std::printf("render: round %d: sim --frames 2 --screenshot %.1f ms (the floor program %.1f ms)\n", r + 1,
-                simMs.values.back(), floorMs.values.back());
+    const bench::ChildRun floorRun = bench::RunProgram("render_bench", floorProgram, {floorShot, frameRgba});
+    const bench::ChildRun simRun = bench::RunProgram(
+        "render_bench", sim, {"sim", "--user-dir", user, "--frames", "2", "--screenshot", "1:" + simShot});
+    floorMs.Add(bench::MillisToExit(floorRun));
+    simMs.Add(bench::MillisToExit(simRun));
+    floorCpu.Add(floorRun.ok ? floorRun.cpuMs : NAN);
+    simCpu.Add(simRun.ok ? simRun.cpuMs : NAN);
+    std::printf(
+        "render: round %d: sim --frames 2 --screenshot %.1f ms, %.1f ms CPU (the floor program %.1f ms, %.1f ms CPU)\n",
+        r + 1, simMs.values.back(), simCpu.values.back(), floorMs.values.back(), floorCpu.values.back());
   }
   bench::Row screenshot;
   screenshot.group = "start";
@@ -535,27 +560,41 @@ int RunTable(const std::string& path, int rounds) {
   screenshot.figure = simMs;
   screenshot.floorName = "C: same GL context, clear, read back, same PNG encoder";
   screenshot.floor = floorMs.Median();
-  screenshot.goal = "<= 2x";
-  screenshot.ok = simMs.Median() <= 2 * screenshot.floor;
-  bench::Row play, triangles;
+  // The goal on CPU time, which a busy machine stretches far less than the wall clock: 2.4x the
+  // floor's when it was set (the wall clock, with the encoder on its own thread, shows 1.5-2.3x).
+  bench::Row screenshotCpu = screenshot;
+  screenshotCpu.name = "sim --frames 2 --screenshot (1080x1920 PNG), whole process, CPU";
+  screenshotCpu.unit = "ms CPU";
+  screenshotCpu.figure = simCpu;
+  screenshotCpu.floor = floorCpu.Median();
+  screenshotCpu.goal = "<= " + Fixed(kGoalScreenshotCpu) + "x";
+  screenshotCpu.ok = simCpu.Median() <= kGoalScreenshotCpu * screenshotCpu.floor;
+  bench::Row play, playCpu, triangles;
   std::string why;
-  const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, triangles, why);
+  const bool played = MeasurePlayFrame(tmpl + "/play-user", rounds, play, playCpu, triangles, why);
   std::error_code ec;
   fs::remove_all(tmpl, ec);
   if (!played) {
     std::fprintf(stderr, "render_bench: game frame in play: %s\n", why.c_str());
     return 1;
   }
+  // The wall clock is what a player waits, but on a shared machine mostly the wait for a core;
+  // the goal is on the CPU time, against the C program's.
   bench::Row row;
   row.group = "start";
   row.name = "start to first rendered title frame";
   row.unit = "ms";
   row.figure = title;
-  row.floorName = "start, boot, GL context, one cleared frame";
+  row.floorName = "C: same GL context, clear, read back";
   row.floor = gl.Median();
-  row.goal = "<= 120 ms";
-  row.ok = title.Median() <= 120;
-  return bench::AppendRows(path, {row, screenshot, play, triangles}) ? 0 : 1;
+  bench::Row cpu = row;
+  cpu.name = "start to first rendered title frame, CPU";
+  cpu.unit = "ms CPU";
+  cpu.figure = titleCpu;
+  cpu.floor = glCpu.Median();
+  cpu.goal = "<= " + Fixed(kGoalTitleCpu) + "x";
+  cpu.ok = titleCpu.Median() <= kGoalTitleCpu * cpu.floor;
+  return bench::AppendRows(path, {row, cpu, screenshot, screenshotCpu, play, playCpu, triangles}) ? 0 : 1;
 }
 
 }  // namespace

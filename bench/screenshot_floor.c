@@ -8,11 +8,13 @@
  * With FRAME.rgba (1080x1920 RGBA, rows bottom to top, as GL reads them) it encodes that picture
  * after the read-back instead of the cleared one, so that the encoder gets the work the game's
  * frame gives it: a flat clear compresses far faster than a rendered frame. */
+#define _POSIX_C_SOURCE 200809L
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/render/PngEncode.h"
 
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int width = 1080, height = 1920;
+  /* The context as the game opens an offscreen one: SDL's offscreen driver, and Mesa's software
+   * rasterizer on 4 threads where there are more cores (a value the user set wins). */
+  if (sysconf(_SC_NPROCESSORS_ONLN) > 4) setenv("LP_NUM_THREADS", "4", 0);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "screenshot_floor: %s\n", SDL_GetError());
     return 1;

@@ -62,3 +62,18 @@ target_include_directories(amount_formatter_check_wasm PRIVATE ${CMAKE_SOURCE_DI
 target_link_libraries(amount_formatter_check_wasm PRIVATE sky_game)
 set_target_properties(amount_formatter_check_wasm PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(amount_formatter_check_wasm PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+
+# The stage editor's engine: the same libraries with the editor's entry, for editor.html, which
+# loads editor-engine.js (scripts/web-site.mjs puts the page and its scripts beside it).
+add_executable(skychain_editor_web app/EditorWebMain.cpp)
+target_link_libraries(skychain_editor_web PRIVATE sky_tools nlohmann_json::nlohmann_json)
+set_target_properties(skychain_editor_web PROPERTIES OUTPUT_NAME editor-engine SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_SITE_DIR})
+target_link_options(skychain_editor_web PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sPTHREAD_POOL_SIZE=4
+  -sFETCH=1
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+  "SHELL:--preload-file ${SKY_DATA_DIR}@/data"
+  "SHELL:--preload-file ${_font}@${_font}")

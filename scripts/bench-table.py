@@ -5,7 +5,7 @@ prints them as one table and writes them as a JSON array.
     bench-table.py ROWS.jsonl [MORE.jsonl ...] [--json OUT.json] [--strict] [--not-run PROGRAM ...]
 
 Each row: group, name, figure, unit, floor_name, floor, ratio, goal, ok, rounds, min, median, and
-the machine's load average when it was written (load, optional). A line that is not such a row is
+the machine's load average when it was written and its core count (load, cores; optional). A line that is not such a row is
 an error naming the file and line. A row without a figure could not run: it says skipped and, like
 each program named by --not-run, counts as a goal not met. --strict exits 1 when a goal is not met."""
 
@@ -147,9 +147,10 @@ def main(argv):
     print(f"\n{len(rows)} rows; {len(goals) - len(missed)} of {len(goals)} goals met"
           + ("" if not missed else "; not met: " + "; ".join(
               f"{r['name']} ({'skipped' if skipped(r) else r['goal']})" for r in missed)))
+    cores = sorted({r["cores"] for r in rows if isinstance(r.get("cores"), int) and not isinstance(r["cores"], bool)})
     if loads:
         print(f"machine load (1-minute average) while measured: {min(loads):.1f} to {max(loads):.1f}"
-              f" on {os.cpu_count()} cores")
+              f" on {'/'.join(map(str, cores)) if cores else os.cpu_count()} cores")
     if args.json:
         try:
             with open(args.json, "w", encoding="utf-8") as f:

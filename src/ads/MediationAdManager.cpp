@@ -1,5 +1,6 @@
 #include "ads/MediationAdManager.h"
 
+#include "platform/data/DeploymentConfig.h"
 #include "platform/sdk/adnetwork/AdNetwork.h"
 
 namespace sky {
@@ -10,6 +11,21 @@ void MediationAdManager::Describe(TypeBuilder<MediationAdManager>& t) {
       .Field("androidAdUnits", &MediationAdManager::androidAdUnits)
       .Field("iOSAdUnits", &MediationAdManager::iOSAdUnits)
       .Field("_isShownMediationDebugger", &MediationAdManager::_isShownMediationDebugger)
+      // The ids asked of the ad network must name units it serves, each of its kind.
+      .Check([](const DataView& v) {
+        const DeploymentConfig* config = v.Config();
+        if (!config || config->ads.sdk_key.empty() || v.Flag("AdHideMode")) return;
+        const auto units = v.Record("androidAdUnits");
+        if (!units) return;
+        auto check = [&](const std::string& at, const std::string& id, AdKind kind) {
+          if (const std::string why = AdUnitFault(config->ads, id, kind); !why.empty()) units->Refuse(at, why);
+        };
+        check("_interstitial", units->Text("_interstitial"), AdKind::Interstitial);
+        const std::vector<std::string> rewards = units->Texts("_rewards");
+        for (std::size_t k = 0; k < rewards.size(); ++k)
+          check("_rewards/" + std::to_string(k), rewards[k], AdKind::Rewarded);
+        check("_banner", units->Text("_banner"), AdKind::Banner);
+      })
       .Operation("LoadInterstitial",
                  static_cast<void (MediationAdManager::*)()>(&MediationAdManager::LoadInterstitial));
 }

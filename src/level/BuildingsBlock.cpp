@@ -5,7 +5,7 @@
 namespace sky {
 
 void BuildingsBlock::Describe(TypeBuilder<BuildingsBlock>& t) {
-  t.Field("_objects", &BuildingsBlock::_objects).Field("_waitings", &BuildingsBlock::_waitings);
+  t.Field("_objects", &BuildingsBlock::_objects, Required()).Field("_waitings", &BuildingsBlock::_waitings);
 }
 
 bool BuildingsBlock::RoofHeightAt(float z, float& y) const {

@@ -9,7 +9,8 @@
 namespace sky {
 
 void EndRewardBlock::Describe(TypeBuilder<EndRewardBlock>& t) {
-  t.Field("StageBlock", &EndRewardBlock::_stageBlock)
+  // Without its block the run could not be placed, and the level would have no end.
+  t.Field("StageBlock", &EndRewardBlock::_stageBlock, Required())
       .Field("_text", &EndRewardBlock::_text)
       .Field("_renderers", &EndRewardBlock::_renderers)
       .Field("_particles", &EndRewardBlock::_particles)

@@ -10,7 +10,7 @@
 namespace sky {
 
 void RailsBlock::Describe(TypeBuilder<RailsBlock>& t) {
-  t.Field("_objects", &RailsBlock::_objects)
+  t.Field("_objects", &RailsBlock::_objects, Required())
       .Field("_waitings", &RailsBlock::_waitings)
       .Field("_poll", &RailsBlock::_poll)
       .Field("_copyOffset", &RailsBlock::_copyOffset);

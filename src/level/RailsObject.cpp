@@ -3,7 +3,8 @@
 namespace sky {
 
 void RailsObject::Describe(TypeBuilder<RailsObject>& t) {
-  t.Field("_startTr", &RailsObject::_startTr).Field("_endTr", &RailsObject::_endTr);
+  // A segment without both markers leads nowhere: the pole's run would stop on it for good.
+  t.Field("_startTr", &RailsObject::_startTr, Required()).Field("_endTr", &RailsObject::_endTr, Required());
 }
 
 }  // namespace sky

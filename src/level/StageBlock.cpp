@@ -23,7 +23,19 @@ Node* LastEnd(const std::vector<Ref<Segment>>& segments) {
 void StageBlock::Describe(TypeBuilder<StageBlock>& t) {
   t.Field("_Type", &StageBlock::_Type)
       .Field("_rails", &StageBlock::_rails)
-      .Field("_buildings", &StageBlock::_buildings);
+      .Field("_buildings", &StageBlock::_buildings)
+      // The block is placed by, and run over, the segment list of its type: without one it could
+      // be neither, and the level would never reach its end.
+      .Check([](const DataView& v) {
+        const bool rails = static_cast<Type>(v.Number("_Type")) == Type::Rails;
+        const char* field = rails ? "_rails" : "_buildings";
+        const char* kind = rails ? "a rails block" : "a buildings block";
+        const auto segments = v.Target(field);
+        if (!segments)
+          v.Refuse(field, std::string(kind) + " needs " + field + ": without its segments the track leads nowhere");
+        else if (segments->Count("_objects") == 0)
+          v.Refuse(field, std::string(kind) + " whose " + field + " has no segments (_objects) leads nowhere");
+      });
 }
 
 Node* StageBlock::StartTr() const {

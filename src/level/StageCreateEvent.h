@@ -18,8 +18,12 @@ struct StageCreateEvent {
     // Each multiplier block is spawned: the count is bounded so data cannot ask for millions.
     r.Field("Events", &StageCreateEvent::Events, MinItems(1))
         .Field("EndRewardCapacityCount", &StageCreateEvent::EndRewardCapacityCount, Range(1, 1000))
-        .Field("EndRewardColors", &StageCreateEvent::EndRewardColors);
+        .Field("EndRewardColors", &StageCreateEvent::EndRewardColors)
+        .Check(CheckTrack);
   }
+
+  /// The level needs a track, and the chain starts hanging from the pole of its first block.
+  static void CheckTrack(const DataView& v);
 };
 
 }  // namespace sky

@@ -17,6 +17,7 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
       .Field("_minX", &PlayerController::_minX, Range(-1000, 1000))
       .Field("_MoveState", &PlayerController::_MoveState)
       .Field("IsCanControl", &PlayerController::IsCanControl)
+      .Check(NotAbove("_minX", "_maxX"))
       .Operation("Reset", &PlayerController::Reset)
       .Operation("Lock", &PlayerController::Lock);
 }

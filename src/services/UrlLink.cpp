@@ -8,7 +8,17 @@
 namespace sky {
 
 void UrlLink::Describe(TypeBuilder<UrlLink>& t) {
-  t.Field("_url", &UrlLink::_url).Field("_urlKey", &UrlLink::_urlKey).Operation("OnClick", &UrlLink::OnClick);
+  t.Field("_url", &UrlLink::_url)
+      .Field("_urlKey", &UrlLink::_urlKey)
+      .Operation("OnClick", &UrlLink::OnClick)
+      // The links are the deployment configuration's; a name it does not have opens nothing.
+      .Check([](const DataView& v) {
+        const std::string key = v.Text("_urlKey");
+        if (!key.empty() && !LinksConfig{}.Find(key))
+          v.Refuse("_urlKey", "no link \"" + key +
+                                  "\" in the deployment configuration (terms_of_use, privacy_policy, social_media or "
+                                  "store)");
+      });
 }
 
 std::string UrlLink::Url() const {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -63,71 +64,11 @@ bool ParseRun(const std::string& line, LevelRun& r) {
                            r.reward >> r.errors);
 }
 
-struct StageSummary {
-  int stage = 0;
-  int runs = 0;
-  int clears = 0;
-  int timeouts = 0;
-  int errors = 0;
-  double seconds = 0;       // mean over all runs
-  double clearSeconds = 0;  // mean over cleared runs
-  double humans = 0;        // mean over cleared runs
-  double reward = 0;        // mean over cleared runs
-  double gems = 0;          // mean over all runs
-  double ClearRate() const { return runs ? static_cast<double>(clears) / runs : 0; }
-};
-
-std::vector<StageSummary> Summarise(const std::vector<LevelRun>& runs, int first, int last) {
-  std::vector<StageSummary> out;
-  for (int stage = first; stage <= last; ++stage) {
-    StageSummary s;
-    s.stage = stage;
-    for (const LevelRun& r : runs) {
-      if (r.stage != stage) continue;
-      ++s.runs;
-      s.seconds += r.seconds;
-      s.gems += r.gems;
-      s.errors += r.errors;
-      s.timeouts += r.timeout;
-      if (!r.cleared) continue;
-      ++s.clears;
-      s.clearSeconds += r.seconds;
-      s.humans += r.humans;
-      s.reward += r.reward;
-    }
-    if (s.runs) {
-      s.seconds /= s.runs;
-      s.gems /= s.runs;
-    }
-    if (s.clears) {
-      s.clearSeconds /= s.clears;
-      s.humans /= s.clears;
-      s.reward /= s.clears;
-    }
-    out.push_back(s);
-  }
-  return out;
-}
-
 void WriteJson(std::ostream& o, const std::vector<StageSummary>& stages, const std::vector<LevelRun>& runs) {
-  o << std::fixed << std::setprecision(2) << "{\"stages\":[";
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    const StageSummary& s = stages[i];
-    o << (i ? "," : "") << "\n {\"stage\":" << s.stage << ",\"level\":" << s.stage + 1 << ",\"runs\":" << s.runs
-      << ",\"clears\":" << s.clears << ",\"clearRate\":" << s.ClearRate() << ",\"meanSeconds\":" << s.seconds
-      << ",\"clearSeconds\":" << s.clearSeconds << ",\"humansAtEnd\":" << s.humans << ",\"reward\":" << s.reward
-      << ",\"gems\":" << s.gems << ",\"timeouts\":" << s.timeouts << ",\"errors\":" << s.errors << "}";
-  }
+  o << "{\"stages\":[";
+  for (std::size_t i = 0; i < stages.size(); ++i) o << (i ? "," : "") << "\n " << StageSummaryJson(stages[i]);
   o << "\n],\"runs\":[";
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const LevelRun& r = runs[i];
-    o << (i ? "," : "") << "\n {\"stage\":" << r.stage << ",\"seed\":" << r.seed << ",\"result\":\""
-      << (r.cleared   ? "clear"
-          : r.timeout ? "timeout"
-                      : "fail")
-      << "\",\"seconds\":" << r.seconds << ",\"humans\":" << r.humans << ",\"gems\":" << r.gems
-      << ",\"reward\":" << r.reward << ",\"errors\":" << r.errors << "}";
-  }
+  for (std::size_t i = 0; i < runs.size(); ++i) o << (i ? "," : "") << "\n " << LevelRunJson(runs[i]);
   o << "\n]}\n";
 }
 
@@ -170,65 +111,158 @@ void WriteTable(std::ostream& o, const std::vector<StageSummary>& stages) {
 
 }  // namespace
 
-LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double maxSeconds) {
+std::vector<StageSummary> Summarise(const std::vector<LevelRun>& runs, int first, int last) {
+  std::vector<StageSummary> out;
+  for (int stage = first; stage <= last; ++stage) {
+    StageSummary s;
+    s.stage = stage;
+    for (const LevelRun& r : runs) {
+      if (r.stage != stage) continue;
+      ++s.runs;
+      s.seconds += r.seconds;
+      s.gems += r.gems;
+      s.errors += r.errors;
+      s.timeouts += r.timeout;
+      if (!r.cleared) continue;
+      ++s.clears;
+      s.clearSeconds += r.seconds;
+      s.humans += r.humans;
+      s.reward += r.reward;
+    }
+    if (s.runs) {
+      s.seconds /= s.runs;
+      s.gems /= s.runs;
+    }
+    if (s.clears) {
+      s.clearSeconds /= s.clears;
+      s.humans /= s.clears;
+      s.reward /= s.clears;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string StageSummaryJson(const StageSummary& s) {
+  std::ostringstream o;
+  o << std::fixed << std::setprecision(2) << "{\"stage\":" << s.stage << ",\"level\":" << s.stage + 1
+    << ",\"runs\":" << s.runs << ",\"clears\":" << s.clears << ",\"clearRate\":" << s.ClearRate()
+    << ",\"meanSeconds\":" << s.seconds << ",\"clearSeconds\":" << s.clearSeconds << ",\"humansAtEnd\":" << s.humans
+    << ",\"reward\":" << s.reward << ",\"gems\":" << s.gems << ",\"timeouts\":" << s.timeouts
+    << ",\"errors\":" << s.errors << "}";
+  return o.str();
+}
+
+std::string LevelRunJson(const LevelRun& r) {
+  std::ostringstream o;
+  o << std::fixed << std::setprecision(2) << "{\"stage\":" << r.stage << ",\"seed\":" << r.seed << ",\"result\":\""
+    << (r.cleared   ? "clear"
+        : r.timeout ? "timeout"
+                    : "fail")
+    << "\",\"seconds\":" << r.seconds << ",\"humans\":" << r.humans << ",\"gems\":" << r.gems
+    << ",\"reward\":" << r.reward << ",\"errors\":" << r.errors << "}";
+  return o.str();
+}
+
+struct StageRun::State {
   LevelRun run;
-  run.stage = stage;
-  run.seed = seed;
   LogCapture log;
+  std::unique_ptr<Engine> engine;
+  StageInitializer* driver = nullptr;
+  std::unique_ptr<AutoPlayer> bot;
+  std::unique_ptr<SimDriver> sim;
+  SimOptions options;
+  std::int64_t maxFrames = 0, ran = 0;
+  std::int64_t start = -1, end = -1;
+  bool done = false;
+
+  void Finish() {
+    done = true;
+    if (!engine || !driver) return;
+    run.timeout = end < 0;
+    if (end < 0) end = engine->time.FrameCount();
+    run.seconds = start >= 0 ? static_cast<double>(end - start) * kDt : 0;
+    run.gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
+    run.reward = run.cleared ? driver->gemResult : 0;
+    if (!run.cleared) run.humans = 0;
+    run.errors = log.Count(LogLevel::Error, "");
+  }
+};
+
+StageRun::StageRun(const std::string& dataDir, int stage, int seed, double maxSeconds)
+    : _state(std::make_unique<State>()) {
+  State& s = *_state;
+  s.run.stage = stage;
+  s.run.seed = seed;
+  s.done = true;
   // No user dir: preferences in memory, nothing left behind.
   const Boot boot({.dataDir = dataDir, .seed = static_cast<unsigned>(seed)});
   if (!boot.Ok()) {
-    run.errors = static_cast<int>(boot.Errors().size());
-    return run;
+    s.run.errors = static_cast<int>(boot.Errors().size());
+    return;
   }
-  Engine engine;
+  s.engine = std::make_unique<Engine>();
+  Engine& engine = *s.engine;
   boot.Build(engine);
   // A returning player: consent was given at an earlier launch.
   engine.Get<PrefsService>().Store().SetInt(GDPRManager::KEY, 0);
   if (!engine.scene.LoadNow("GameScene")) {
-    run.errors = 1;
-    return run;
+    s.run.errors = 1;
+    return;
   }
-  StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
-  if (!driver) {
-    run.errors = 1;
-    return run;
+  s.driver = engine.scene.FindObjectOfType<StageInitializer>();
+  if (!s.driver) {
+    s.run.errors = 1;
+    return;
   }
   // The progress picks the stage, as it does for a player who has cleared that many levels.
   ClearedLevel::SetValue(stage);
-  driver->SetSeed(engine.seed);
-  AutoPlayer bot(engine.seed);
+  s.driver->SetSeed(engine.seed);
+  s.bot = std::make_unique<AutoPlayer>(engine.seed);
+  s.done = false;
 
-  std::int64_t start = -1, end = -1;
-  SimOptions options;
-  options.dt = kDt;
-  options.frames = static_cast<std::int64_t>(maxSeconds / kDt);
-  options.beforeFrame = [&](Engine& e) {
-    bot.BeforeFrame(e);
+  s.options.dt = kDt;
+  s.maxFrames = static_cast<std::int64_t>(maxSeconds / kDt);
+  s.options.beforeFrame = [&s](Engine& e) {
+    s.bot->BeforeFrame(e);
     const std::int64_t frame = e.time.FrameCount();
-    if (start < 0 && driver->GetState() == StageInitializer::State::Running) start = frame;
+    StageInitializer* driver = s.driver;
+    if (s.start < 0 && driver->GetState() == StageInitializer::State::Running) s.start = frame;
     const PlayerController* controller = driver->_pController.Get();
     const PlayerGroup* group = driver->_playerGroup.Get();
     // The humans counted are those on the track when the end-reward run locks the steering.
-    if (start >= 0 && group && controller && controller->IsCanControl) run.humans = group->Count();
+    if (s.start >= 0 && group && controller && controller->IsCanControl) s.run.humans = group->Count();
     const bool cleared = driver->_clearPanel && driver->_clearPanel->IsShown();
     const bool failed = driver->_failurePanel && driver->_failurePanel->IsShown();
-    if (end < 0 && (cleared || failed)) {
-      end = frame;
-      run.cleared = cleared;
+    if (s.end < 0 && (cleared || failed)) {
+      s.end = frame;
+      s.run.cleared = cleared;
     }
   };
-  options.stop = [&] { return end >= 0; };
-  SimDriver(engine).Run(options);
+  s.options.stop = [&s] { return s.end >= 0; };
+  s.sim = std::make_unique<SimDriver>(engine);
+}
 
-  run.timeout = end < 0;
-  if (end < 0) end = engine.time.FrameCount();
-  run.seconds = start >= 0 ? static_cast<double>(end - start) * kDt : 0;
-  run.gems = StageGemCounter::Singleton ? StageGemCounter::Singleton->GemCount() : 0;
-  run.reward = run.cleared ? driver->gemResult : 0;
-  if (!run.cleared) run.humans = 0;
-  run.errors = log.Count(LogLevel::Error, "");
-  return run;
+StageRun::~StageRun() = default;
+
+bool StageRun::Step(std::int64_t frames) {
+  State& s = *_state;
+  if (s.done) return true;
+  s.options.frames = std::max<std::int64_t>(1, std::min(frames, s.maxFrames - s.ran));
+  s.ran += s.sim->Run(s.options);
+  if (s.end >= 0 || s.ran >= s.maxFrames) s.Finish();
+  return s.done;
+}
+
+bool StageRun::Done() const { return _state->done; }
+
+LevelRun StageRun::Result() const { return _state->run; }
+
+LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double maxSeconds) {
+  StageRun run(dataDir, stage, seed, maxSeconds);
+  while (!run.Step(std::numeric_limits<std::int64_t>::max())) {
+  }
+  return run.Result();
 }
 
 int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream& err) {

@@ -59,11 +59,11 @@ bool PrepareStagePreview(Engine& engine, int stage, StagePreviewPlan& plan, std:
   return true;
 }
 
-void AimStagePreview(Engine& engine, const StagePreviewPlan& plan, int band) {
+void AimStagePreview(Engine& engine, const StagePreviewPlan& plan, int band, int bands) {
   Camera* camera = engine.scene.FindObjectOfType<Camera>();
   if (!camera || plan.track.empty()) return;
   const float z0 = plan.track.front().x, z1 = plan.track.back().x;
-  const float length = (z1 - z0) / StagePreviewPlan::kBands;
+  const float length = (z1 - z0) / static_cast<float>(bands);
   const float from = z0 + static_cast<float>(band) * length, to = from + length;
   // The track's height at `z`, between the block ends on either side.
   const auto heightAt = [&](float z) {
@@ -84,7 +84,7 @@ void AimStagePreview(Engine& engine, const StagePreviewPlan& plan, int band) {
   const float z = 0.5f * (from + to), y = 0.5f * (low + high);
   // A narrow view, so a strip four times as wide as tall is not bent at its ends.
   const float fov = 16;
-  const float aspect = static_cast<float>(StagePreviewPlan::kBands);
+  const float aspect = static_cast<float>(bands);
   const float halfAcross = std::atan(std::tan(glm::radians(fov * 0.5f)) * aspect);
   const float distance = 0.5f * (length + 6) / std::tan(halfAcross);
   // From above and to the side, so that the heights of rails and roofs read as well as the track;

@@ -23,8 +23,8 @@ struct StagePreviewPlan {
 /// False with a one-line reason when the scene or the stage is missing.
 bool PrepareStagePreview(Engine& engine, int stage, StagePreviewPlan& plan, std::string& error);
 
-/// Puts the main camera above and to the side of the `band`th of kBands equal lengths of the
-/// track, that length across a strip as wide as the square and a kBands-th of it tall.
-void AimStagePreview(Engine& engine, const StagePreviewPlan& plan, int band);
+/// Puts the main camera above and to the side of the `band`th of `bands` equal lengths of the
+/// track, that length across a strip as wide as the square and a `bands`th of it tall.
+void AimStagePreview(Engine& engine, const StagePreviewPlan& plan, int band, int bands = StagePreviewPlan::kBands);
 
 }  // namespace sky

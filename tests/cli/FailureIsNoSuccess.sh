@@ -29,6 +29,8 @@ d=$(bad config-folder)
 rm "$d/config.json" && mkdir "$d/config.json"
 d=$(bad config-device)
 rm "$d/config.json" && ln -s /dev/zero "$d/config.json"
+d=$(bad crossed)
+sed -i 's/"_maxX": 1.4/"_maxX": -5/' "$d"/scenes/GameScene.json
 d=$(bad raw-bytes)
 printf '{"name": "X", "pos\xfftion\x01": [0, 0, 0]}' >"$d/templates/raw.json"
 
@@ -47,6 +49,7 @@ done <<CASES
 2|cannot write report file $tmp|sim --frames 5 --report $tmp --user-dir $tmp/u3
 2|cannot write report file $tmp|report --seeds 1 --first 0 --last 0 --json $tmp --data $data
 2|_speedDefault: 0 is out of range|validate $tmp/still-pole
+2|/_minX: _minX (-1.4) is above _maxX (-5)|sim --frames 5 --data $tmp/crossed --user-dir $tmp/u6
 2|physics.json: cannot read: not a regular file|validate $tmp/physics-folder
 2|physics.json: cannot read: not a regular file|sim --frames 5 --data $tmp/physics-folder --user-dir $tmp/u4
 2|there is no physics.json|validate $tmp/no-physics

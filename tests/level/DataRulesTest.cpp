@@ -53,7 +53,8 @@ struct PlantedFault {
   const char* file;
   const char* find;
   const char* replace;
-  const char* reason;  // the end of the error line, which must start with the file
+  const char* reason;                // the end of the error line, which must start with the file
+  const char* reportedIn = nullptr;  // the file the error names, when it is not the one changed
 };
 
 class PlantedFaultTest : public testing::TestWithParam<PlantedFault> {};
@@ -76,9 +77,9 @@ TEST_P(PlantedFaultTest, ValidateNamesTheFileAndPathAndExitsTwo) {
   for (const DataError& e : report.errors) {
     const std::string line = e.Format();
     lines += "\n  " + line;
-    found = found || (e.file == c.file && line.ends_with(c.reason));
+    found = found || (e.file == (c.reportedIn ? c.reportedIn : c.file) && line.ends_with(c.reason));
   }
-  EXPECT_TRUE(found) << "wanted " << c.file << ": ..." << c.reason << "\ngot:" << lines;
+  EXPECT_TRUE(found) << "wanted " << (c.reportedIn ? c.reportedIn : c.file) << ": ..." << c.reason << "\ngot:" << lines;
   std::ostringstream out, err;
   EXPECT_EQ(RunValidate(dir.Path(), out, err), 2);
 }
@@ -103,7 +104,55 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"AnOverflowingNumberInThePhysicsLayers", "physics.json", "\"12\": \"Gem\"", "\"12\": 1e999",
                      "number overflow parsing '1e999'"},
         PlantedFault{"ADuplicateKeyInThePhysicsLayers", "physics.json", "\"12\": \"Gem\"",
-                     "\"12\": \"Gem\", \"12\": \"Jewel\"", "duplicate key \"12\""}),
+                     "\"12\": \"Gem\", \"12\": \"Jewel\"", "duplicate key \"12\""},
+        // Ranges whose ends cross.
+        PlantedFault{"SteeringBoundsThatCross", "scenes/GameScene.json", "\"_maxX\": 1.4", "\"_maxX\": -5",
+                     "/_minX: _minX (-1.4) is above _maxX (-5)"},
+        PlantedFault{"AFarPlaneBeforeTheNearOne", "scenes/GameScene.json", "\"_fieldOfView\": 50\n",
+                     "\"_fieldOfView\": 50, \"_nearClip\": 50, \"_farClip\": 20\n",
+                     "/_nearClip: _nearClip (50) is not below _farClip (20)"},
+        PlantedFault{"FogThatEndsBeforeItStarts", "scenes/GameScene.json", "\"_fogStart\": 40", "\"_fogStart\": 400",
+                     "/_fogStart: _fogStart (400) is above _fogEnd (140)"},
+        PlantedFault{"AnchorsThatCross", "templates/ui/clear_panel.json", "\"_anchorMin\": [0, 0.5, 0]",
+                     "\"_anchorMin\": [0, 0.75, 0]", "/_anchorMin: _anchorMin y (0.75) is above _anchorMax y (0.5)"},
+        PlantedFault{"RetriesThatStartAboveTheirCap", "config.json", "\"analytics\": {}",
+                     "\"analytics\": {\"retry_initial_seconds\": 600, \"retry_max_seconds\": 60}",
+                     "/analytics/retry_initial_seconds: retry_initial_seconds (600) is above retry_max_seconds (60)"},
+        // Names that name nothing.
+        PlantedFault{"ALinkKeyTheConfigurationLacks", "templates/ui/settings_panel.json",
+                     "\"_urlKey\": \"social_media\"", "\"_urlKey\": \"socials\"",
+                     "/_urlKey: no link \"socials\" in the deployment configuration (terms_of_use, privacy_policy, "
+                     "social_media or store)"},
+        PlantedFault{"AnAdUnitIdTheNetworkLacks", "config.json", "\"banner\": \"dev_banner\"",
+                     "\"banner\": \"dev_banner2\"",
+                     "/ads/android/banner: ad-unit id \"dev_banner2\" names no unit in /ads/units"},
+        PlantedFault{"AnAdUnitIdOfTheWrongKindInTheScene", "scenes/GameScene.json", "\"AdHideMode\": false,",
+                     "\"AdHideMode\": false, \"androidAdUnits\": {\"_rewards\": [\"dev_rewarded\", \"dev_banner\"]},",
+                     "/androidAdUnits/_rewards/1: ad-unit id \"dev_banner\" names a banner unit, not a rewarded one"},
+        // Tracks on which no level could end.
+        PlantedFault{"ARailWithoutItsEndMarker", "templates/blocks/rails_straight.json",
+                     "\"_endTr\": {\n        \"node\": \"Rails/Rail0/End\"\n       }", "\"_endTr\": null",
+                     "/_endTr: required reference \"_endTr\" is null"},
+        PlantedFault{
+            "ARailsBlockWithoutSegments", "templates/blocks/rails_straight.json",
+            "\"_objects\": [\n    {\n     \"component\": \"RailsObject\",\n     \"node\": \"Rails/Rail0\"\n    },\n"
+            "    {\n     \"component\": \"RailsObject\",\n     \"node\": \"Rails/Rail1\"\n    }\n   ]",
+            "\"_objects\": []", "/_rails: a rails block whose _rails has no segments (_objects) leads nowhere"},
+        PlantedFault{"ALevelWhoseStepsAreAllTurns", "scenes/GameScene.json", "\"CreateDatas\": [\n",
+                     "\"CreateDatas\": [{\"Events\": [{\"_Type\": \"Turn\"}]},\n",
+                     "/CreateDatas/0/Events: no step makes a block (every one is a turn), so the level has no track"},
+        PlantedFault{"ALevelThatStartsOnTheRoofs", "scenes/GameScene.json",
+                     "\"CreateDatas\": [\n      {\n       \"Events\": [\n        {\n         \"_Type\": \"Create\",\n"
+                     "         \"_Block\": {\n          \"template\": \"blocks/gen_open_right\"",
+                     "\"CreateDatas\": [\n      {\n       \"Events\": [\n        {\n         \"_Type\": \"Create\",\n"
+                     "         \"_Block\": {\n          \"template\": \"blocks/roofs_gaps\"",
+                     "/CreateDatas/0/Events/0/_Block: the first block of a level must be a rails block "
+                     "(\"blocks/roofs_gaps\" is a buildings block): the chain starts hanging from its pole"},
+        PlantedFault{"ALevelThatStartsWithoutAPole", "templates/blocks/gen_open_right.json",
+                     "\"_poll\": {\n    \"component\": \"Poll\",\n    \"node\": \"Poll\"\n   }", "\"_poll\": null",
+                     "the first block of a level must have a pole (\"blocks/gen_open_right\" sets no _poll): the "
+                     "chain starts hanging from it",
+                     "scenes/GameScene.json"}),
     [](const testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.name); });
 
 // A game needs at least one stage definition, each with at least one step.

@@ -90,7 +90,7 @@ TEST_F(StageCreatorTest, AStepThatCannotMakeAPlaceableBlockIsLoggedAndSkipped) {
   const Case cases[] = {
       {"blocks/missing", "cannot make a block"},
       {"blocks/plain", "has no StageBlock"},
-      {"blocks/nosegments", "has no start or end marker"},
+      {"blocks/nosegments", "has no segments (_objects) leads nowhere"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);

@@ -49,6 +49,11 @@ class PlayDriver {
   /// then the swap. False once the window was asked to close.
   bool Step(float realDelta);
   const FrameClock& Clock() const { return _clock; }
+#ifdef __EMSCRIPTEN__
+  /// In the browser: ends the frames Run started and gives the page back its pointer, touch and
+  /// key events (a page that plays a level inside another, the stage editor). Not from a frame.
+  void Stop();
+#endif
 
   Window* GetWindow() const { return _window.get(); }
   Renderer* GetRenderer() const { return _renderer.get(); }

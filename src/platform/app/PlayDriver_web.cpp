@@ -134,6 +134,8 @@ EM_JS(void, SkyWatchPageHidden, (), {
 });
 
 bool g_installed = false;
+bool g_watching = false;  // the page's visibility listeners are there (once for the page)
+bool g_stopped = false;   // Stop ran: the page has its events back until the next Run
 
 void InstallCallbacks() {
   if (g_installed) return;
@@ -148,7 +150,12 @@ void InstallCallbacks() {
   emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, OnTouch);
   emscripten_set_keydown_callback(page, nullptr, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(page, nullptr, EM_TRUE, OnKey);
-  SkyWatchPageHidden();
+  if (!g_watching) {
+    g_watching = true;
+    SkyWatchPageHidden();
+  } else {
+    EM_ASM({ _SkyPageHidden(document.hidden ? 1 : 0); });  // a later Run: how the page is now
+  }
 }
 
 void Frame(void* self) {
@@ -164,6 +171,7 @@ void Frame(void* self) {
 // (the browser may stop the page's code right after this event), then the frames stop. Shown:
 // the frames go on, the first one as long as a usual frame, not the time spent hidden.
 extern "C" EMSCRIPTEN_KEEPALIVE void SkyPageHidden(int hidden) {
+  if (g_stopped) return;
   if ((hidden != 0) == g_hidden) return;
   g_hidden = hidden != 0;
   Queue(g_hidden ? AppEventType::Minimized : AppEventType::Restored);
@@ -190,7 +198,31 @@ void PlayDriver::PollEvents(double frameEnd, float realDelta) {
   g_events.clear();
 }
 
+void PlayDriver::Stop() {
+  emscripten_cancel_main_loop();
+  const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+  emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(page, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(page, nullptr, EM_TRUE, nullptr);
+  // The visibility listeners stay (they cannot be named to remove) but report nothing.
+  g_stopped = true;
+  g_installed = true;
+  g_events.clear();
+  g_driver = nullptr;
+  g_paused = false;
+}
+
 std::int64_t PlayDriver::Run() {
+  if (g_stopped) {
+    g_stopped = false;
+    g_installed = false;
+  }
   InstallCallbacks();
   g_driver = this;
   g_lastFrame = emscripten_get_now();

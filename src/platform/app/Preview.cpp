@@ -19,6 +19,12 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
 
 bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error, int bands,
                   const std::function<void(int band)>& aim) {
+  std::vector<unsigned char> small;
+  return RenderPreview(engine, size, small, error, bands, aim) && WritePng(path, size, size, small, error);
+}
+
+bool RenderPreview(Engine& engine, int size, std::vector<unsigned char>& small, std::string& error, int bands,
+                   const std::function<void(int band)>& aim) {
   if (size < 1 || size > 1024) {
     error = "preview size " + std::to_string(size) + " is outside 1 to 1024";
     return false;
@@ -54,7 +60,7 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
   }  // the renderer goes while its context is current
   engine.screenSize = screen;
 
-  std::vector<unsigned char> small(static_cast<std::size_t>(size) * size * 4);
+  small.assign(static_cast<std::size_t>(size) * size * 4, 0);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
       for (int c = 0; c < 4; ++c) {
@@ -65,7 +71,7 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
         small[(static_cast<std::size_t>(y) * size + x) * 4 + c] =
             static_cast<unsigned char>((sum + kSupersample * kSupersample / 2) / (kSupersample * kSupersample));
       }
-  return WritePng(path, size, size, small, error);
+  return true;
 }
 
 }  // namespace sky

@@ -3,6 +3,7 @@
 // the stage previews, whose square holds several strips of a long level one above the other.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/scene/Engine.h"
 
@@ -16,5 +17,9 @@ bool WritePreview(Engine& engine, int size, const std::string& path, std::string
 /// tall; `aim(band)` runs before each strip is drawn, to move the camera.
 bool WritePreview(Engine& engine, int size, const std::string& path, std::string& error, int bands,
                   const std::function<void(int band)>& aim);
+/// The same square as RGBA pixels, bottom row first (as WritePng takes them), for a caller that
+/// shows it itself (the browser's stage editor).
+bool RenderPreview(Engine& engine, int size, std::vector<unsigned char>& rgba, std::string& error, int bands,
+                   const std::function<void(int band)>& aim);
 
 }  // namespace sky

@@ -33,16 +33,38 @@ Vec2 FitBackingStore() {
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+// Offscreen windows (previews drawn for the page to show itself) draw into a hidden canvas of
+// their own size, one reused for all: a page may hold only a few WebGL contexts at once.
+constexpr const char* kOffscreenCanvas = "#sky-offscreen";
+
+EM_JS(void, SkyPrepareOffscreenCanvas, (int width, int height), {
+  var canvas = document.getElementById('sky-offscreen');
+  if (!canvas) {
+    canvas = document.createElement('canvas');
+    canvas.id = 'sky-offscreen';
+    canvas.style.display = 'none';
+    document.body.appendChild(canvas);
+  }
+  canvas.width = width;
+  canvas.height = height;
+});
+
 }  // namespace
 
 struct Window::Backend {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  bool offscreen = false;
+  Vec2 size{0, 0};
 };
 
 Window::Window() : _backend(std::make_unique<Backend>()) {}
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
-  FitBackingStore();
+  const char* target = options.offscreen ? kOffscreenCanvas : kCanvas;
+  if (options.offscreen)
+    SkyPrepareOffscreenCanvas(options.width, options.height);
+  else
+    FitBackingStore();
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
@@ -51,7 +73,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   attrs.depth = true;
   attrs.antialias = options.samples > 0;
   attrs.preserveDrawingBuffer = true;  // screenshots read the last frame
-  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(target, &attrs);
   if (context <= 0) {
     error = "cannot create a WebGL 2 context (error " + std::to_string(static_cast<long long>(context)) + ")";
     return nullptr;
@@ -59,6 +81,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   emscripten_webgl_make_context_current(context);
   std::unique_ptr<Window> w(new Window());
   w->_backend->context = context;
+  w->_backend->offscreen = options.offscreen;
+  w->_backend->size = {static_cast<float>(options.width), static_cast<float>(options.height)};
+  w->_offscreen = options.offscreen;
   auto str = [](GLenum e) {
     const auto* s = reinterpret_cast<const char*>(glGetString(e));
     return std::string(s ? s : "?");
@@ -71,9 +96,9 @@ Window::~Window() {
   if (_backend->context > 0) emscripten_webgl_destroy_context(_backend->context);
 }
 
-Vec2 Window::Size() const { return CssSize(); }
+Vec2 Window::Size() const { return _backend->offscreen ? _backend->size : CssSize(); }
 
-Vec2 Window::DrawableSize() const { return FitBackingStore(); }
+Vec2 Window::DrawableSize() const { return _backend->offscreen ? _backend->size : FitBackingStore(); }
 
 // The browser shows the frame when the frame callback returns.
 void Window::Swap() {}

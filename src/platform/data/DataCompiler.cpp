@@ -354,9 +354,11 @@ class DataCompiler {
       }
       if (target < 0) {
         if (!Room(1, p)) return;
-        _out.nodes[node].components.push_back({info, true, {}});
+        _out.nodes[node].components.push_back({info, true, {}, {}, {}});
         target = static_cast<int>(_out.nodes[node].components.size()) - 1;
       }
+      _out.nodes[node].components[target].file = _file;
+      _out.nodes[node].components[target].path = p;
       const std::size_t errorsBefore = _errors.size();
       for (const auto& [key, value] : entry.items()) {
         if (key == "type") continue;

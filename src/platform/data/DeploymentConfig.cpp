@@ -6,6 +6,7 @@
 
 #include "platform/data/DataFiles.h"
 #include "platform/data/StrictJson.h"
+#include "platform/scene/Reflection.h"
 
 namespace sky {
 namespace {
@@ -262,7 +263,37 @@ void ReadRoot(SectionReader& r, DeploymentConfig& c) {
   r.Object("notifications", [&](SectionReader& s) { ReadNotifications(s, c.notifications); });
 }
 
+// What one field cannot say alone, on the configuration as the game gets it (the overlay over
+// the shipped file). `file` is the one the fault is reported in.
+void CheckWhole(const DeploymentConfig& c, const std::string& file, std::vector<DataError>& errors) {
+  // With a key the game asks the network for these ids; without one it asks for none.
+  if (!c.ads.sdk_key.empty()) {
+    auto check = [&](const std::string& path, const std::string& id, AdKind kind) {
+      if (std::string why = AdUnitFault(c.ads, id, kind); !why.empty()) errors.push_back({file, path, why});
+    };
+    check("/ads/android/interstitial", c.ads.android.interstitial, AdKind::Interstitial);
+    for (std::size_t k = 0; k < c.ads.android.rewards.size(); ++k)
+      check("/ads/android/rewards/" + std::to_string(k), c.ads.android.rewards[k], AdKind::Rewarded);
+    check("/ads/android/banner", c.ads.android.banner, AdKind::Banner);
+  }
+  if (c.analytics.retry_initial_seconds > c.analytics.retry_max_seconds)
+    errors.push_back({file, "/analytics/retry_initial_seconds",
+                      "retry_initial_seconds (" + ShownNumber(c.analytics.retry_initial_seconds) +
+                          ") is above retry_max_seconds (" + ShownNumber(c.analytics.retry_max_seconds) + ")"});
+}
+
 }  // namespace
+
+std::string AdUnitFault(const AdsConfig& ads, std::string_view id, AdKind kind) {
+  if (id.empty()) return "";
+  const AdUnitConfig* unit = ads.FindUnit(id);
+  const std::string quoted = "\"" + std::string(id) + "\"";
+  if (!unit) return "ad-unit id " + quoted + " names no unit in /ads/units";
+  if (unit->kind != kind)
+    return "ad-unit id " + quoted + " names a " + std::string(AdKindName(unit->kind)) + " unit, not a " +
+           std::string(AdKindName(kind)) + " one";
+  return "";
+}
 
 std::string_view AdKindName(AdKind kind) {
   switch (kind) {
@@ -323,12 +354,24 @@ bool LoadDeploymentConfig(const std::string& dataDir, const std::string& overlay
       errors.push_back({kDeploymentConfigFile, "/remote_config/url",
                         "a file URL here names a file of the data dir (file:NAME), not an absolute path"});
   }
+  const DeploymentConfig shipped = config;
   if (!overlayFile.empty()) {
     std::string overlay;
     if (!ReadDataFile("", overlayFile, overlay, error))
       errors.push_back(error);
     else
       ReadDeploymentConfig(overlay, overlayFile, config, errors);
+  }
+  if (errors.size() == before) {
+    // A fault of the whole is the shipped file's if it has it alone, otherwise the overlay's.
+    std::vector<DataError> own, whole;
+    CheckWhole(shipped, kDeploymentConfigFile, own);
+    CheckWhole(config, overlayFile.empty() ? kDeploymentConfigFile : overlayFile, whole);
+    for (DataError& e : whole) {
+      for (const DataError& o : own)
+        if (o.path == e.path && o.reason == e.reason) e.file = o.file;
+      errors.push_back(std::move(e));
+    }
   }
   if (errors.size() != before) return false;
   out = std::move(config);

@@ -113,6 +113,10 @@ struct DeploymentConfig {
   NotificationsConfig notifications;
 };
 
+/// Why `id` cannot be asked of the ad network as an ad of `kind` (no such unit, or one of another
+/// kind); "" when it can, or when it is empty (no ad of that kind).
+std::string AdUnitFault(const AdsConfig& ads, std::string_view id, AdKind kind);
+
 /// The shipped default, relative to the data dir.
 inline constexpr const char* kDeploymentConfigFile = "config.json";
 

@@ -42,6 +42,10 @@ struct ProtoComponent {
   const TypeInfo* type = nullptr;
   bool enabled = true;
   std::vector<ProtoField> fields;
+  /// Where its data was last written (an instance's override, else the template's entry): the
+  /// file and JSON path its type's checks report faults at.
+  std::string file;
+  std::string path;
 };
 
 struct ProtoNode {

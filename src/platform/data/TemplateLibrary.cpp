@@ -6,6 +6,7 @@
 #include "platform/data/DataCompiler.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/DataLimits.h"
+#include "platform/data/DeploymentConfig.h"
 #include "platform/data/PhysicsLayers.h"
 #include "platform/data/StrictJson.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -117,6 +118,19 @@ const Component* TemplateLibrary::Sample(const TypeInfo& type) {
   return slot.get();
 }
 
+const Prototype* TemplateLibrary::CompiledTemplate(const std::string& name) {
+  // Compiled, not checked: a check that follows a reference needs the tree, and two templates
+  // whose checks follow each other would otherwise wait on each other.
+  if (!HasTemplate(name)) return nullptr;
+  Entry& e = Compile(name);
+  return e.state == Entry::State::Compiled ? &e.proto : nullptr;
+}
+
+const DeploymentConfig* TemplateLibrary::CheckConfig() const {
+  if (_engine) return &_engine->Config();
+  return _config;
+}
+
 TemplateLibrary::Entry& TemplateLibrary::Compile(const std::string& name) {
   if (auto it = _entries.find(name); it != _entries.end()) return *it->second;
   // The templates a template instantiates are compiled before it, from a stack of this
@@ -224,7 +238,11 @@ const Prototype* TemplateLibrary::Template(const std::string& name, std::vector<
     // nested templates, so two templates that name each other are no cycle.
     e.checkingUses = true;
     std::vector<DataError> useErrors;
-    const bool ok = CheckUses(e.proto, useErrors);
+    bool ok = CheckUses(e.proto, useErrors);
+    if (ok) {
+      RunDataChecks(e.proto, *this, useErrors);
+      ok = useErrors.empty();
+    }
     e.checkingUses = false;
     e.usesChecked = true;
     if (!ok) {
@@ -253,6 +271,7 @@ std::unique_ptr<Prototype> TemplateLibrary::CompileSceneFile(const std::string& 
   }
   CompileSceneJson(*this, relPath, json, *proto, errors);
   if (errors.size() == before) CheckUses(*proto, errors);
+  if (errors.size() == before) RunDataChecks(*proto, *this, errors);
   if (errors.size() != before) return nullptr;
   return proto;
 }

@@ -22,6 +22,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/data/DataChecks.h"
 #include "platform/data/DataCompiler.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataFiles.h"
@@ -32,7 +33,7 @@ namespace sky {
 
 class LayerTable;
 
-class TemplateLibrary : public Service, private CompileContext {
+class TemplateLibrary : public Service, private CompileContext, private DataCheckHost {
  public:
   /// Reads from the engine's data dir (followed if it changes).
   explicit TemplateLibrary(Engine& engine);
@@ -52,6 +53,9 @@ class TemplateLibrary : public Service, private CompileContext {
   const std::string& DataDir() const;
   /// Forgets every compiled template (data files changed).
   void Clear();
+  /// The deployment configuration the data's checks read (ad-unit ids, links) when the library
+  /// has no engine; the engine's own otherwise. Null: the checks that need one are skipped.
+  void SetConfig(const DeploymentConfig* config) { _config = config; }
 
   static std::string TemplateFile(const std::string& name) { return TemplateFileName(name); }
   static std::string SceneFile(const std::string& name) { return "scenes/" + name + ".json"; }
@@ -67,6 +71,9 @@ class TemplateLibrary : public Service, private CompileContext {
   const LayerTable* Layers() override;
   const Component* Sample(const TypeInfo& type) override;
   std::string LayersNote() const override;
+  // What the data's checks ask of the library.
+  const Prototype* CompiledTemplate(const std::string& name) override;
+  const DeploymentConfig* CheckConfig() const override;
 
   Engine* _engine = nullptr;
   std::string _dataDir;
@@ -76,6 +83,7 @@ class TemplateLibrary : public Service, private CompileContext {
   std::unique_ptr<LayerTable> _layers;
   bool _layersRead = false;
   std::map<const TypeInfo*, std::unique_ptr<Component>> _samples;
+  const DeploymentConfig* _config = nullptr;
 };
 
 }  // namespace sky

@@ -55,14 +55,18 @@ ValidationReport ValidateDataDir(const std::string& dataDir, const std::string& 
     if (!ReadDataFile(dataDir, "physics.json", text, error) || !ParseLayerTable(text, "physics.json", error))
       out.Add({error});
   }
+  // The data is checked against the configuration it is deployed with (ad-unit ids, links);
+  // against none when that is refused itself.
+  DeploymentConfig config;
+  bool configRead = true;
   if (DataPathExists(dataDir, kDeploymentConfigFile) || !overlayConfig.empty()) {
     report.files += DataPathExists(dataDir, kDeploymentConfigFile) + !overlayConfig.empty();
-    DeploymentConfig config;
     std::vector<DataError> errors;
-    LoadDeploymentConfig(dataDir, overlayConfig, config, errors);
+    configRead = LoadDeploymentConfig(dataDir, overlayConfig, config, errors);
     out.Add(errors);
   }
   TemplateLibrary lib(dataDir);
+  if (configRead) lib.SetConfig(&config);
   for (const std::string& file : ListDataFiles(dataDir, "templates", ".json")) {
     ++report.files;
     const std::string name = file.substr(std::string("templates/").size(), file.size() - 15);

@@ -18,16 +18,24 @@ EM_JS(int, SkyAudioOpen, (int rate), {
   const AC = window.AudioContext || window.webkitAudioContext;
   if (!AC) return 0;
   const ctx = new AC({sampleRate: rate});
-  Module.skyAudio = {ctx: ctx, next: 0};
-  const resume = function() { if (ctx.state !== 'running') ctx.resume(); };
+  const resume = function() { if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume(); };
+  Module.skyAudio = {ctx: ctx, next: 0, resume: resume};
   ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(t) {
     window.addEventListener(t, resume, {capture: true, passive: true});
   });
   return 1;
 });
 
+// A page may open the sound again later (the stage editor plays one level at a time): the closed
+// context's listeners go with it.
 EM_JS(void, SkyAudioClose, (), {
-  if (Module.skyAudio) Module.skyAudio.ctx.close();
+  const a = Module.skyAudio;
+  if (a) {
+    ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(t) {
+      window.removeEventListener(t, a.resume, {capture: true});
+    });
+    a.ctx.close();
+  }
   Module.skyAudio = null;
 });
 

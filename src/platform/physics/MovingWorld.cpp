@@ -215,6 +215,46 @@ void MovingWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+void MovingWorld::internalSingleStepSimulation(btScalar timeStep) {
+  if (m_internalPreTickCallback || m_internalTickCallback || m_constraints.size() || m_actions.size() ||
+      !NoneSimulated()) {
+    btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    return;
+  }
+  // What Bullet's step does with bodies that it does not simulate: damps a clear body's turn and
+  // predicts its pose, drops last step's predictive contacts, finds the pairs.
+  if (_simulated > 0) predictUnconstraintMotion(timeStep);
+  btDispatcherInfo& info = getDispatchInfo();
+  info.m_timeStep = timeStep;
+  info.m_stepCount = 0;
+  info.m_debugDraw = getDebugDrawer();
+  releasePredictiveContacts();
+  performDiscreteCollisionDetection();
+  getSolverInfo().m_timeStep = timeStep;
+  if (!NoneSimulated()) {
+    // A clear body came back during the detection (see ReturnNear): the rest of the step as Bullet
+    // has it, from the point where its step would have been.
+    calculateSimulationIslands();
+    solveConstraints(getSolverInfo());
+    integrateTransforms(timeStep);
+    updateActions(timeStep);
+    updateActivationState(timeStep);
+    return;
+  }
+  // The activation pass would only move on a clear body's time at rest (its state is held).
+  if (_simulated > 0)
+    for (btCollisionObject* o : Moving())
+      if (btRigidBody* body = btRigidBody::upcast(o); body && !body->isStaticOrKinematicObject())
+        body->updateDeactivation(timeStep);
+}
+
+bool MovingWorld::NoneSimulated() {
+  if (_simulated == 0) return true;
+  for (const btCollisionObject* o : Moving())
+    if (!o->isStaticOrKinematicObject() && o->getActivationState() != DISABLE_SIMULATION) return false;
+  return true;
+}
+
 const std::vector<btCollisionObject*>& MovingWorld::Moving() {
   if (!_sorted) {
     std::sort(_moving.begin(), _moving.end(), [](const btCollisionObject* a, const btCollisionObject* b) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/physics/Broadphase.h"
+#include "platform/physics/ExactTriggerTests.h"
 #include "platform/physics/MovingWorld.h"
 #include "platform/physics/PhysicsBody.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -67,6 +68,7 @@ struct PhysicsWorld::Impl {
   PhysicsLayers& layers;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
+  ExactTriggerTests exactTriggers{dispatcher, config};
   Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   MovingWorld world;

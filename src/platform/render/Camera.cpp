@@ -23,7 +23,9 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
   t.Field("_fieldOfView", &Camera::_fieldOfView, Range(1, 179))
       .Field("_nearClip", &Camera::_nearClip, Range(0.0001, 1000000))
       .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000))
-      .Field("_fitAspect", &Camera::_fitAspect, Range(0, 100));
+      .Field("_fitAspect", &Camera::_fitAspect, Range(0, 100))
+      // A far plane at or before the near one draws nothing.
+      .Check(NotAbove("_nearClip", "_farClip", true));
 }
 
 float Camera::FieldOfViewAt(float aspect) const {

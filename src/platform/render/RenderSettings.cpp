@@ -10,7 +10,8 @@ void RenderSettings::Describe(TypeBuilder<RenderSettings>& t) {
       .Field("_fogStart", &RenderSettings::_fogStart, Range(0, 1000000))
       .Field("_fogEnd", &RenderSettings::_fogEnd, Range(0, 1000000))
       .Field("_shadowStrength", &RenderSettings::_shadowStrength, Range(0, 1))
-      .Field("_shadowReach", &RenderSettings::_shadowReach, Range(0.01, 1000));
+      .Field("_shadowReach", &RenderSettings::_shadowReach, Range(0.01, 1000))
+      .Check(NotAbove("_fogStart", "_fogEnd"));
 }
 
 }  // namespace sky

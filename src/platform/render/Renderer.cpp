@@ -15,6 +15,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CameraBrain.h"
+#include "platform/render/ContactShadows.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -24,6 +25,7 @@
 #include "platform/render/RigRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/Sprites.h"
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -53,15 +55,6 @@ struct Instance {
   Color color;
 };
 static_assert(sizeof(Instance) == 80);
-
-struct SpriteVertex {
-  Vec3 position;
-  Vec2 uv;
-  Color color;
-  Vec2 local;
-  Vec4 shape;  // half width, half height, corner radius, 1 for a box (0 for an atlas glyph, 2 + edge for a shadow)
-};
-static_assert(sizeof(SpriteVertex) == 60);
 
 // Buffer offsets travel through GL's pointer-typed parameters.
 const void* Offset(std::size_t bytes) {
@@ -120,22 +113,7 @@ struct Renderer::Gl {
   std::vector<SpriteVertex> world, ui;
   std::vector<GlyphQuad> glyphs;
   std::array<RigRenderer::Part, kBoneCount> parts;
-  // Contact shadows: the tops of level boxes they may fall on, and the footprints that cast them.
-  struct ShadowReceiver {
-    Vec2 min, max;  // in world x and z
-    float top;      // at z = topZ
-    float topZ;
-    float slope;  // rise of the top per unit of z: a track bed under a sloping rail
-    float reach;  // 0: the scene's
-    float TopAt(float z) const { return top + slope * (z - topZ); }
-  };
-  struct ShadowCaster {
-    Vec2 centre, half;  // in world x and z
-    float bottom, corner;
-    bool figure;  // a disc that fades towards its rim; a mesh's footprint fades outside its edges
-  };
-  std::vector<ShadowReceiver> receivers;
-  std::vector<ShadowCaster> casters;
+  ContactShadows contactShadows;
   std::vector<SpriteVertex> shadows;
   RenderSettings defaultSettings;
   Light defaultLight;
@@ -232,123 +210,13 @@ struct Renderer::Gl {
     return true;
   }
 
-  // A quad from four corners (counter-clockwise from the bottom left) into `out`.
-  static void Quad(std::vector<SpriteVertex>& out, const std::array<Vec3, 4>& corner, const std::array<Vec2, 4>& uv,
-                   const Color& color, const std::array<Vec2, 4>& local, const Vec4& shape) {
-    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : kOrder) out.push_back({corner[i], uv[i], color, local[i], shape});
-  }
-
-  // A box with a level top and a footprint of at least a metre each way can hold shadows (roofs,
-  // steps, ledges; not rails, bars or gems). One with a reach of its own (a track bed) may also
-  // slope along z, as the rail above it does.
-  void AddReceiver(const Mat4& world, float reach) {
-    const Vec3 x(world[0]), up(world[1]), z(world[2]);
-    const float height = glm::length(up);
-    if (height <= 0) return;
-    const Vec3 u = up / height;
-    const bool level = u.y >= 0.98f, pitched = reach > 0 && u.y >= 0.8f && std::abs(u.x) < 0.02f;
-    if (!level && !pitched) return;
-    const Vec2 half(0.5f * (std::abs(x.x) + std::abs(z.x)), 0.5f * (std::abs(x.z) + std::abs(z.z)));
-    if (half.x < 0.5f || half.y < 0.5f) return;
-    const Vec2 centre(world[3].x, world[3].z);
-    const Vec3 top = Vec3(world[3]) + 0.5f * up;
-    receivers.push_back({centre - half, centre + half, top.y, top.z, level ? 0.0f : -u.z / u.y, reach});
-  }
-
-  // The footprint of a primitive mesh: its world bounding box seen from above.
-  void AddMeshCaster(const Mat4& world, Primitive primitive) {
-    const float hy = primitive == Primitive::Cylinder || primitive == Primitive::Capsule ? 1.0f : 0.5f;
-    const Vec3 x(world[0]), y(world[1]), z(world[2]);
-    const Vec3 extent = 0.5f * glm::abs(x) + hy * glm::abs(y) + 0.5f * glm::abs(z);
-    const Vec2 half(extent.x, extent.z);
-    const bool round = primitive != Primitive::Box;
-    casters.push_back(
-        {Vec2(world[3].x, world[3].z), half, world[3].y - extent.y, round ? std::min(half.x, half.y) : 0.08f, false});
-  }
-
-  // A figure's shadow is a disc under the middle of its parts, from its lowest part.
-  void AddFigureCaster() {
-    Vec2 centre(0);
-    float bottom = 1e30f;
-    for (const RigRenderer::Part& p : parts) {
-      centre += Vec2(p.world[3].x, p.world[3].z);
-      bottom = std::min(bottom, p.world[3].y);
-    }
-    constexpr float kRadius = 0.42f, kSole = 0.08f;
-    casters.push_back({centre / static_cast<float>(parts.size()), Vec2(kRadius), bottom - kSole, kRadius, true});
-  }
-
-  // Each caster darkens the highest receiving top at or just below its lowest point, softer and
-  // fainter the higher it is above it, clipped to that top so no shadow hangs over an edge.
-  void BuildShadows(const RenderSettings& look, const Vec3& eye) {
-    shadows.clear();
-    const float strength = look.ShadowStrength(), sceneReach = look.ShadowReach();
-    const float fogSpan = std::max(look.FogEnd() - look.FogStart(), 0.001f);
-    for (const ShadowCaster& c : casters) {
-      const ShadowReceiver* under = nullptr;
-      for (const ShadowReceiver& r : receivers)
-        if (c.centre.x >= r.min.x && c.centre.x <= r.max.x && c.centre.y >= r.min.y && c.centre.y <= r.max.y &&
-            r.TopAt(c.centre.y) <= c.bottom + 0.1f && (!under || r.TopAt(c.centre.y) > under->TopAt(c.centre.y)))
-          under = &r;
-      if (!under) continue;
-      const float reach = under->reach > 0 ? under->reach : sceneReach;
-      const float above = std::max(0.0f, c.bottom - under->TopAt(c.centre.y));
-      if (above >= reach) continue;
-      // A top with a longer reach spreads its shadows as one with the scene's reach would at the
-      // same fraction of it, so a shadow from far above stays a blot and not a haze.
-      const float height = above * (sceneReach / reach);
-      // On such a track a figure marks its lane at no less than half strength, so a waiting
-      // human's lane reads as plainly as the chain's; a mesh fades with height, as on a roof.
-      const bool lane = c.figure && under->reach > sceneReach;
-      const float fade = std::max(1 - above / reach, lane ? 0.72f : 0.0f);
-      const Vec3 at(c.centre.x, under->TopAt(c.centre.y) + 0.01f, c.centre.y);
-      const float fog = std::clamp((glm::distance(at, eye) - look.FogStart()) / fogSpan, 0.0f, 1.0f);
-      const float alpha = strength * fade * fade * (1 - fog);
-      if (alpha < 0.01f) continue;
-      // A figure's disc is darkest under its middle; a mesh hides most of its own shadow, so that
-      // shadow reaches further out beyond its footprint.
-      const float spread = c.figure ? 0.1f + 0.25f * height : 0.3f + 0.3f * height;
-      const float edge = c.figure ? 0.2f + 0.3f * height : spread + 0.1f;
-      const Vec2 half = c.half + Vec2(spread);
-      const float corner = std::min(c.corner + spread, std::min(half.x, half.y));
-      const Vec2 lo = glm::max(c.centre - half, under->min), hi = glm::min(c.centre + half, under->max);
-      if (lo.x >= hi.x || lo.y >= hi.y) continue;
-      const auto corner3 = [&](float x, float z) { return Vec3(x, under->TopAt(z) + 0.01f, z); };
-      Quad(shadows, {corner3(lo.x, lo.y), corner3(hi.x, lo.y), corner3(hi.x, hi.y), corner3(lo.x, hi.y)}, {},
-           Color{0, 0, 0, alpha},
-           {lo - c.centre, Vec2(hi.x, lo.y) - c.centre, hi - c.centre, Vec2(lo.x, hi.y) - c.centre},
-           Vec4(half, corner, 2 + edge));
-    }
-  }
-
-  void Glyphs(std::vector<SpriteVertex>& out, const Mat4& transform, const Color& color) {
-    for (const GlyphQuad& g : glyphs) {
-      const auto at = [&](float x, float y) { return Vec3(transform * Vec4(x, y, 0, 1)); };
-      Quad(out, {at(g.min.x, g.min.y), at(g.max.x, g.min.y), at(g.max.x, g.max.y), at(g.min.x, g.max.y)},
-           {Vec2(g.uvMin.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMax.y), Vec2(g.uvMax.x, g.uvMin.y),
-            Vec2(g.uvMin.x, g.uvMin.y)},
-           color, {}, Vec4(0));
-    }
-  }
-
-  void Box(std::vector<SpriteVertex>& out, const UiRect& r, float radius, const Color& color) {
-    const Vec2 half = r.Size() * 0.5f;
-    const Vec2 c = r.Center();
-    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
-    const Vec4 shape(half, radius, 1);
-    Quad(out, {Vec3(r.min, 0), Vec3(r.max.x, r.min.y, 0), Vec3(r.max, 0), Vec3(r.min.x, r.max.y, 0)}, {}, color,
-         {r.min - c, Vec2(r.max.x, r.min.y) - c, r.max - c, Vec2(r.min.x, r.max.y) - c}, shape);
-  }
-
   // Gathering: what the scene and the canvases draw this frame, into the per-frame buffers.
 
   // Meshes and figures by mesh slot, shadow casters and receivers, world text and particles.
   void GatherScene(Scene& scene, const FrameView& view, bool withShadows) {
     for (auto& m : meshes) m.pending.clear();
     world.clear();
-    receivers.clear();
-    casters.clear();
+    contactShadows.Clear();
     // Pixels per unit at unit distance, for picking each round mesh's detail by its size on screen.
     const float focalPixels = view.proj[1][1] * 0.5f * view.screen.y;
     SceneWalk walk{*this,
@@ -383,8 +251,9 @@ struct Renderer::Gl {
         if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
         if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
           Mesh(mesh->GetPrimitive(), world, mesh->GetColor());
-          if (shadows && mesh->GetPrimitive() == Primitive::Box) gl.AddReceiver(world, mesh->ShadowReach());
-          if (shadows && mesh->CastsShadow()) gl.AddMeshCaster(world, mesh->GetPrimitive());
+          if (shadows && mesh->GetPrimitive() == Primitive::Box)
+            gl.contactShadows.AddReceiver(world, mesh->ShadowReach());
+          if (shadows && mesh->CastsShadow()) gl.contactShadows.AddMeshCaster(world, mesh->GetPrimitive());
         } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
           Figure(node, world, *rig);
         } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
@@ -392,7 +261,7 @@ struct Renderer::Gl {
           gl.glyphs.clear();
           font->Layout(text->Text(), text->Alignment(), gl.glyphs);
           gl.stats.glyphs += static_cast<int>(gl.glyphs.size());
-          gl.Glyphs(gl.world, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
+          AddGlyphs(gl.world, gl.glyphs, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
         } else if (auto* fx = dynamic_cast<ParticleSystem*>(comp)) {
           Particles(*fx);
         }
@@ -413,14 +282,14 @@ struct Renderer::Gl {
         if (shifted) part.world = shift * part.world;
         Mesh(part.primitive, part.world, part.color);
       }
-      if (shadows) gl.AddFigureCaster();
+      if (shadows) gl.contactShadows.AddFigureCaster(gl.parts);
     }
     void Particles(const ParticleSystem& fx) {
       for (const Particle& p : fx.Particles()) {
         const float h = p.size * 0.5f;
         const Vec3 r = right * h, u = up * h;
-        Quad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {}, p.color,
-             {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
+        AddQuad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {}, p.color,
+                {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
         ++gl.stats.particles;
       }
     }
@@ -453,7 +322,7 @@ struct Renderer::Gl {
       color = {color.r * k, color.g * k, color.b * k, color.a};
     }
     if (color.a <= 0) return;
-    Box(ui, px, image.CornerRadius() * scale, color);
+    AddBox(ui, px, image.CornerRadius() * scale, color);
     ++stats.uiQuads;
   }
 
@@ -469,7 +338,7 @@ struct Renderer::Gl {
                       : a / 3 == 1 ? px.Center().y
                                    : px.min.y);
     const float size = text.FontSize() * scale;
-    Glyphs(ui, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text.GetColor());
+    AddGlyphs(ui, glyphs, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text.GetColor());
     stats.glyphs += static_cast<int>(glyphs.size());
   }
 
@@ -739,7 +608,7 @@ void Renderer::Render() {
 
   // What the scene and its canvases draw this frame, gathered first...
   gl.GatherScene(scene, view, look.ShadowStrength() > 0);
-  gl.BuildShadows(look, view.eye);
+  gl.contactShadows.Build(look, view.eye, gl.shadows);
   gl.GatherUi(_engine.Find<UiSystem>(), screen);
 
   // ...then drawn pass by pass, each over what the ones before it left.

@@ -24,6 +24,8 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   /// The component as a pointer to its exact type, as FieldInfo::member expects.
   std::function<void*(Component&)> self;
+  /// Checks of the component's data as a whole (see DataView).
+  std::vector<DataCheck> checks;
 
   const FieldInfo* FindField(std::string_view field) const {
     for (const auto& f : fields)
@@ -49,6 +51,11 @@ class TypeBuilder {
     assert(detail::RulesFit(FieldTypeOf<M>(), rules) && "Range() needs a number, Required() a reference");
     _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
                             [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); }, rules});
+    return *this;
+  }
+  /// A check of the component's data as a whole, run wherever its data loads.
+  TypeBuilder& Check(DataCheck check) {
+    _info.checks.push_back(std::move(check));
     return *this;
   }
   /// An operation callable by name (delayed calls, buttons bound in data).
@@ -110,7 +117,7 @@ template <class T>
 TypeInfo& RegisterComponent(std::string name) {
   TypeInfo& info = ComponentRegistry::Global().Register<T>(std::move(name));
   if constexpr (detail::HasDescribe<T>::value) {
-    if (info.fields.empty() && info.operations.empty()) {
+    if (info.fields.empty() && info.operations.empty() && info.checks.empty()) {
       TypeBuilder<T> builder(info);
       T::Describe(builder);
     }

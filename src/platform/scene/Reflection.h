@@ -16,8 +16,10 @@
 //
 // Rules say what a data file must meet beyond the type: Range(min, max) bounds a number (each
 // number of a list of them), Required() a reference that must be given and not null, MinItems(n)
-// a list that must hold at least n items. The loader
-// and `validate` refuse a file that breaks one, so the code can rely on them.
+// a list that must hold at least n items. A type's checks (TypeBuilder::Check,
+// RecordBuilder::Check) say what one field cannot say alone: `_minX` not above `_maxX`, an id that
+// must name something the deployment has. The loader and `validate` refuse a file that breaks
+// any of them, so the code can rely on them.
 #include <cassert>
 #include <functional>
 #include <limits>
@@ -37,6 +39,7 @@ namespace sky {
 class Node;
 class Component;
 struct TypeInfo;
+struct DeploymentConfig;
 
 /// A reference to a template by its name under data/templates ("blocks/rails_slope").
 struct TemplateRef {
@@ -141,9 +144,51 @@ namespace detail {
 bool RulesFit(const FieldType& type, const FieldRules& rules);
 }  // namespace detail
 
+/// A component or record as a data file gives it, for the checks of its type: each field as the
+/// file (or a template it instantiates) sets it, otherwise the type's default. Fields are named
+/// as the type describes them; naming one it lacks is a programmer error.
+class DataView {
+ public:
+  virtual ~DataView() = default;
+  /// An int, float or enum field (an enum as its value).
+  virtual double Number(std::string_view field) const = 0;
+  virtual Vec3 Vector(std::string_view field) const = 0;
+  virtual bool Flag(std::string_view field) const = 0;
+  /// A string field, or the name a template reference gives ("" for none).
+  virtual std::string Text(std::string_view field) const = 0;
+  /// A list of strings.
+  virtual std::vector<std::string> Texts(std::string_view field) const = 0;
+  /// Whether a reference (node, component or template) names nothing.
+  virtual bool IsNull(std::string_view field) const = 0;
+  /// The items of a list.
+  virtual std::size_t Count(std::string_view field) const = 0;
+  /// A record field, or item `index` of a list of records.
+  virtual std::unique_ptr<DataView> Record(std::string_view field, std::size_t index = kNoIndex) const = 0;
+  /// The component a component reference names; nullptr when it names none.
+  virtual std::unique_ptr<DataView> Target(std::string_view field) const = 0;
+  /// The component of type `type` on the root of the template a template reference names;
+  /// nullptr when there is none, or when that template does not load (reported on its own).
+  virtual std::unique_ptr<DataView> TemplateRoot(std::string_view field, std::string_view type) const = 0;
+  /// The deployment configuration the data is checked against; nullptr when there is none.
+  virtual const DeploymentConfig* Config() const = 0;
+  /// Refuses the data, at `at` below this view ("_minX", "Events/0/_Block"; "" for all of it).
+  virtual void Refuse(std::string_view at, std::string reason) const = 0;
+
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+};
+
+/// A check of one type's data as a whole; it calls Refuse for each fault it finds.
+using DataCheck = std::function<void(const DataView&)>;
+
+/// The two ends of a range, `low` no higher than `high` (below it when `strict`).
+DataCheck NotAbove(std::string low, std::string high, bool strict = false);
+/// A number as data errors show it ("0.5", "-3", "1e+06").
+std::string ShownNumber(double d);
+
 struct RecordInfo {
   std::string name;
   std::vector<FieldInfo> fields;
+  std::vector<DataCheck> checks;
 };
 
 template <class T>
@@ -174,6 +219,11 @@ class RecordBuilder {
     assert(detail::RulesFit(FieldTypeOf<M>(), rules) && "Range() needs a number, Required() a reference");
     _info.fields.push_back({std::move(name), &FieldTypeOf<M>(),
                             [member](void* o) -> void* { return &(static_cast<R*>(o)->*member); }, rules});
+    return *this;
+  }
+  /// A check of the record as a whole, run on every value a data file gives it.
+  RecordBuilder& Check(DataCheck check) {
+    _info.checks.push_back(std::move(check));
     return *this;
   }
 

@@ -19,7 +19,15 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
       .Field("_anchorMax", &RectTransform::_anchorMax)
       .Field("_pivot", &RectTransform::_pivot)
       .Field("_anchoredPosition", &RectTransform::_anchoredPosition)
-      .Field("_sizeDelta", &RectTransform::_sizeDelta);
+      .Field("_sizeDelta", &RectTransform::_sizeDelta)
+      // A rect whose anchors cross lays out inside out (a negative size).
+      .Check([](const DataView& v) {
+        const Vec3 lo = v.Vector("_anchorMin"), hi = v.Vector("_anchorMax");
+        for (int axis = 0; axis < 2; ++axis)
+          if (lo[axis] > hi[axis])
+            v.Refuse("_anchorMin", std::string("_anchorMin ") + "xy"[axis] + " (" + ShownNumber(lo[axis]) +
+                                       ") is above _anchorMax " + "xy"[axis] + " (" + ShownNumber(hi[axis]) + ")");
+      });
 }
 
 UiRect RectTransform::Layout(const UiRect& parent) const {
