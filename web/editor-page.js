@@ -761,6 +761,8 @@
       for (const tile of $('blocks').children)
         if (templateOf(stage().Events[Number(tile.dataset.index)]) === t) tile.querySelector('img').src = ed.thumbs.get(t);
     }
+    // Ready once the pictures on show are decoded too.
+    await Promise.all([...document.querySelectorAll('#palette-list img, #blocks img')].map((img) => img.decode().catch(() => {})));
     document.body.dataset.ready = '1';
   }
   start();
