@@ -2,7 +2,7 @@
 # beside it, in the folder above the build tree (build/web, which make serve-web serves). Included from src/CMakeLists.txt when EMSCRIPTEN is set.
 set(SKY_WEB_SITE_DIR "${CMAKE_BINARY_DIR}/.." CACHE PATH "where the page and its files go")
 add_executable(skychain_web app/WebMain.cpp)
-target_link_libraries(skychain_web PRIVATE sky_tools)
+target_link_libraries(skychain_web PRIVATE sky_app)
 set_target_properties(skychain_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_SITE_DIR})
 set(_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
@@ -35,7 +35,7 @@ add_dependencies(skychain_web skychain_web_legal)
 # a resumed routine's trace call jumped through a bad table index, and a small routine with
 # trace calls in its loop crashes the compiler. Sources with routines are built at -O1, where
 # both work (the browser test plays a whole level through them).
-foreach(_target sky_platform sky_game sky_tools)
+foreach(_target ${SKY_LIBRARIES})
   get_target_property(_sources ${_target} SOURCES)
   foreach(_src ${_sources})
     file(STRINGS "${_src}" _coro REGEX "co_await|co_return|co_yield" LIMIT_COUNT 1)
@@ -66,7 +66,7 @@ target_link_options(amount_formatter_check_wasm PRIVATE -sENVIRONMENT=node -sEXI
 # The stage editor's engine: the same libraries with the editor's entry, for editor.html, which
 # loads editor-engine.js (scripts/web-site.mjs puts the page and its scripts beside it).
 add_executable(skychain_editor_web app/EditorWebMain.cpp)
-target_link_libraries(skychain_editor_web PRIVATE sky_tools nlohmann_json::nlohmann_json)
+target_link_libraries(skychain_editor_web PRIVATE sky_app nlohmann_json::nlohmann_json)
 set_target_properties(skychain_editor_web PROPERTIES OUTPUT_NAME editor-engine SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_SITE_DIR})
 target_link_options(skychain_editor_web PRIVATE

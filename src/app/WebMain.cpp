@@ -11,9 +11,9 @@
 #include <string>
 
 #include "game/Boot.h"
-#include "platform/app/PlayDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/host/PlayDriver.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "tools/AutoPlayer.h"

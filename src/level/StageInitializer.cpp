@@ -18,6 +18,7 @@
 #include "level/StageDataListM.h"
 #include "level/StageGemCounter.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/data/Spawn.h"
 #include "platform/fx/AudioSource.h"
 #include "platform/prefs/PrefsService.h"
@@ -210,10 +211,9 @@ void StageInitializer::Run(int index, std::vector<Ref<StageBlock>> blocks, const
     Node& groupNode = group.Transform();
     // The group must hang at least as high as the next pole to catch it.
     if (index > 0 && groupNode.Position().y < poll->GetNode().Position().y) {
-      std::uniform_int_distribution<int> sideways(-2, 1);
       const std::vector<Ref<Human>> humans = group.Humans();
       for (const Ref<Human>& h : humans)
-        if (h) h->Die({static_cast<float>(sideways(_random)), 1.0f, 2.0f});
+        if (h) h->Die({static_cast<float>(draw::UniformInt(_random, -2, 1)), 1.0f, 2.0f});
       _isFailed = true;
       if (AudioSource* sound = _seFall.Get()) sound->Play();
       Invoke("_OnFailure", 1.5f);

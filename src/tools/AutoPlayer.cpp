@@ -8,6 +8,7 @@
 #include "level/RailsBlock.h"
 #include "level/StageBlock.h"
 #include "level/StageInitializer.h"
+#include "platform/core/Random.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
@@ -198,11 +199,10 @@ const Button* AutoPlayer::Buttons::At(Engine& engine, const char* path) {
 }
 
 void AutoPlayer::DrawSkill() {
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  _skill.fingerSpeed = 3.5f + 2.5f * unit(_random);
-  _skill.aimError = 0.08f * unit(_random);
-  _skill.reactionFrames = std::uniform_int_distribution<int>(2, 8)(_random);
-  _skill.lookAhead = 11.0f + 7.0f * unit(_random);
+  _skill.fingerSpeed = 3.5f + 2.5f * draw::Uniform(_random, 0.0f, 1.0f);
+  _skill.aimError = 0.08f * draw::Uniform(_random, 0.0f, 1.0f);
+  _skill.reactionFrames = draw::UniformInt(_random, 2, 8);
+  _skill.lookAhead = 11.0f + 7.0f * draw::Uniform(_random, 0.0f, 1.0f);
 }
 
 // The colliders on the layers the bot looks at, in the scene's order and with what their layer
@@ -449,7 +449,7 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     // The clear panel's rewarded offer, taken on a seeded coin toss the first time it shows.
     if (!_bonusDecided && IsPressable(engine, _buttons, kBonusButton)) {
       _bonusDecided = true;
-      if (std::bernoulli_distribution(0.5)(_coin)) {
+      if (draw::Chance(_coin, 0.5)) {
         engine.input.clicks.emplace_back(kBonusButton);
         return;
       }
@@ -494,7 +494,7 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     _sinceLook = 0;
     Look(engine, *group);
     Plan(*driver, *group, controller->_minX, controller->_maxX);
-    _aim = _skill.aimError > 0 ? std::normal_distribution<float>(0.0f, _skill.aimError)(_random) : 0.0f;
+    _aim = _skill.aimError > 0 ? draw::Normal(_random, 0.0f, _skill.aimError) : 0.0f;
   }
   // Follow the planned path until the next look, one slice ahead of where it is now.
   float target = p.x;

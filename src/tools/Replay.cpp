@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "Version.h"
-#include "platform/app/InputScript.h"
 #include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
+#include "platform/host/InputScript.h"
 #include "platform/prefs/PrefsService.h"
 
 namespace sky {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "level/StageInitializer.h"
-#include "platform/app/InputRecorder.h"
+#include "platform/host/InputRecorder.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/rx/Subscription.h"
 #include "platform/scene/Engine.h"

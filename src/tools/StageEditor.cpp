@@ -14,11 +14,11 @@
 #include "level/StageBlock.h"
 #include "level/StageCreateEvent.h"
 #include "level/StageInitializer.h"
-#include "platform/app/Preview.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/Prototype.h"
 #include "platform/data/TemplateLibrary.h"
 #include "platform/data/Validate.h"
+#include "platform/host/Preview.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 #include "tools/StagePreview.h"
@@ -538,13 +538,18 @@ bool StageEditor::Thumbnail(const std::string& name, int size, std::vector<unsig
     error = "no thumbnail while the " + std::string(busy == "play" ? "stage plays" : "bot runs");
     return false;
   }
-  // A data dir whose only stage is that one block.
+  // A data dir whose only stage is that block, after the shipped first stage's first block (a
+  // level must start on a block the chain can hang from).
   const fs::path dir = fs::path(_workDir) / "thumbs";
   if (!fs::exists(dir / kSceneFile) && !CopyDataDir(_shippedDir, dir, error)) return false;
   EJson doc = _shipped->json;
+  EJson events = EJson::array();
+  const EJson& first = _shipped->List()[0];
+  if (first.is_object() && first.contains("Events") && first["Events"].is_array() && !first["Events"].empty())
+    events.push_back(first["Events"][0]);
+  events.push_back(EJson{{"_Type", "Create"}, {"_Block", {{"template", name}}}});
   doc.at(EJson::json_pointer(_shipped->places.list)) =
-      EJson::array({EJson{{"Events", EJson::array({EJson{{"_Type", "Create"}, {"_Block", {{"template", name}}}}})},
-                          {"EndRewardCapacityCount", 1}}});
+      EJson::array({EJson{{"Events", events}, {"EndRewardCapacityCount", 1}}});
   if (!WriteText(dir / kSceneFile, Dump(doc), error)) return false;
   const Boot boot({.dataDir = dir.string(), .seed = 1});
   if (!boot.Ok()) {
@@ -558,10 +563,9 @@ bool StageEditor::Thumbnail(const std::string& name, int size, std::vector<unsig
   // Framed on the block alone, not the staircase after it.
   const StageInitializer* driver = engine.scene.FindObjectOfType<StageInitializer>();
   plan.track.clear();
-  for (const Ref<StageBlock>& block : driver->Blocks())
-    if (block && block->StartTr() && block->EndTr())
-      for (const Node* n : {block->StartTr(), block->EndTr()})
-        plan.track.emplace_back(n->Position().z, n->Position().y);
+  const Ref<StageBlock> block = driver->Blocks().empty() ? Ref<StageBlock>() : driver->Blocks().back();
+  if (block && block->StartTr() && block->EndTr())
+    for (const Node* n : {block->StartTr(), block->EndTr()}) plan.track.emplace_back(n->Position().z, n->Position().y);
   if (plan.track.empty()) {
     error = name + " has no start and end marker";
     return false;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/InputScript.h"
-#include "platform/app/SimDriver.h"
 #include "platform/data/DeploymentConfig.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UiSystem.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/app/InputScript.h"
-#include "platform/app/SimDriver.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/scene/Engine.h"
 #include "support/GameScene.h"

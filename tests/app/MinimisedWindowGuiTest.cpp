@@ -7,8 +7,8 @@
 
 #include "game/Boot.h"
 #include "level/StageInitializer.h"
-#include "platform/app/PlayDriver.h"
-#include "platform/app/Window.h"
+#include "platform/host/PlayDriver.h"
+#include "platform/host/Window.h"
 #include "platform/prefs/PrefsService.h"
 #include "player/PlayerGroup.h"
 #include "support/TempDir.h"

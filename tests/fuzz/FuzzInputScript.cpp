@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/app/InputScript.h"
+#include "platform/host/InputScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;

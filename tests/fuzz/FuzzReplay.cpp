@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzDataDir.h"
-#include "platform/app/InputScript.h"
+#include "platform/host/InputScript.h"
 #include "tools/Replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 
 #include "game/Boot.h"
 #include "level/RailsObject.h"
-#include "platform/app/SimDriver.h"
 #include "platform/data/Spawn.h"
+#include "platform/host/SimDriver.h"
 #include "player/GroundRunner.h"
 #include "player/PlayerGroup.h"
 #include "player/Poll.h"

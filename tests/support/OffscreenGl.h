@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Window.h"
+#include "platform/host/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"

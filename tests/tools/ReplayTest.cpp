@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/app/FrameClock.h"
+#include "platform/host/FrameClock.h"
 #include "platform/prefs/PrefsService.h"
 #include "support/TempDir.h"
 #include "tools/AutoPlayer.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/app/PlayDriver.h"
-#include "platform/app/Window.h"
+#include "platform/host/PlayDriver.h"
+#include "platform/host/Window.h"
 #include "platform/prefs/PrefsService.h"
 #include "platform/ui/UiSystem.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/Boot.h"
-#include "platform/app/Preview.h"
+#include "platform/host/Preview.h"
 #include "platform/scene/Engine.h"
 #include "support/TempDir.h"
 #include "tools/StageEditor.h"
@@ -46,9 +46,12 @@ TEST(StageEditorGui, PreviewIsThePreviewCommandsPicture) {
                            command.begin() + static_cast<std::ptrdiff_t>((kSize - 1 - y) * row)))
         << "row " << y;
 
+  // Every block of the palette draws, those a level may not start with too.
   std::vector<unsigned char> thumb;
-  ASSERT_TRUE(editor.Thumbnail("blocks/rails_slope", kSize, thumb, error)) << error;
-  EXPECT_NE(thumb, std::vector<unsigned char>(thumb.size(), thumb[0]));  // more than one colour
+  for (const std::string& name : editor.TemplateNames()) {
+    ASSERT_TRUE(editor.Thumbnail(name, 16, thumb, error)) << name << ": " << error;
+    EXPECT_NE(thumb, std::vector<unsigned char>(thumb.size(), thumb[0])) << name;  // more than one colour
+  }
   EXPECT_FALSE(editor.Thumbnail("../scenes/GameScene", kSize, thumb, error));
   EXPECT_NE(error.find("is not a block template"), std::string::npos) << error;
 }

@@ -666,16 +666,6 @@ class DataCompiler {
 
 }  // namespace
 
-namespace detail {
-bool RulesFit(const FieldType& type, const FieldRules& rules) {
-  const FieldType& t = type.kind == FieldKind::List ? *type.element : type;
-  if (rules.required && !IsReference(t.kind)) return false;
-  if (rules.HasRange() && t.kind != FieldKind::Int && t.kind != FieldKind::Float) return false;
-  if (rules.minItems > 0 && type.kind != FieldKind::List) return false;
-  return !(rules.min > rules.max);
-}
-}  // namespace detail
-
 void CompileTemplateJson(CompileContext& context, const std::string& file, const std::string& name, const Json& json,
                          Prototype& out, std::vector<DataError>& errors) {
   DataCompiler(context, file, errors, out).CompileTemplate(json, name);

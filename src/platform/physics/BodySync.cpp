@@ -141,6 +141,11 @@ bool PhysicsWorld::Impl::AsBuilt(const PhysicsBody& e) const {
 
 // Step 1 for one collider.
 void PhysicsWorld::Impl::Sync(PhysicsBody& e) {
+  // Almost every collider looked at has moved with its node, which Settled would find out last.
+  if (e.poseKnown && e.collider->GetNode().TransformStamp() != e.poseStamp) {
+    SyncChanged(e);
+    return;
+  }
   if (Settled(e)) {
     e.settledPass = syncPass;
     return;

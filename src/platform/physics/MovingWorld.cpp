@@ -216,12 +216,11 @@ void MovingWorld::saveKinematicState(btScalar timeStep) {
 }
 
 void MovingWorld::internalSingleStepSimulation(btScalar timeStep) {
-  if (m_internalPreTickCallback || m_internalTickCallback || m_constraints.size() || m_actions.size() ||
-      !NoneSimulated()) {
+  if (m_internalPreTickCallback || m_internalTickCallback || m_constraints.size() || m_actions.size() || !AllStill()) {
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
     return;
   }
-  // What Bullet's step does with bodies that it does not simulate: damps a clear body's turn and
+  // What Bullet's step does with bodies that it does not simulate: damps a still body's turn and
   // predicts its pose, drops last step's predictive contacts, finds the pairs.
   if (_simulated > 0) predictUnconstraintMotion(timeStep);
   btDispatcherInfo& info = getDispatchInfo();
@@ -231,9 +230,10 @@ void MovingWorld::internalSingleStepSimulation(btScalar timeStep) {
   releasePredictiveContacts();
   performDiscreteCollisionDetection();
   getSolverInfo().m_timeStep = timeStep;
-  if (!NoneSimulated()) {
-    // A clear body came back during the detection (see ReturnNear): the rest of the step as Bullet
-    // has it, from the point where its step would have been.
+  if (!AllStill() || SleeperTouched()) {
+    // A clear body came back during the detection (see ReturnNear), or the island pass is about
+    // to wake a sleeping one: the rest of the step as Bullet has it, from where its step would
+    // have been.
     calculateSimulationIslands();
     solveConstraints(getSolverInfo());
     integrateTransforms(timeStep);
@@ -241,18 +241,48 @@ void MovingWorld::internalSingleStepSimulation(btScalar timeStep) {
     updateActivationState(timeStep);
     return;
   }
-  // The activation pass would only move on a clear body's time at rest (its state is held).
+  // Bullet's activation pass, for the dynamic bodies (it leaves kinematic ones as they are): a
+  // sleeping body's velocities are held at zero, a clear body's time at rest moves on.
   if (_simulated > 0)
-    for (btCollisionObject* o : Moving())
-      if (btRigidBody* body = btRigidBody::upcast(o); body && !body->isStaticOrKinematicObject())
-        body->updateDeactivation(timeStep);
+    for (btCollisionObject* o : Moving()) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (!body || body->isStaticOrKinematicObject()) continue;
+      body->updateDeactivation(timeStep);
+      if (body->wantsSleeping()) {
+        if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+        if (body->getActivationState() == ISLAND_SLEEPING) {
+          body->setAngularVelocity(btVector3(0, 0, 0));
+          body->setLinearVelocity(btVector3(0, 0, 0));
+        }
+      } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+        body->setActivationState(ACTIVE_TAG);
+      }
+    }
 }
 
-bool MovingWorld::NoneSimulated() {
+bool MovingWorld::AllStill() {
   if (_simulated == 0) return true;
   for (const btCollisionObject* o : Moving())
-    if (!o->isStaticOrKinematicObject() && o->getActivationState() != DISABLE_SIMULATION) return false;
+    if (!o->isStaticOrKinematicObject() && o->getActivationState() != DISABLE_SIMULATION &&
+        o->getActivationState() != ISLAND_SLEEPING)
+      return false;
   return true;
+}
+
+// The island pass wakes a sleeping body that has a contact manifold with a solid kinematic one.
+bool MovingWorld::SleeperTouched() {
+  if (_simulated == 0) return false;
+  const auto wakes = [](const btCollisionObject* kinematic, const btCollisionObject* other) {
+    return kinematic->isKinematicObject() && kinematic->getActivationState() != ISLAND_SLEEPING &&
+           kinematic->hasContactResponse() && !other->isStaticOrKinematicObject() &&
+           other->getActivationState() == ISLAND_SLEEPING;
+  };
+  btDispatcher& dispatcher = *getDispatcher();
+  for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (wakes(m->getBody0(), m->getBody1()) || wakes(m->getBody1(), m->getBody0())) return true;
+  }
+  return false;
 }
 
 const std::vector<btCollisionObject*>& MovingWorld::Moving() {

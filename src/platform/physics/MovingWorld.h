@@ -44,9 +44,10 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   void updateAabbs() override;
 
   // Bullet's step solves, integrates and sorts into islands every dynamic body it takes for awake.
-  // While every dynamic body in the world has fallen clear (or there is none), those passes find
-  // nothing to do, and the step is the collision detection that triggers need, with the few
-  // updates Bullet makes to bodies it does not simulate.
+  // While every dynamic body in the world has fallen clear or sleeps (or there is none), and
+  // nothing solid that moves touches a sleeping one, those passes find nothing to do: the step is
+  // the collision detection that triggers need, with the few updates Bullet makes to bodies it
+  // does not simulate.
   void internalSingleStepSimulation(btScalar timeStep) override;
 
   // A body that fell clear takes part in the step again once something its layer meets comes
@@ -77,8 +78,10 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
   struct SkipIdleSweeps;
 
   const std::vector<btCollisionObject*>& Moving();
-  /// Every dynamic body in the world has fallen clear (see PhysicsWorld::Impl::FallClearOfAll).
-  bool NoneSimulated();
+  /// Every dynamic body in the world has fallen clear (see PhysicsWorld::Impl::FallClearOfAll) or
+  /// is asleep.
+  bool AllStill();
+  bool SleeperTouched();
 
   std::vector<btCollisionObject*> _moving;                  // kinematic and dynamic bodies
   int _simulated = 0;                                       // the dynamic ones

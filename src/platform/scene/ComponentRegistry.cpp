@@ -2,6 +2,19 @@
 
 namespace sky {
 
+namespace detail {
+// Beside the registry whose Field() asserts it: the rules a field declares fit its type.
+bool RulesFit(const FieldType& type, const FieldRules& rules) {
+  const FieldType& t = type.kind == FieldKind::List ? *type.element : type;
+  const bool reference =
+      t.kind == FieldKind::NodeRef || t.kind == FieldKind::ComponentRef || t.kind == FieldKind::TemplateRef;
+  if (rules.required && !reference) return false;
+  if (rules.HasRange() && t.kind != FieldKind::Int && t.kind != FieldKind::Float) return false;
+  if (rules.minItems > 0 && type.kind != FieldKind::List) return false;
+  return !(rules.min > rules.max);
+}
+}  // namespace detail
+
 ComponentRegistry& ComponentRegistry::Global() {
   static ComponentRegistry registry;
   return registry;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/InputScript.h"
-#include "platform/app/SimDriver.h"
 #include "platform/device/Device.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 
 namespace sky {
 namespace {

@@ -230,6 +230,29 @@ TEST_F(RigidbodyTest, RemovingWhatABodyRestsOnLetsItFall) {
   }
 }
 
+TEST_F(RigidbodyTest, ASleepingBodyWakesWhenSomethingSolidMovesIntoIt) {
+  // While every dynamic body sleeps the step does no dynamics, but a moving solid volume that
+  // reaches a sleeper still wakes it and pushes it along; a moving trigger passes through.
+  for (bool solid : {true, false}) {
+    SCOPED_TRACE(solid ? "solid pusher" : "trigger pusher");
+    PhysicsFixture f;
+    f.Box("roof", Vec3(0, -0.5f, 0), Vec3(20, 1, 20), kDefault, false);
+    Node& ball = f.Sphere("ball", Vec3(0, 0.5f, 0), kDefault, false, Body::Dynamic);
+    Node& pusher = f.Box("pusher", Vec3(-3, 0.5f, 0), Vec3(1), kDefault, !solid, Body::Kinematic);
+    f.Frames(240);  // long enough to fall asleep
+    ASSERT_NEAR(ball.Position().x, 0, 1e-4f);
+    for (int i = 0; i < 60; ++i) {
+      pusher.SetLocalPosition(pusher.LocalPosition() + Vec3(0.1f, 0, 0));
+      f.Frames(1);
+    }
+    if (solid)
+      EXPECT_GT(ball.Position().x, 2.5f);
+    else
+      EXPECT_NEAR(ball.Position().x, 0, 1e-4f);
+    EXPECT_NEAR(ball.Position().y, 0.5f, 0.05f);
+  }
+}
+
 TEST_F(RigidbodyTest, WithoutItsRigidbodyAColliderStaysWhereItIs) {
   Node& ball = Sphere("ball", Vec3(0, 10, 0), kDefault, false, Body::Dynamic);
   Frames(10);

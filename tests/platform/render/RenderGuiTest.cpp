@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/host/SimDriver.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Gl.h"
 #include "platform/render/MeshRenderer.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/InputScript.h"
-#include "platform/app/SimDriver.h"
 #include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Button.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/sdk/Consent.h"
 #include "platform/sdk/adnetwork/AdOverlay.h"
 
@@ -113,7 +114,7 @@ const AdNetwork::Unit* AdNetwork::FindUnit(std::string_view id) const {
 bool AdNetwork::Draw(float chance) {
   if (chance >= 1) return true;
   if (chance <= 0) return false;
-  return std::uniform_real_distribution<float>(0.0f, 1.0f)(_random) < chance;
+  return draw::Uniform(_random, 0.0f, 1.0f) < chance;
 }
 
 bool AdNetwork::CoversGame() const { return !_showing.empty() || (_overlay && _overlay->DebuggerOpen()); }

@@ -23,6 +23,7 @@
 #include "platform/core/PendingCall.h"
 #include "platform/data/DataError.h"
 #include "platform/scene/Engine.h"
+#include "platform/sdk/remoteconfig/ConfigValue.h"
 
 namespace sky {
 
@@ -46,24 +47,6 @@ struct ConfigInfo {
   /// When the values in use were fetched (epoch when never).
   std::chrono::system_clock::time_point FetchTime{};
 };
-
-enum class ValueSource { Static, Default, Remote };
-
-/// One value read three ways. A value that is not an integer reads as 0, one that is not a bool
-/// as false.
-struct ConfigValue {
-  std::string StringValue;
-  std::int64_t LongValue = 0;
-  bool BooleanValue = false;
-  ValueSource Source = ValueSource::Static;
-  /// Whether the value reads as a whole number (LongValue) or as true or false (BooleanValue);
-  /// otherwise those hold 0 and false, which the game must not take for what was sent.
-  bool LongValid = false;
-  bool BooleanValid = false;
-};
-
-using ConfigDefault = std::variant<std::int64_t, bool, std::string, std::vector<std::int32_t>>;
-using ConfigDefaults = std::vector<std::pair<std::string, ConfigDefault>>;
 
 /// How an asynchronous call ended.
 struct ConfigTask {
@@ -141,11 +124,6 @@ class RemoteConfigClient : public Service {
   std::vector<PendingCall<std::shared_ptr<Fetched>>> _fetchCalls;
   int _fetches = 0;
 };
-
-/// The configuration text of a fetch answer: a JSON object of key to value, as values the client
-/// reads; false with a one-line reason otherwise.
-bool ParseRemoteConfigBody(std::string_view body, std::map<std::string, ConfigValue, std::less<>>& out,
-                           std::string& error);
 
 /// The values the game ships (`remote_config.json` of the data dir, when present) as a data check
 /// for `skychain validate`: appends "remote_config.json: reason" lines; returns the files read.

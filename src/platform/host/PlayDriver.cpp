@@ -1,4 +1,4 @@
-#include "platform/app/PlayDriver.h"
+#include "platform/host/PlayDriver.h"
 
 #include <algorithm>
 #include <chrono>

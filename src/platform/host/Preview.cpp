@@ -1,8 +1,8 @@
-#include "platform/app/Preview.h"
+#include "platform/host/Preview.h"
 
 #include <algorithm>
 
-#include "platform/app/Window.h"
+#include "platform/host/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/ui/Font.h"

@@ -3,8 +3,8 @@
 // safe-area insets.
 #include <gtest/gtest.h>
 
-#include "platform/app/InputRecorder.h"
-#include "platform/app/InputScript.h"
+#include "platform/host/InputRecorder.h"
+#include "platform/host/InputScript.h"
 #include "support/TempDir.h"
 
 namespace sky {

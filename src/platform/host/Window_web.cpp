@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/app/Window.h"
+#include "platform/host/Window.h"
 #include "platform/render/Gl.h"
 
 namespace sky {

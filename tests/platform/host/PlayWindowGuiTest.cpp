@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "platform/app/PlayDriver.h"
-#include "platform/app/Window.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/host/PlayDriver.h"
+#include "platform/host/Window.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/PointerEvents.h"

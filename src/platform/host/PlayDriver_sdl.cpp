@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/app/PlayDriver.h"
+#include "platform/host/PlayDriver.h"
 
 namespace sky {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/AppInput.h"
-#include "platform/app/FrameClock.h"
-#include "platform/app/Window.h"
 #include "platform/device/ReachabilityWatch.h"
+#include "platform/host/AppInput.h"
+#include "platform/host/FrameClock.h"
+#include "platform/host/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Toast.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/InputScript.h"
-#include "platform/app/Window.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/Window.h"
 #include "platform/scene/Engine.h"
 
 namespace sky {

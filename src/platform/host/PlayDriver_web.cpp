@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/app/PlayDriver.h"
+#include "platform/host/PlayDriver.h"
 
 namespace sky {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/app/FrameClock.h"
+#include "platform/host/FrameClock.h"
 
 #include <algorithm>
 #include <cmath>

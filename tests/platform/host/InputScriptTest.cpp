@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/InputScript.h"
-#include "platform/app/SimDriver.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/SimDriver.h"
 
 namespace sky {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/AppInput.h"
+#include "platform/host/AppInput.h"
 #include "platform/ui/PointerEvents.h"
 
 namespace sky {

@@ -1,4 +1,4 @@
-#include "platform/app/AppInput.h"
+#include "platform/host/AppInput.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/app/SimDriver.h"
+#include "platform/host/SimDriver.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <random>
 
 #include "platform/anim/AnimationSystem.h"
-#include "platform/app/FrameClock.h"
-#include "platform/app/Window.h"
 #include "platform/fx/EffectsSystem.h"
+#include "platform/host/FrameClock.h"
+#include "platform/host/Window.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/app/Window.h"
+#include "platform/host/Window.h"
 #include "platform/render/Gl.h"
 
 namespace sky {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/app/FrameClock.h"
+#include "platform/host/FrameClock.h"
 
 namespace sky {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/app/InputScript.h"
+#include "platform/host/InputScript.h"
 
 #include <cmath>
 #include <fstream>

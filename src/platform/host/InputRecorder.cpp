@@ -1,4 +1,4 @@
-#include "platform/app/InputRecorder.h"
+#include "platform/host/InputRecorder.h"
 
 #include "platform/core/FloatText.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/Window.h"
+#include "platform/host/Window.h"
 
 namespace sky {
 
