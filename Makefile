@@ -129,7 +129,8 @@ bench: bench-deps release-bench
 	@rm -f $(REL)/bench-rows.jsonl
 	@touch $(REL)/bench-rows.jsonl; failed=""; \
 	for b in $(BENCH_TABLE); do \
-	  echo "bench: $$b"; $(REL)/bench/$$b --table $(REL)/bench-rows.jsonl --rounds $(BENCH_ROUNDS) || failed="$$failed --not-run $$b"; \
+	  echo "bench: $$b"; $(REL)/bench/$$b --table $(REL)/bench-rows.jsonl --rounds $(BENCH_ROUNDS) || \
+	    failed="$$failed --not-run $$b:$$($(REL)/bench/$$b --goals 2>/dev/null || echo 1)"; \
 	done; \
 	echo; python3 scripts/bench-table.py $(REL)/bench-rows.jsonl --json $(REL)/bench.json --strict $$failed
 

@@ -147,6 +147,15 @@ bool ParseWhole(const char* program, std::string_view flag, std::string_view tex
   return true;
 }
 
+/// `PROGRAM --goals` prints how many goals the program's table rows carry and ends it (true): when
+/// the program fails, `make bench` counts that many goals as not met, so a failed run never
+/// shrinks the count of goals.
+inline bool PrintGoalCount(int argc, char** argv, int goals) {
+  if (argc != 2 || std::string_view(argv[1]) != "--goals") return false;
+  std::printf("%d\n", goals);
+  return true;
+}
+
 /// The table flags of a program that otherwise runs Google Benchmark: `--table FILE` and
 /// `--rounds R` (1 to 1000, default 5); other flags are left to the benchmark library. False,
 /// with a line naming `program` and the flag, on a missing or bad value.

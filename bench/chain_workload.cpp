@@ -305,11 +305,12 @@ double CpuFrames(Workload& w, int frames) {
 }
 
 // Goals, from the ratios measured when they were set with about 1.3x of headroom, so that a
-// regression fails them: what IK adds to a group, how the cost grows from one figure to 1,000,
-// and what 3,000 untouched volumes cost against 300.
-constexpr double kGoalIk50 = 3.3;
-constexpr double kGoalIk1000 = 3.6;
-constexpr double kGoalGrowth1000 = 135;
+// regression fails them: what IK adds to a group (2.6-2.9x; the ratio rises as the rest of the
+// frame gets cheaper), how the cost grows from 200 figures to 1,000 (5.3-5.8x; 5 is linear), and
+// what 3,000 untouched volumes cost against 300.
+constexpr double kGoalIk50 = 3.8;
+constexpr double kGoalIk1000 = 3.8;
+constexpr double kGoalGrowth1000 = 7.5;
 constexpr double kGoalVolumes = 1.45;
 
 std::string Times(double x) {
@@ -365,15 +366,19 @@ int RunTable(const Options& base) {
   for (const Config& c : configs) {
     std::printf("chain: n=%d m=%d ik=%s per_frame_us min=%.2f median=%.2f\n", c.n, base.m, c.ik ? "true" : "false",
                 c.perFrame.Min(), c.perFrame.Median());
-    // One figure without IK is the floor of the other rows without it, and shows there.
+    // One figure without IK is only a floor (of ten without IK), and shows there.
     if (c.n == 1 && !c.ik) continue;
     bench::Row row;
     row.group = "chain workload (m=" + std::to_string(base.m) + " static volumes)";
     row.name = std::to_string(c.n) + (c.n == 1 ? " human" : " humans") + (c.ik ? ", IK" : ", no IK");
     row.unit = "us CPU/frame";
     row.figure = c.perFrame;
-    const Config& floor = c.ik ? find(c.n, false) : find(1, false);
-    row.floorName = c.ik ? "same group, no IK" : "1 human, no IK";
+    // Without IK, the next smaller group: how the cost grows with the group, which a fixed cost
+    // per frame made cheaper does not move much.
+    const int smaller = c.n == 10 ? 1 : c.n == 50 ? 10 : c.n == 200 ? 50 : 200;
+    const Config& floor = c.ik ? find(c.n, false) : find(smaller, false);
+    row.floorName =
+        c.ik ? "same group, no IK" : std::to_string(smaller) + (smaller == 1 ? " human" : " humans") + ", no IK";
     row.floor = floor.perFrame.Median();
     const double median = c.perFrame.Median();
     const double goal = c.ik && c.n == 50      ? kGoalIk50
@@ -450,6 +455,8 @@ int Run(const Options& o) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
+  // IK at 50 and 1,000 figures, growth to 1,000, static volumes.
+  if (sky::bench::PrintGoalCount(argc, argv, 4)) return 0;
   sky::Options options;
   if (!sky::ParseOptions(argc, argv, options)) return 2;
   return sky::Run(options);

@@ -293,12 +293,15 @@ int Skip(const Options& o) {
   std::fflush(stdout);
   if (o.check) return 77;
   if (o.table.empty()) return 0;
-  bench::Row row;
-  row.group = kGroup;
-  row.name = "skipped: godot3-server not installed";
-  row.goal = "<= 0.1x";
-  row.unit = "us/frame";
-  return bench::AppendRows(o.table, {row}) ? 0 : 1;
+  // Both rows, skipped: goals not met.
+  std::vector<bench::Row> rows(2);
+  for (int i = 0; i < 2; ++i) {
+    rows[i].group = kGroup;
+    rows[i].name = std::string("n=") + (i == 0 ? "30" : "200") + " with IK: skipped, godot3-server not installed";
+    rows[i].goal = "<= " + std::string(i == 0 ? "0.13" : "0.085") + "x";
+    rows[i].unit = "us/frame";
+  }
+  return bench::AppendRows(o.table, rows) ? 0 : 1;
 }
 
 int Run(const Options& o) {
@@ -373,6 +376,7 @@ int Run(const Options& o) {
 }  // namespace sky
 
 int main(int argc, char** argv) {
+  if (sky::bench::PrintGoalCount(argc, argv, 2)) return 0;  // 30 and 200 figures with IK
   sky::Options options;
   if (!sky::ParseOptions(argc, argv, options)) return 2;
   return sky::Run(options);

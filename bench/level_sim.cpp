@@ -367,4 +367,8 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace sky
 
-int main(int argc, char** argv) { return sky::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // The bot's planning, the stock Bullet world, the brute-force overlap, start CPU, memory twice.
+  if (sky::bench::PrintGoalCount(argc, argv, 6)) return 0;
+  return sky::Main(argc, argv);
+}

@@ -234,4 +234,7 @@ int RunTable(const std::string& path, int rounds) {
 }  // namespace
 }  // namespace sky
 
-int main(int argc, char** argv) { return sky::bench::TableOrBenchmarks("prefs_bench", argc, argv, sky::RunTable); }
+int main(int argc, char** argv) {
+  if (sky::bench::PrintGoalCount(argc, argv, 3)) return 0;  // median, 99th centile, worst
+  return sky::bench::TableOrBenchmarks("prefs_bench", argc, argv, sky::RunTable);
+}

@@ -2,12 +2,13 @@
 """The `make bench` table: reads the rows the bench programs appended (one JSON object per line),
 prints them as one table and writes them as a JSON array.
 
-    bench-table.py ROWS.jsonl [MORE.jsonl ...] [--json OUT.json] [--strict] [--not-run PROGRAM ...]
+    bench-table.py ROWS.jsonl [MORE.jsonl ...] [--json OUT.json] [--strict] [--not-run PROGRAM[:GOALS] ...]
 
 Each row: group, name, figure, unit, floor_name, floor, ratio, goal, ok, rounds, min, median, and
 the machine's load average when it was written and its core count (load, cores; optional). A line that is not such a row is
 an error naming the file and line. A row without a figure could not run: it says skipped and, like
-each program named by --not-run, counts as a goal not met. --strict exits 1 when a goal is not met."""
+each of the GOALS goals (one unless given) of a program named by --not-run, counts as a goal not
+met, so a failed program does not shrink the count of goals. --strict exits 1 when a goal is not met."""
 
 import argparse
 import json
@@ -128,16 +129,20 @@ def main(argv):
     parser.add_argument("rows", nargs="+", help="files of JSON lines appended by bench programs")
     parser.add_argument("--json", help="write the rows as one JSON array here")
     parser.add_argument("--strict", action="store_true", help="exit 1 when a goal is not met")
-    parser.add_argument("--not-run", action="append", default=[], metavar="PROGRAM",
-                        help="a bench program that failed: a skipped row, a goal not met")
+    parser.add_argument("--not-run", action="append", default=[], metavar="PROGRAM[:GOALS]",
+                        help="a bench program that failed: GOALS (default 1) skipped rows, goals not met")
     args = parser.parse_args(argv)
     rows = []
     for path in args.rows:
         rows.extend(read_rows(path))
-    for program in args.not_run:
-        rows.append({"group": "not run", "name": program + " (failed; its rows are missing)", "figure": None,
-                     "unit": "", "floor_name": "", "floor": None, "ratio": None, "goal": "", "ok": False,
-                     "rounds": 0, "min": None, "median": None, "load": None})
+    for entry in args.not_run:
+        program, _, count = entry.partition(":")
+        goals = int(count) if count.isdigit() and int(count) > 0 else 1
+        for k in range(goals):
+            name = program + " (failed; its rows are missing)" + (f", goal {k + 1} of {goals}" if goals > 1 else "")
+            rows.append({"group": "not run", "name": name, "figure": None, "unit": "", "floor_name": "", "floor": None,
+                         "ratio": None, "goal": "", "ok": False, "rounds": 0, "min": None, "median": None,
+                         "load": None})
     if not rows:
         raise SystemExit("bench-table: no rows in " + ", ".join(args.rows))
     print(render(rows))

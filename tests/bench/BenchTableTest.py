@@ -22,6 +22,8 @@ CASES = [
     # A row without a figure could not run: it is a goal not met, with a goal or without.
     ([row("a", 1.0, "<= 2", True), row("s", None)], [], 1, "1 of 2 goals met; not met: s (skipped)"),
     ([row("a", 1.0, "<= 2", True)], ["--not-run", "render_bench"], 1, "1 of 2 goals met; not met: render_bench"),
+    # A failed program's goals all count: the total does not shrink when it fails.
+    ([row("a", 1.0, "<= 2", True)], ["--not-run", "level_sim:3"], 1, "1 of 4 goals met; not met: level_sim"),
 ]
 
 

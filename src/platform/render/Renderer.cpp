@@ -137,11 +137,28 @@ struct Renderer::Gl {
   }
 
   bool Init(const std::string& userDir, std::string& error) {
+    if (!LinkPrograms(userDir, error)) return false;
+    BuildMeshBatches();
+    BuildSpriteBuffer();
+    BuildAtlas();
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+      error = "GL error " + std::to_string(e) + " while building the renderer";
+      return false;
+    }
+    return true;
+  }
+
+  bool LinkPrograms(const std::string& userDir, std::string& error) {
     ProgramCache programs(userDir);
-    if (!(meshProgram = programs.Link("mesh", shaders::kMeshVs, shaders::kMeshFs, error))) return false;
-    if (!(skyProgram = programs.Link("sky", shaders::kSkyVs, shaders::kSkyFs, error))) return false;
-    if (!(glyphProgram = programs.Link("glyph", shaders::kSpriteVs, shaders::kGlyphFs, error))) return false;
-    if (!(boxProgram = programs.Link("box", shaders::kSpriteVs, shaders::kBoxFs, error))) return false;
+    return (meshProgram = programs.Link("mesh", shaders::kMeshVs, shaders::kMeshFs, error)) &&
+           (skyProgram = programs.Link("sky", shaders::kSkyVs, shaders::kSkyFs, error)) &&
+           (glyphProgram = programs.Link("glyph", shaders::kSpriteVs, shaders::kGlyphFs, error)) &&
+           (boxProgram = programs.Link("box", shaders::kSpriteVs, shaders::kBoxFs, error));
+  }
+
+  // Each primitive at each detail level: its vertices and indices, and a buffer of instances
+  // (a model matrix and a colour each) read once per instance.
+  void BuildMeshBatches() {
     for (int p = 0; p < kMeshSlots; ++p) {
       const MeshData& data = PrimitiveMesh(static_cast<Primitive>(p / kDetailLevels), p % kDetailLevels);
       MeshBatch& m = meshes[p];
@@ -168,6 +185,10 @@ struct Renderer::Gl {
         glVertexAttribDivisor(2 + c, 1);
       }
     }
+  }
+
+  // The sky's vertex array (its triangle is made in the vertex shader) and the sprite buffer.
+  void BuildSpriteBuffer() {
     glGenVertexArrays(1, &skyVao);
     glGenVertexArrays(1, &spriteVao);
     glBindVertexArray(spriteVao);
@@ -183,7 +204,10 @@ struct Renderer::Gl {
     attrib(3, 2, offsetof(SpriteVertex, local));
     attrib(4, 4, offsetof(SpriteVertex, shape));
     glBindVertexArray(0);
+  }
 
+  // The font's glyph atlas with its mipmaps; a blank texel when there is no font.
+  void BuildAtlas() {
     glGenTextures(1, &atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -203,11 +227,6 @@ struct Renderer::Gl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
-      error = "GL error " + std::to_string(e) + " while building the renderer";
-      return false;
-    }
-    return true;
   }
 
   // Gathering: what the scene and the canvases draw this frame, into the per-frame buffers.

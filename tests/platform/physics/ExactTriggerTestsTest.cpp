@@ -32,7 +32,9 @@ TEST(SegmentBoxDistance, KnownCases) {
     SCOPED_TRACE(c.name);
     btScalar at = -1;
     EXPECT_NEAR(SegmentBoxDistance2(c.a, c.b, unit, &at), c.d2, 1e-5f);
-    if (c.at >= 0) EXPECT_NEAR(at, c.at, 1e-5f);
+    if (c.at >= 0) {
+      EXPECT_NEAR(at, c.at, 1e-5f);
+    }
   }
 }
 
