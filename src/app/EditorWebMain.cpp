@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,33 @@ const char* Refused(const std::string& why, const std::string& busy = "") {
   return Answer(out.dump());
 }
 
+// The play's trace lines go to the page (Module.skyEditorTrace, when the page keeps one), where
+// its tests read what the player saw.
+class PageTraceBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (c == '\n') {
+      EM_ASM(
+          {
+            if (Module.skyEditorTrace) Module.skyEditorTrace.push(UTF8ToString($0));
+          },
+          _line.c_str());
+      _line.clear();
+    } else {
+      _line.push_back(static_cast<char>(c));
+    }
+    return c;
+  }
+
+ private:
+  std::string _line;
+};
+
 // One level played in the page's play canvas.
 struct Play {
+  PageTraceBuffer traceBuffer;
+  std::ostream traceStream{&traceBuffer};
   int stage = 0;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<PlayDriver> driver;
@@ -226,6 +253,7 @@ EMSCRIPTEN_KEEPALIVE const char* SkyEditorPlay(int stage, int autoplay) {
   if (!boot.Ok()) return Refused(boot.Errors().front().Format());
   play->engine = std::make_unique<Engine>();
   Engine& engine = *play->engine;
+  engine.trace.OpenStream(play->traceStream);
   boot.Build(engine);
   engine.Get<PrefsService>().Store().SetInt(GDPRManager::KEY, 0);
   if (!engine.scene.LoadNow("GameScene")) return Refused("cannot load scene GameScene from the edited data");

@@ -255,6 +255,7 @@ void FlipRows(std::vector<unsigned char>& rgba, int width, int height) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only its implicit destructor is named, which throws nothing
 struct StageEditor::Doc {
   EJson json;
   Places places;

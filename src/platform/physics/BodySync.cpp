@@ -437,8 +437,9 @@ void PhysicsWorld::Impl::WriteBack() {
   }
 }
 
-// Depth first, parents before children, without a call per node.
+// Depth first, parents before children, without a call per node, past subtrees without colliders.
 void PhysicsWorld::Impl::WakeSubtree(const Node& node) {
+  if (!node._physicsBelow) return;
   wakeStack.clear();
   wakeStack.push_back(&node);
   while (!wakeStack.empty()) {
@@ -446,7 +447,8 @@ void PhysicsWorld::Impl::WakeSubtree(const Node& node) {
     wakeStack.pop_back();
     for (PhysicsBody* b = n->_physicsBodies; b; b = b->nextOnNode) Wake(*b);
     const auto& children = n->Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) wakeStack.push_back(it->get());
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if ((*it)->_physicsBelow) wakeStack.push_back(it->get());
   }
 }
 

@@ -220,9 +220,17 @@ void MovingWorld::internalSingleStepSimulation(btScalar timeStep) {
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
     return;
   }
-  // What Bullet's step does with bodies that it does not simulate: damps a still body's turn and
-  // predicts its pose, drops last step's predictive contacts, finds the pairs.
-  if (_simulated > 0) predictUnconstraintMotion(timeStep);
+  // What Bullet's step does with bodies that it does not simulate: damps a clear body's turn and
+  // predicts its pose, drops last step's predictive contacts, finds the pairs. A sleeping body has
+  // no velocity to damp, and its predicted pose is not read before it wakes, when a full step
+  // predicts it again.
+  if (_simulated > 0)
+    for (btCollisionObject* o : Moving()) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (!body || body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
   btDispatcherInfo& info = getDispatchInfo();
   info.m_timeStep = timeStep;
   info.m_stepCount = 0;

@@ -119,6 +119,7 @@ void PhysicsWorld::Add(Collider& collider) {
   Node& node = collider.GetNode();
   e->nextOnNode = node._physicsBodies;
   node._physicsBodies = e.get();
+  for (Node* n = &node; n && !n->_physicsBelow; n = n->_parent) n->_physicsBelow = true;
   _impl->Wake(*e);
   _impl->bodies.push_back(std::move(e));
 }

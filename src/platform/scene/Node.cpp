@@ -188,6 +188,8 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   std::unique_ptr<Node> self = _scene->Detach(*this);
   Remember();  // the pose before belongs to the old parent: drawn as is this step
   _parent = parent;
+  if (_physicsBelow)
+    for (Node* n = parent; n && !n->_physicsBelow; n = n->_parent) n->_physicsBelow = true;
   ++_scene->_hierarchyEpoch;
   ++_scene->_structureVersion;
   Touch();

@@ -219,6 +219,10 @@ class Node : public Object {
   bool _changeNoted = false;
   // The physics world's records of the colliders on this node, linked through the records.
   PhysicsBody* _physicsBodies = nullptr;
+  // This node or one below it has held a collider: the physics world's walks over what changed
+  // pass by subtrees that never did. Once set it stays; a node that has it sets it on its new
+  // ancestors when it moves under them.
+  bool _physicsBelow = false;
 };
 
 inline bool Node::ActiveInHierarchy() const {

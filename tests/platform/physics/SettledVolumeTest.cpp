@@ -82,6 +82,23 @@ TEST_F(SettledVolumeTest, ChangesToASettledVolumeTakeEffect) {
   }
 }
 
+TEST_F(SettledVolumeTest, AVolumeMovedUnderNodesWithoutCollidersFollowsThem) {
+  // Nodes that never held a collider are passed by when they change, until one is put under them.
+  Node& holder = engine.scene.CreateNode("Holder");
+  Node& carrier = engine.scene.CreateNode("Carrier", &holder);
+  holder.SetLocalPosition({3, 0, 0});
+  Node& box = Box("Box", Vec3(0, 0, 10), Vec3(1), kNotMember, true);
+  Node& member = Sphere("Member", Vec3(0), kMember, true, Body::Kinematic, 0.3f);
+  Frames(3);
+  box.SetParent(&carrier, false);
+  box.SetLocalPosition(Vec3(0));
+  Frames(5);
+  ASSERT_EQ(Rec(member).count, 0);
+  holder.SetLocalPosition(Vec3(0));
+  Frames(2);
+  EXPECT_EQ(Rec(member).count, 1);
+}
+
 TEST_F(SettledVolumeTest, ALongTrackOfVolumesIsEnteredBoxByBox) {
   // Boxes laid out in order along z, as a level lays out its blocks, with a member sweeping past;
   // a third of the way along, every other box still ahead is removed.
