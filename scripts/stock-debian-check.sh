@@ -56,6 +56,10 @@ rm -f "$root.debootstrap.log"
 rm -f "$root/etc/apt/sources.list"
 cp "$sources" "$root/etc/apt/sources.list.d/debian.sources"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root is a mount point of its own, as / is on an installed system: tests that make a mount
+# namespace need one to mark private.
+mount --bind "$root" "$root"
+mounted+=("$root")
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$root/$m"
   case $m in

@@ -4,6 +4,8 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -50,33 +52,55 @@ struct WebGame {
   std::unique_ptr<PlayDriver> driver;
   AutoPlayer bot{1};
   bool autoplay = false;
-  double sinceSync = 0;
-  std::uintmax_t storeStamp = 0;
+  double lastCheck = -1e9;  // real seconds (emscripten_get_now)
+  double lastCopy = -1e9;
+  // The user dir as the last copy to IndexedDB began: its stamp, and the second it was taken in.
+  std::uintmax_t copiedStamp = 0;
+  std::time_t copiedAt = 0;
 };
 
 // Lives as long as the page: the main loop never returns to main().
 WebGame* g_game = nullptr;
 
-// A stamp of the user dir's files (sizes and times): when it changes, IndexedDB gets a copy.
-std::uintmax_t UserDirStamp() {
+struct UserDirState {
   std::uintmax_t stamp = 0;
+  std::time_t newest = 0;  // the newest file's modification time
+};
+
+// A stamp of the user dir's files (sizes and times): when it changes, IndexedDB gets a copy.
+// Times are whole seconds here and the store's journal keeps its size once it has wrapped, so a
+// change in the second the stamp was taken can leave it as it was (see CopyIsCurrent).
+UserDirState ReadUserDir() {
+  UserDirState state;
   std::error_code ec;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kUserDir, ec)) {
     struct stat st {};
     if (stat(entry.path().c_str(), &st) != 0) continue;
-    stamp = stamp * 31 + static_cast<std::uintmax_t>(st.st_size) * 7 + static_cast<std::uintmax_t>(st.st_mtime);
+    state.stamp =
+        state.stamp * 31 + static_cast<std::uintmax_t>(st.st_size) * 7 + static_cast<std::uintmax_t>(st.st_mtime);
+    state.newest = std::max(state.newest, st.st_mtime);
   }
-  return stamp;
+  return state;
 }
 
-// Once a second at most: the store commits on every change, the copy to IndexedDB need not.
-void SyncUserDir(float realDelta) {
-  g_game->sinceSync += realDelta;
-  if (g_game->sinceSync < 1.0) return;
-  g_game->sinceSync = 0;
-  const std::uintmax_t stamp = UserDirStamp();
-  if (stamp == g_game->storeStamp) return;
-  g_game->storeStamp = stamp;
+// True when the last copy began with the user dir as it is now: the same stamp, and no file
+// changed in the second that stamp was taken (such a change may not show in it).
+bool CopyIsCurrent(const UserDirState& now) {
+  return now.stamp == g_game->copiedStamp && now.newest < g_game->copiedAt;
+}
+
+// Checked four times a second of real time (frames may be long: loading a level, a slow
+// machine); a copy begins at once when the last began over a second ago, so the last change
+// before the player leaves is not left waiting. The store commits every change to /user itself.
+void SyncUserDir() {
+  const double now = emscripten_get_now() / 1000.0;
+  if (now - g_game->lastCheck < 0.25 || now - g_game->lastCopy < 1.0) return;
+  g_game->lastCheck = now;
+  const UserDirState state = ReadUserDir();
+  if (CopyIsCurrent(state)) return;
+  g_game->copiedStamp = state.stamp;
+  g_game->copiedAt = std::time(nullptr);
+  g_game->lastCopy = now;
   EM_ASM({ Module.skySaveProgress(); });
 }
 
@@ -112,7 +136,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkyStart() {
   options.beforeStep = [](Engine& e) {
     if (g_game->autoplay) g_game->bot.BeforeFrame(e);
   };
-  engine.AddHook(FrameStage::EndOfFrame, [&engine] { SyncUserDir(engine.time.UnscaledDeltaTime()); });
+  engine.AddHook(FrameStage::EndOfFrame, [] { SyncUserDir(); });
   std::string error;
   if (!g_game->driver->Open(options, error)) return Fail(error);
   const char* scene = DataFileExists(kDataDir, "scenes/LoadingScene.json") ? "LoadingScene" : "GameScene";
@@ -140,16 +164,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void SkySetSafeArea(float left, float top, float
 // For the page and its tests: a stored integer preference (the coin total...), or -1.
 extern "C" EMSCRIPTEN_KEEPALIVE int SkyPrefInt(const char* key) { return PrefsService::Current().GetInt(key, -1); }
 
+// For the page and its tests: 1 when IndexedDB holds the user dir as it is now (its last copy
+// began after the last change and has ended well), so a reload or a closed tab loses nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE int SkyProgressSaved() {
+  if (!g_game || !CopyIsCurrent(ReadUserDir())) return 0;
+  return EM_ASM_INT({ return Module.skyProgressSaved() ? 1 : 0; });
+}
+
 }  // namespace sky
 
-// The user dir is IndexedDB-backed: load it, then start. Later writes go back once a second
-// when the user dir changed, and when the page is hidden. A browser that cannot open IndexedDB
-// (private windows, blocked storage) gets one warning and a game that starts from defaults and
-// keeps nothing.
+// The user dir is IndexedDB-backed: load it, then start. Later writes go back when the user dir
+// changed (a second apart at least), and when the page is hidden. A browser that cannot open
+// IndexedDB (private windows, blocked storage) gets one warning and a game that starts from
+// defaults and keeps nothing.
 EM_JS(void, SkyMountUserDir, (), {
   FS.mkdir('/user');
   FS.mount(IDBFS, {}, '/user');
-  var store = {usable : true, saving : false, again : false, warned : false};
+  var store = {usable : true, saving : false, again : false, warned : false, failed : false};
+  Module.skyProgressSaved = function() { return store.usable && !store.saving && !store.again && !store.failed; };
   Module.skySaveProgress = function() {
     if (!store.usable) return;
     if (store.saving) {
@@ -160,6 +192,7 @@ EM_JS(void, SkyMountUserDir, (), {
     FS.syncfs(
         false, function(err) {
           store.saving = false;
+          store.failed = !!err;
           if (err && !store.warned) {
             store.warned = true;
             console.warn('skychain: progress could not be saved in this browser: ' + err);

@@ -2,7 +2,7 @@
 # A disk that is full is no damaged store: the bot plays on through a full disk (each level the
 # next one), the player is told once, and once there is room again the progress reaches the file.
 # The user dir is a small tmpfs in a mount namespace of this script's own.
-# Usage: FullDisk.sh SKYCHAIN TMPDIR   (exit 77: no tmpfs can be mounted here)
+# Usage: FullDisk.sh SKYCHAIN TMPDIR   (exit 77: no mount namespace or tmpfs can be made here)
 set -euo pipefail
 bin=$1
 dir=$2
@@ -11,6 +11,11 @@ if [[ "${SKY_IN_NAMESPACE:-}" != 1 ]]; then
   mkdir -p "$dir/user"
   flags=-m
   [[ $(id -u) -eq 0 ]] || flags=-rm
+  # A chroot whose root is no mount point, or a kernel without user namespaces, has none to give.
+  if ! unshare $flags --propagation private true 2>/dev/null; then
+    echo "skipped: no mount namespace can be made here"
+    exit 77
+  fi
   SKY_IN_NAMESPACE=1 unshare $flags --propagation private bash "$0" "$@" && exit 0 || rc=$?
   exit "$rc"
 fi

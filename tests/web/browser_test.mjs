@@ -408,7 +408,12 @@ try {
   await touch('touchEnd', 0, 0);
   await waitForMore('the result panel taking a tap', isPanelButton, buttonsBefore, 10);
   // The next level waits on its title, where the coin total holds still (in play, gems add to it).
-  await page.waitForTimeout(2500);  // the store is written back to IndexedDB in the background
+  // The store is copied to IndexedDB in the background: the reload comes once the copy is current.
+  const saved = () => page.evaluate(() => Module.ccall('SkyProgressSaved', 'number', [], []));
+  for (const end = Date.now() + 30000; !(await saved());) {
+    if (Date.now() > end) fail('the progress was not saved to IndexedDB within 30 s of Next');
+    await page.waitForTimeout(100);
+  }
   const coins = await page.evaluate(() => Module.ccall('SkyPrefInt', 'number', ['string'], ['TotalCoin']));
   if (!(coins > 0)) fail(`no coins after a level (${coins})`);
 
@@ -418,8 +423,20 @@ try {
   await shot('5-after-reload');
   if (kept !== coins) fail(`coins ${coins} before the reload, ${kept} after`);
   console.log(`browser test: coins ${coins} kept across a reload`);
-  // The reloaded page is on the next level's title: a tap starts it.
+  // The reloaded page is on the next level's title: a plain tap on the banner is the banner's and
+  // leaves the level waiting (20 frames later); a tap on the game starts it.
+  await waitFor('the banner after a reload', (e) => e.type === 'sdk' && e.event === 'BannerLoaded', 60);
   await page.waitForTimeout(1500);
+  await touch('touchStart', cx, box.y + box.height * 0.965);
+  await page.waitForTimeout(100);
+  await touch('touchEnd', 0, 0);
+  await page.evaluate(() => new Promise((done) => {
+    let frames = 0;
+    const tick = () => (++frames >= 20 ? done() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }));
+  if ((await trace()).some(isPoleStart)) fail('a tap on the banner started the level');
+  console.log('browser test: a tap on the banner did not start the level');
   await touch('touchStart', cx, cy);
   await page.waitForTimeout(100);
   await touch('touchEnd', 0, 0);

@@ -24,8 +24,16 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
       .Field("_nearClip", &Camera::_nearClip, Range(0.0001, 1000000))
       .Field("_farClip", &Camera::_farClip, Range(0.001, 10000000))
       .Field("_fitAspect", &Camera::_fitAspect, Range(0, 100))
+      .Field("_landscapeZoom", &Camera::_landscapeZoom, Range(1, 4))
+      .Field("_landscapeAnchor", &Camera::_landscapeAnchor, Range(-1, 1))
       // A far plane at or before the near one draws nothing.
       .Check(NotAbove("_nearClip", "_farClip", true));
+}
+
+float Camera::LandscapeZoomAt(float aspect) const {
+  constexpr float kFull = 16.0f / 9.0f;
+  const float ramp = std::clamp((aspect - 1) / (kFull - 1), 0.0f, 1.0f);
+  return 1 + (_landscapeZoom - 1) * ramp;
 }
 
 float Camera::FieldOfViewAt(float aspect) const {
@@ -42,7 +50,16 @@ Mat4 Camera::ViewMatrix(const Vec3& position, const Quat& rotation) {
 Mat4 Camera::ViewMatrix() const { return ViewMatrix(GetNode().Position(), GetNode().Rotation()); }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-  return glm::perspective(glm::radians(FieldOfViewAt(aspect)), aspect > 0 ? aspect : 1.0f, _nearClip, _farClip);
+  const float a = aspect > 0 ? aspect : 1.0f;
+  const float zoom = LandscapeZoomAt(a);
+  if (zoom == 1) return glm::perspective(glm::radians(FieldOfViewAt(aspect)), a, _nearClip, _farClip);
+  // The view's half height (as a tangent) shrinks by the zoom; its middle moves towards the
+  // anchor row so that row keeps its place on the screen.
+  const float full = std::tan(glm::radians(FieldOfViewAt(a)) / 2);
+  const float half = full / zoom;
+  const float middle = _landscapeAnchor * (full - half);
+  const float n = _nearClip;
+  return glm::frustum(-a * half * n, a * half * n, (middle - half) * n, (middle + half) * n, n, _farClip);
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world, const Vec2& screen) const {

@@ -23,6 +23,15 @@ class Camera : public Component {
   void SetFitAspect(float aspect) { _fitAspect = aspect; }
   /// The vertical field of view, in degrees, at `aspect`.
   float FieldOfViewAt(float aspect) const;
+  /// How much a landscape screen magnifies the view: 1 up to a square screen, rising to
+  /// `_landscapeZoom` at 16:9 and holding wider. The row `_landscapeAnchor` of the view (-1 its
+  /// bottom, 1 its top) stays where it is, so what is framed low (a chain hanging under the
+  /// camera's aim) stays in view while it grows. A short screen would otherwise show it small.
+  float LandscapeZoomAt(float aspect) const;
+  void SetLandscapeZoom(float zoom, float anchor) {
+    _landscapeZoom = zoom;
+    _landscapeAnchor = anchor;
+  }
   void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
   float NearClip() const { return _nearClip; }
   float FarClip() const { return _farClip; }
@@ -38,6 +47,8 @@ class Camera : public Component {
  private:
   float _fieldOfView = 60;
   float _fitAspect = 9.0f / 16.0f;
+  float _landscapeZoom = 1;
+  float _landscapeAnchor = 0;
   float _nearClip = 0.3f;
   float _farClip = 500;
 };

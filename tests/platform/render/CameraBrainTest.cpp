@@ -224,5 +224,39 @@ TEST(Camera, AScreenNarrowerThanTheFitAspectKeepsTheWidthInView) {
   EXPECT_NEAR(camera.WorldToScreenPoint(edge, {1080, 2520}).x, 1080, 0.5f);
 }
 
+// A landscape screen magnifies the view about its anchor row: a row at ndc y moves to
+// anchor + (y - anchor) * zoom, the zoom rising from 1 at a square screen to its full value at 16:9.
+// Upright screens keep the plain perspective.
+TEST(Camera, ALandscapeScreenMagnifiesTheViewAboutItsAnchorRow) {
+  Engine engine;
+  Camera& camera = engine.scene.CreateNode("c").AddComponent<Camera>();
+  camera.SetFieldOfView(50);
+  const float zoom = 1.35f, anchor = -0.9f;
+  struct Case {
+    Vec2 screen;
+    float zoom;
+  };
+  const Case cases[] = {{{1080, 1920}, 1},
+                        {{1000, 1000}, 1},
+                        {{1389, 1000}, 1 + (zoom - 1) * 0.5f},
+                        {{1920, 1080}, zoom},
+                        {{2340, 1080}, zoom}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    const float aspect = c.screen.x / c.screen.y;
+    const float half = std::tan(glm::radians(camera.FieldOfViewAt(aspect)) / 2);
+    camera.SetLandscapeZoom(1, 0);
+    const Mat4 plain = camera.ProjectionMatrix(aspect);
+    camera.SetLandscapeZoom(zoom, anchor);
+    EXPECT_NEAR(camera.LandscapeZoomAt(aspect), c.zoom, 2e-3f);
+    if (c.zoom == 1) EXPECT_EQ(camera.ProjectionMatrix(aspect), plain);
+    for (const float row : {-1.0f, anchor, 0.0f, 0.5f}) {
+      const Vec3 point(0.3f, row * half * 10, 10);  // at ndc y = row without the zoom
+      const float y = camera.WorldToScreenPoint(point, c.screen).y / c.screen.y * 2 - 1;
+      EXPECT_NEAR(y, anchor + (row - anchor) * c.zoom, 2e-3f) << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sky

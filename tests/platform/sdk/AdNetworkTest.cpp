@@ -183,6 +183,39 @@ TEST(AdNetwork, AShownBannerReservesTheBottomStripThatTheGamesCanvasesKeepClearO
   EXPECT_EQ(rect.min.y, 0);
 }
 
+// The creative keeps its size where it fits and is scaled down whole where it does not (a thin
+// window), never cut at the strip's sides.
+TEST(AdNetwork, TheBannersCreativeFitsAcrossEveryScreen) {
+  struct Case {
+    Vec2 screen;
+    bool fullSize;
+  };
+  const Case cases[] = {{{1080, 1920}, true}, {{1080, 2340}, true}, {{2340, 1080}, true}, {{360, 900}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    Network n;
+    n.engine.screenSize = c.screen;
+    n.Start();
+    n.net.CreateBanner("b", BannerPosition::BottomCenter);
+    n.net.ShowBanner("b");
+    n.engine.RunFrames(2);
+    UiSystem& ui = n.engine.Get<UiSystem>();
+    UiRect strip, creative;
+    ASSERT_TRUE(ui.RectOf(*n.engine.scene.Find("AdNetwork/Banner/Strip"), strip));
+    ASSERT_TRUE(ui.RectOf(*n.engine.scene.Find("AdNetwork/Banner/Strip/Creative"), creative));
+    EXPECT_GT(creative.min.x, strip.min.x);
+    EXPECT_LT(creative.max.x, strip.max.x);
+    EXPECT_EQ(creative.Size().x == 960, c.fullSize) << creative.Size().x;
+    EXPECT_NEAR(creative.Size().x / creative.Size().y, 960.0f / 130, 0.01f) << "scaled whole";
+    for (const char* text : {"Title", "Tagline"}) {
+      UiRect r;
+      ASSERT_TRUE(ui.RectOf(*n.engine.scene.Find(std::string("AdNetwork/Banner/Strip/Creative/") + text), r));
+      EXPECT_GE(r.min.x, creative.min.x) << text;
+      EXPECT_LE(r.max.x, creative.max.x) << text;
+    }
+  }
+}
+
 // The strip waits for a creative: a banner whose load is under way or failed leaves the whole
 // screen to the game, and a loaded one keeps its strip.
 TEST(AdNetwork, TheBannerStripShowsOnlyOnceItsCreativeHasLoaded) {

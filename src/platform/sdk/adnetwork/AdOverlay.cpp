@@ -27,6 +27,15 @@ const Color kOrange{1.0f, 0.58f, 0.16f, 1};
 const Color kWhite{1, 1, 1, 1};
 const Color kShade{0, 0, 0, 0.55f};
 
+// The banner's creative at full size, in canvas units: its picture and the two texts on it.
+constexpr float kCreativeWidth = 960;
+constexpr float kCreativeMargin = 8;  // at least this much strip shows at each side
+struct CreativeText {
+  const char* node;
+  float x, width, fontSize;
+};
+constexpr CreativeText kCreativeTexts[] = {{"Title", 40, 420, 64}, {"Tagline", -40, 480, 40}};
+
 Node& Rect(Node& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
            Vec2 size) {
   Node& n = parent.GetScene().CreateNode(name, &parent);
@@ -119,12 +128,14 @@ void AdOverlay::Build() {
   _banner = Ref<Node>(banner);
   Node& strip = Rect(banner, "Strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBannerHeight});
   Paint(strip, Color{0, 0, 0, 1}, 0, true);
-  Node& creative = Rect(strip, "Creative", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, kBannerHeight - 20});
+  Node& creative =
+      Rect(strip, "Creative", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kCreativeWidth, kBannerHeight - 20});
   Paint(creative, kCardTop, 18);
-  Label(Rect(creative, "Title", {0, 0}, {0, 1}, {0, 0.5f}, {40, 0}, {420, 0}), "SKY CHAIN", 64, kWhite,
-        TextAlignment::MiddleLeft);
-  Label(Rect(creative, "Tagline", {1, 0}, {1, 1}, {1, 0.5f}, {-40, 0}, {480, 0}), "Play the next level!", 40, kWhite,
-        TextAlignment::MiddleRight);
+  const CreativeText &title = kCreativeTexts[0], &tagline = kCreativeTexts[1];
+  Label(Rect(creative, title.node, {0, 0}, {0, 1}, {0, 0.5f}, {title.x, 0}, {title.width, 0}), "SKY CHAIN",
+        title.fontSize, kWhite, TextAlignment::MiddleLeft);
+  Label(Rect(creative, tagline.node, {1, 0}, {1, 1}, {1, 0.5f}, {tagline.x, 0}, {tagline.width, 0}),
+        "Play the next level!", tagline.fontSize, kWhite, TextAlignment::MiddleRight);
   creative.SetActive(false);
 
   BuildFullScreen(root, "Interstitial", false);
@@ -237,6 +248,26 @@ void AdOverlay::UpdateReservedBottom() {
   }
   const Canvas* canvas = _banner->GetComponent<Canvas>();
   ui.SetReservedBottom(kBannerHeight * canvas->ScaleFactor(_engine.screenSize));
+  FitBannerCreative();
+}
+
+// A screen narrower than the creative (a thin window) shows it scaled down whole, as a banner's
+// picture would be, not cut at its sides.
+void AdOverlay::FitBannerCreative() {
+  Node* creative = _banner->Find("Strip/Creative");
+  if (!creative) return;
+  const UiRect canvas = _banner->GetComponent<Canvas>()->Rect(_engine.screenSize);
+  const float room = canvas.Size().x - 2 * kCreativeMargin;
+  const float k = std::clamp(room / kCreativeWidth, 0.1f, 1.0f);
+  creative->GetComponent<RectTransform>()->SetSizeDelta({kCreativeWidth * k, (kBannerHeight - 20) * k});
+  for (const CreativeText& t : kCreativeTexts) {
+    Node* n = creative->Find(t.node);
+    if (!n) continue;
+    RectTransform* rt = n->GetComponent<RectTransform>();
+    rt->SetAnchoredPosition({t.x * k, 0});
+    rt->SetSizeDelta({t.width * k, 0});
+    n->GetComponent<Text>()->SetFontSize(t.fontSize * k);
+  }
 }
 
 void AdOverlay::OpenDebugger() {

@@ -61,6 +61,7 @@ class AdOverlay {
   /// The offer's icon beside the rewarded countdown, or none.
   void ShowOfferIcon(Node& layer);
   void UpdateReservedBottom();
+  void FitBannerCreative();
 
   Engine& _engine;
   AdNetwork& _network;
