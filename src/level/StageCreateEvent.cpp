@@ -1,29 +1,35 @@
 #include "level/StageCreateEvent.h"
 
 namespace sky {
+namespace {
+
+// Why the block a step makes would stop the run (a rails block the chain cannot hang from), or "".
+std::string StopsTheRun(const DataView& step) {
+  const auto block = step.TemplateRoot("_Block", "StageBlock");
+  // No template, or one that does not load, is reported with it; the roofs need no pole.
+  if (!block || static_cast<StageBlock::Type>(block->Number("_Type")) != StageBlock::Type::Rails) return "";
+  const auto rails = block->Target("_rails");
+  if (!rails) return "";
+  const std::string name = "\"" + step.Text("_Block") + "\"";
+  if (rails->IsNull("_poll")) return "the rails block " + name + " has no pole (_poll): the run would stop on it";
+  if (const auto pole = rails->Target("_poll"); pole && pole->IsNull("Body"))
+    return "the pole of the rails block " + name + " has no Body: the run would stop on it";
+  return "";
+}
+
+}  // namespace
 
 void StageCreateEvent::CheckTrack(const DataView& v) {
+  bool track = false;
   for (std::size_t k = 0; k < v.Count("Events"); ++k) {
     const auto step = v.Record("Events", k);
     if (!step || static_cast<StageBlockCreateEvent::Type>(step->Number("_Type")) != StageBlockCreateEvent::Type::Create)
       continue;
-    // The first block made: the chain is hung from its pole when the level starts.
-    const std::string at = "Events/" + std::to_string(k) + "/_Block";
-    const std::string name = step->Text("_Block");
-    const auto block = step->TemplateRoot("_Block", "StageBlock");
-    if (!block) return;  // no template, or one that does not load: reported with it
-    if (static_cast<StageBlock::Type>(block->Number("_Type")) != StageBlock::Type::Rails) {
-      v.Refuse(at, "the first block of a level must be a rails block (\"" + name +
-                       "\" is a buildings block): the chain starts hanging from its pole");
-      return;
-    }
-    const auto rails = block->Target("_rails");
-    if (rails && rails->IsNull("_poll"))
-      v.Refuse(at, "the first block of a level must have a pole (\"" + name +
-                       "\" sets no _poll): the chain starts hanging from it");
-    return;
+    track = true;
+    if (const std::string why = StopsTheRun(*step); !why.empty())
+      v.Refuse("Events/" + std::to_string(k) + "/_Block", why + ", and the level would never end");
   }
-  v.Refuse("Events", "no step makes a block (every one is a turn), so the level has no track");
+  if (!track) v.Refuse("Events", "no step makes a block (every one is a turn), so the level has no track");
 }
 
 }  // namespace sky

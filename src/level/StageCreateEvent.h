@@ -22,7 +22,7 @@ struct StageCreateEvent {
         .Check(CheckTrack);
   }
 
-  /// The level needs a track, and the chain starts hanging from the pole of its first block.
+  /// The level needs a track (a step that makes a block), and a pole on each rails block.
   static void CheckTrack(const DataView& v);
 };
 

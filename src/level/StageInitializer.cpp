@@ -145,8 +145,11 @@ void StageInitializer::Init() {
     Node& group = _playerGroup->Transform();
     group.SetParent(poll->GetBody(), true);
     group.SetLocalPosition({0, 0, 0});
-  } else {
-    Log::Error("StageInitializer.Init: the first block of a level must be a rails block with a pole");
+  } else if (!first || first->BlockType() == StageBlock::Type::Rails) {
+    // A level may start on the roofs; a rails block must give the group its pole.
+    Log::Error(
+        "StageInitializer.Init: the first block of a level must be a rails block with a pole, or a "
+        "buildings block");
   }
   _playerGroup->SetMode(PlayerMode::Rail);
   _pController->Reset();

@@ -265,6 +265,46 @@ LevelRun PlayStageOnce(const std::string& dataDir, int stage, int seed, double m
   return run.Result();
 }
 
+namespace {
+
+// The workers of the running report, for the stop handler: it may use only what is safe in a
+// signal handler, so a fixed array of ids.
+constexpr int kMaxWorkers = 256;
+volatile sig_atomic_t gWorkerCount = 0;
+pid_t gWorkers[kMaxWorkers];
+
+// SIGTERM or SIGINT: the workers go first and are reaped here, so none outlives the command
+// (not even as an orphan waiting for init), then the command ends by the signal as it would have.
+void StopWithWorkers(int sig) {
+  // 0 marks a worker already reaped (never passed on: kill(0) would signal this very group).
+  for (int i = 0; i < gWorkerCount; ++i)
+    if (gWorkers[i] > 0) kill(gWorkers[i], SIGKILL);
+  for (int i = 0; i < gWorkerCount; ++i)
+    if (gWorkers[i] > 0) waitpid(gWorkers[i], nullptr, 0);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Restores what the signals did before, when the report returns.
+struct StopHandlers {
+  struct sigaction term {
+  }, interrupt{};
+  StopHandlers() {
+    struct sigaction stop {};
+    stop.sa_handler = StopWithWorkers;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, &term);
+    sigaction(SIGINT, &stop, &interrupt);
+  }
+  ~StopHandlers() {
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
+    gWorkerCount = 0;
+  }
+};
+
+}  // namespace
+
 int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream& err) {
   if (o.seeds < 1) {
     err << "skychain: --seeds must be at least 1\n";
@@ -302,6 +342,8 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
   std::cerr.flush();
   // Worker processes, not threads: the game's singletons are one per process.
   std::vector<std::pair<pid_t, int>> workers;
+  jobs = std::min(jobs, kMaxWorkers);
+  const StopHandlers stopHandlers;
   for (int w = 0; w < jobs; ++w) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -315,6 +357,8 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
     }
     if (pid == 0) {
       // A worker ends with the command (SIGTERM or SIGINT to it), not after its share of runs.
+      signal(SIGTERM, SIG_DFL);
+      signal(SIGINT, SIG_DFL);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() == 1) _exit(1);
       close(fds[0]);
@@ -328,6 +372,8 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
     }
     close(fds[1]);
     workers.emplace_back(pid, fds[0]);
+    gWorkers[gWorkerCount] = pid;
+    gWorkerCount = gWorkerCount + 1;
   }
   std::vector<LevelRun> runs;
   bool failed = false;
@@ -338,6 +384,8 @@ int RunLevelReport(const LevelReportOptions& o, std::ostream& out, std::ostream&
     close(fd);
     int status = 0;
     waitpid(pid, &status, 0);
+    for (int i = 0; i < gWorkerCount; ++i)
+      if (gWorkers[i] == pid) gWorkers[i] = 0;
     failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {

@@ -93,11 +93,9 @@ bool SameReport(const std::string& recorded, const std::string& replayed) {
 }
 
 bool ReadReplayInfo(const std::string& path, ReplayInfo& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read replay " + path;
-    return false;
-  }
+  std::string text;
+  if (!InputScript::ReadText(path, "replay", text, error)) return false;
+  std::istringstream in(text);
   out = {};
   std::string line;
   int lineNo = 0;

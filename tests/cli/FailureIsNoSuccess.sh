@@ -50,6 +50,8 @@ done <<CASES
 2|cannot write report file $tmp|report --seeds 1 --first 0 --last 0 --json $tmp --data $data
 2|_speedDefault: 0 is out of range|validate $tmp/still-pole
 2|/_minX: _minX (-1.4) is above _maxX (-5)|sim --frames 5 --data $tmp/crossed --user-dir $tmp/u6
+2|input script /dev/zero is larger than 64 MiB|sim --frames 5 --input /dev/zero --user-dir $tmp/u7
+2|replay /dev/zero is larger than 64 MiB|sim --replay /dev/zero --user-dir $tmp/u8
 2|physics.json: cannot read: not a regular file|validate $tmp/physics-folder
 2|physics.json: cannot read: not a regular file|sim --frames 5 --data $tmp/physics-folder --user-dir $tmp/u4
 2|there is no physics.json|validate $tmp/no-physics
@@ -60,20 +62,5 @@ CASES
 # No raw byte of a file reaches the terminal.
 "$bin" validate "$tmp/raw-bytes" 2>&1 | LC_ALL=C grep -q $'[\x01\xff]' && fail "validate printed raw bytes"
 
-# SIGTERM and SIGINT end a run, with an offscreen context open too. Job control
-# on, so the background run takes SIGINT as a terminal's would (not ignored, as it is without).
-set -m
-for sig in TERM INT; do
-  "$bin" sim --frames 100000000 --screenshot 99999999:"$tmp/never.png" --user-dir "$tmp/u-$sig" >/dev/null 2>&1 &
-  pid=$!
-  sleep 2
-  kill -"$sig" "$pid"
-  # Bounded loosely, so a loaded machine is no failure: a run that ignores the signal never ends.
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "SIG$sig did not stop sim --screenshot"
-    kill -KILL "$pid"
-  fi
-  wait "$pid" 2>/dev/null
-done
+# SIGTERM and SIGINT: StopSignals.sh.
 exit $failed

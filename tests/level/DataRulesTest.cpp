@@ -141,18 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"ALevelWhoseStepsAreAllTurns", "scenes/GameScene.json", "\"CreateDatas\": [\n",
                      "\"CreateDatas\": [{\"Events\": [{\"_Type\": \"Turn\"}]},\n",
                      "/CreateDatas/0/Events: no step makes a block (every one is a turn), so the level has no track"},
-        PlantedFault{"ALevelThatStartsOnTheRoofs", "scenes/GameScene.json",
-                     "\"CreateDatas\": [\n      {\n       \"Events\": [\n        {\n         \"_Type\": \"Create\",\n"
-                     "         \"_Block\": {\n          \"template\": \"blocks/gen_open_right\"",
-                     "\"CreateDatas\": [\n      {\n       \"Events\": [\n        {\n         \"_Type\": \"Create\",\n"
-                     "         \"_Block\": {\n          \"template\": \"blocks/roofs_gaps\"",
-                     "/CreateDatas/0/Events/0/_Block: the first block of a level must be a rails block "
-                     "(\"blocks/roofs_gaps\" is a buildings block): the chain starts hanging from its pole"},
-        PlantedFault{"ALevelThatStartsWithoutAPole", "templates/blocks/gen_open_right.json",
-                     "\"_poll\": {\n    \"component\": \"Poll\",\n    \"node\": \"Poll\"\n   }", "\"_poll\": null",
-                     "the first block of a level must have a pole (\"blocks/gen_open_right\" sets no _poll): the "
-                     "chain starts hanging from it",
-                     "scenes/GameScene.json"}),
+        PlantedFault{
+            "ABlockWithoutAPole", "templates/blocks/gen_open_right.json",
+            "\"_poll\": {\n    \"component\": \"Poll\",\n    \"node\": \"Poll\"\n   }", "\"_poll\": null",
+            "/_Block: the rails block \"blocks/gen_open_right\" has no pole (_poll): the run would stop on it, "
+            "and the level would never end",
+            "scenes/GameScene.json"},
+        PlantedFault{"APoleWithoutItsBody", "templates/parts/pole.json", "\"Body\": {\"node\": \"Body\"},", "",
+                     "has no Body: the run would stop on it, and the level would never end", "scenes/GameScene.json"}),
     [](const testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.name); });
 
 // A game needs at least one stage definition, each with at least one step.

@@ -88,7 +88,8 @@ class DataCompiler {
     const int root = CompileNode(j, "", -1, &defaultName, 0);
     if (root < 0) return;
     _out.roots = {root};
-    Resolve(root);
+    // Past the limit the tree is cut short: what it refers to would only dangle.
+    if (!_full) Resolve(root);
   }
 
   void CompileScene(const Json& j) {
@@ -104,7 +105,7 @@ class DataCompiler {
       const int root = CompileNode((*nodes)[k], JsonPathJoin("/nodes", k), -1, nullptr, 0);
       if (root >= 0) _out.roots.push_back(root);
     }
-    Resolve(-1);
+    if (!_full) Resolve(-1);
   }
 
  private:

@@ -6,15 +6,32 @@
 
 namespace sky {
 
-std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
+bool InputScript::ReadText(const std::string& path, const std::string& what, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read input script " + path;
-    return std::nullopt;
+    error = "cannot read " + what + " " + path;
+    return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path, error);
+  text.clear();
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxBytes) {
+      error = what + " " + path + " is larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    error = "cannot read " + what + " " + path;
+    return false;
+  }
+  return true;
+}
+
+std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+  std::string text;
+  if (!ReadText(path, "input script", text, error)) return std::nullopt;
+  return Parse(text, path, error);
 }
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& name, std::string& error) {

@@ -32,8 +32,14 @@ class InputScript {
   static constexpr int kMinPointerId = -1;
   static constexpr int kMaxPointerId = 1000;
 
+  /// The largest script (or replay) read: far beyond a recorded hour, and a bound on what a
+  /// device or a pipe that never ends can make the game hold.
+  static constexpr std::size_t kMaxBytes = 64u << 20;
+
   /// Parses a script; on failure returns nullopt and sets `error` to one line naming file:line.
   static std::optional<InputScript> Load(const std::string& path, std::string& error);
+  /// Reads a script or a replay whole, at most kMaxBytes; false with a one-line `error`.
+  static bool ReadText(const std::string& path, const std::string& what, std::string& text, std::string& error);
   static std::optional<InputScript> Parse(const std::string& text, const std::string& name, std::string& error);
 
   /// Appends the events of `frame` to `input`.

@@ -3,35 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <iterator>
-#include <string_view>
 
 #include "platform/core/Log.h"
-#include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
-#include "platform/render/CameraBrain.h"
-#include "platform/render/ContactShadows.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Light.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitive.h"
 #include "platform/render/ProgramCache.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/RigRenderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/Sprites.h"
-#include "platform/render/TextMesh.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 
 namespace sky {
@@ -50,12 +37,6 @@ class RenderHost : public Service {
   void (*draw)(Renderer&) = nullptr;
 };
 
-struct Instance {
-  Mat4 model;
-  Color color;
-};
-static_assert(sizeof(Instance) == 80);
-
 // Buffer offsets travel through GL's pointer-typed parameters.
 const void* Offset(std::size_t bytes) {
   return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's own idiom
@@ -66,36 +47,6 @@ void SetVec3(GLuint program, const char* name, const Vec3& v) {
 }
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
-// Where a frame is seen from, as drawn: between the last two game steps, the camera too.
-struct FrameView {
-  Vec2 screen;
-  Vec3 eye{0, 1, -10};
-  Quat rotation = kIdentity;
-  Mat4 proj{1}, viewProj{1};
-  float alpha = 1;  // how far from the last step towards the next
-};
-
-FrameView ViewOf(const Camera* camera, Vec2 screen, float alpha) {
-  FrameView view;
-  view.screen = screen;
-  view.alpha = alpha;
-  const float aspect = screen.x / screen.y;
-  view.proj = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 500.0f);
-  if (camera) {
-    camera->GetNode().InterpolatedWorldPose(alpha, view.eye, view.rotation);
-    // A camera that follows a shot follows the shot's targets as drawn, not as last stepped.
-    const CameraBrain* brain = alpha < 1 ? camera->GetNode().GetComponent<CameraBrain>() : nullptr;
-    if (const VirtualCamera* shot = brain ? brain->LiveCamera() : nullptr; shot && !brain->IsBlending()) {
-      const CameraState drawn = shot->State(alpha);
-      view.eye = drawn.position;
-      view.rotation = drawn.rotation;
-    }
-    view.proj = camera->ProjectionMatrix(aspect);
-  }
-  view.viewProj = view.proj * Camera::ViewMatrix(view.eye, view.rotation);
-  return view;
-}
-
 }  // namespace
 
 struct Renderer::Gl {
@@ -103,18 +54,13 @@ struct Renderer::Gl {
   struct MeshBatch {
     GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
     GLsizei indexCount = 0;
-    std::vector<Instance> pending;
-    std::vector<Instance> glass;  // the see-through ones among them, drawn after the solids
+    std::vector<MeshInstance> glass;  // the frame's see-through ones, drawn after the solids
   };
   std::array<MeshBatch, kMeshSlots> meshes;  // by MeshSlot: primitive and detail
   GLuint skyVao = 0;
   GLuint spriteVao = 0, spriteVbo = 0;
   GLuint atlas = 0;
-  std::vector<SpriteVertex> world, ui;
-  std::vector<GlyphQuad> glyphs;
-  std::array<RigRenderer::Part, kBoneCount> parts;
-  ContactShadows contactShadows;
-  std::vector<SpriteVertex> shadows;
+  DrawList frame;  // what the frame being drawn (or the last one) draws
   RenderSettings defaultSettings;
   Light defaultLight;
   Mat4 viewProj{1};   // of the last frame drawn
@@ -181,7 +127,7 @@ struct Renderer::Gl {
       glBindBuffer(GL_ARRAY_BUFFER, m.instances);
       for (int c = 0; c < 5; ++c) {
         glEnableVertexAttribArray(2 + c);
-        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), Offset(c * sizeof(Vec4)));
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), Offset(c * sizeof(Vec4)));
         glVertexAttribDivisor(2 + c, 1);
       }
     }
@@ -229,138 +175,6 @@ struct Renderer::Gl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
 
-  // Gathering: what the scene and the canvases draw this frame, into the per-frame buffers.
-
-  // Meshes and figures by mesh slot, shadow casters and receivers, world text and particles.
-  void GatherScene(Scene& scene, const FrameView& view, bool withShadows) {
-    for (auto& m : meshes) m.pending.clear();
-    world.clear();
-    contactShadows.Clear();
-    // Pixels per unit at unit distance, for picking each round mesh's detail by its size on screen.
-    const float focalPixels = view.proj[1][1] * 0.5f * view.screen.y;
-    SceneWalk walk{*this,
-                   Font::Default(),
-                   view.rotation * Vec3(1, 0, 0),
-                   view.rotation * Vec3(0, 1, 0),
-                   view.alpha,
-                   withShadows,
-                   view.viewProj,
-                   focalPixels};
-    for (const auto& root : scene.Roots())
-      if (root->ActiveSelf() && root->IsAlive()) walk.Visit(*root, Mat4(1));
-  }
-
-  struct SceneWalk {
-    Gl& gl;
-    const Font* font;
-    Vec3 right, up;  // the camera's, for particles facing it
-    float alpha;
-    bool shadows;
-    const Mat4& viewProj;
-    float focalPixels;
-
-    void Mesh(Primitive p, const Mat4& world, const Color& color) {
-      gl.meshes[MeshSlot(p, DetailOnScreen(p, world, viewProj, focalPixels))].pending.push_back({world, color});
-    }
-    void Visit(const Node& node, const Mat4& parent) {
-      const Mat4 world = parent * node.InterpolatedLocalMatrix(alpha);
-      for (const auto& c : node.Components()) {
-        if (!c->Enabled() || !c->IsAlive()) continue;
-        Component* comp = c.get();
-        if (dynamic_cast<Canvas*>(comp)) return;  // drawn with the UI
-        if (auto* mesh = dynamic_cast<MeshRenderer*>(comp)) {
-          Mesh(mesh->GetPrimitive(), world, mesh->GetColor());
-          if (shadows && mesh->GetPrimitive() == Primitive::Box)
-            gl.contactShadows.AddReceiver(world, mesh->ShadowReach());
-          if (shadows && mesh->CastsShadow()) gl.contactShadows.AddMeshCaster(world, mesh->GetPrimitive());
-        } else if (auto* rig = dynamic_cast<RigRenderer*>(comp)) {
-          Figure(node, world, *rig);
-        } else if (auto* text = dynamic_cast<TextMesh*>(comp)) {
-          if (!font || text->Text().empty()) continue;
-          gl.glyphs.clear();
-          font->Layout(text->Text(), text->Alignment(), gl.glyphs);
-          gl.stats.glyphs += static_cast<int>(gl.glyphs.size());
-          AddGlyphs(gl.world, gl.glyphs, world * glm::scale(Mat4(1), Vec3(text->CharacterSize())), text->GetColor());
-        } else if (auto* fx = dynamic_cast<ParticleSystem*>(comp)) {
-          Particles(*fx);
-        }
-      }
-      for (const auto& child : node.Children())
-        if (child->ActiveSelf() && child->IsAlive()) Visit(*child, world);
-    }
-    void Figure(const Node& node, const Mat4& world, const RigRenderer& rig) {
-      rig.Parts(gl.parts);
-      // The bones are posed at the last step; the figure moves with its node's drawn pose.
-      const Animator* animator = rig.GetAnimator();
-      const Node& body = animator ? animator->GetNode() : node;
-      const bool shifted = alpha < 1;
-      const Mat4 shift = !shifted         ? Mat4(1)
-                         : &body == &node ? world * glm::inverse(node.LocalToWorld())
-                                          : body.InterpolatedLocalToWorld(alpha) * glm::inverse(body.LocalToWorld());
-      for (auto& part : gl.parts) {
-        if (shifted) part.world = shift * part.world;
-        Mesh(part.primitive, part.world, part.color);
-      }
-      if (shadows) gl.contactShadows.AddFigureCaster(gl.parts);
-    }
-    void Particles(const ParticleSystem& fx) {
-      for (const Particle& p : fx.Particles()) {
-        const float h = p.size * 0.5f;
-        const Vec3 r = right * h, u = up * h;
-        AddQuad(gl.world, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {}, p.color,
-                {Vec2(-h, -h), Vec2(h, -h), Vec2(h, h), Vec2(-h, h)}, Vec4(h, h, h, 1));
-        ++gl.stats.particles;
-      }
-    }
-  };
-
-  // The canvases, bottom of the stack first, in pixels.
-  void GatherUi(UiSystem* system, Vec2 screen) {
-    ui.clear();
-    if (!system) return;
-    const Font* font = Font::Default();
-    for (Canvas* canvas : system->Canvases()) {
-      const float scale = canvas->ScaleFactor(screen);
-      system->Walk(*canvas, [&](Node& node, const UiRect& rect) {
-        const UiRect px = rect.Scaled(scale);
-        for (const auto& c : node.Components()) {
-          if (!c->IsActiveAndEnabled()) continue;
-          if (const auto* image = dynamic_cast<const Image*>(c.get()))
-            UiImage(node, *image, px, scale);
-          else if (const auto* text = dynamic_cast<const Text*>(c.get()))
-            UiText(font, *text, px, scale);
-        }
-      });
-    }
-  }
-
-  void UiImage(const Node& node, const Image& image, const UiRect& px, float scale) {
-    Color color = image.GetColor();
-    if (const Button* b = node.GetComponent<Button>()) {
-      const float k = !b->Interactable() ? 0.7f : b->IsPressed() ? 0.85f : 1.0f;
-      color = {color.r * k, color.g * k, color.b * k, color.a};
-    }
-    if (color.a <= 0) return;
-    AddBox(ui, px, image.CornerRadius() * scale, color);
-    ++stats.uiQuads;
-  }
-
-  void UiText(const Font* font, const Text& text, const UiRect& px, float scale) {
-    if (!font || text.GetText().empty()) return;
-    glyphs.clear();
-    font->Layout(text.GetText(), text.Alignment(), glyphs);
-    const int a = static_cast<int>(text.Alignment());
-    const Vec2 anchor(a % 3 == 0   ? px.min.x
-                      : a % 3 == 1 ? px.Center().x
-                                   : px.max.x,
-                      a / 3 == 0   ? px.max.y
-                      : a / 3 == 1 ? px.Center().y
-                                   : px.min.y);
-    const float size = text.FontSize() * scale;
-    AddGlyphs(ui, glyphs, glm::scale(glm::translate(Mat4(1), Vec3(anchor, 0)), Vec3(size, size, 1)), text.GetColor());
-    stats.glyphs += static_cast<int>(glyphs.size());
-  }
-
   // Drawing: the passes in the order Render() runs them. Each sets the GL state it draws with.
 
   void Clear(Vec2 screen, const RenderSettings& look) {
@@ -388,12 +202,14 @@ struct Renderer::Gl {
 
   // The opaque meshes, writing depth; the see-through ones wait for the glass pass.
   void DrawSolids() {
-    for (MeshBatch& m : meshes) {
-      m.glass.clear();
-      const auto see = [](const Instance& i) { return i.color.a < 1; };
-      if (std::none_of(m.pending.begin(), m.pending.end(), see)) continue;
-      std::copy_if(m.pending.begin(), m.pending.end(), std::back_inserter(m.glass), see);
-      m.pending.erase(std::remove_if(m.pending.begin(), m.pending.end(), see), m.pending.end());
+    for (int p = 0; p < kMeshSlots; ++p) {
+      std::vector<MeshInstance>& all = frame.meshes[p];
+      std::vector<MeshInstance>& glass = meshes[p].glass;
+      glass.clear();
+      const auto see = [](const MeshInstance& i) { return i.color.a < 1; };
+      if (std::none_of(all.begin(), all.end(), see)) continue;
+      std::copy_if(all.begin(), all.end(), std::back_inserter(glass), see);
+      all.erase(std::remove_if(all.begin(), all.end(), see), all.end());
     }
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -429,7 +245,8 @@ struct Renderer::Gl {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     DrawMeshes(true);
-    for (MeshBatch& m : meshes) m.pending.insert(m.pending.end(), m.glass.begin(), m.glass.end());
+    for (int p = 0; p < kMeshSlots; ++p)
+      frame.meshes[p].insert(frame.meshes[p].end(), meshes[p].glass.begin(), meshes[p].glass.end());
   }
 
   // Shadows lie on the tops they darken: pulled towards the eye so the top does not hide them.
@@ -437,21 +254,21 @@ struct Renderer::Gl {
     UseSprites(true);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -4);
-    DrawSprites(shadows, worldViewProj);
+    DrawSprites(frame.shadows, worldViewProj);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    stats.shadows = static_cast<int>(shadows.size() / 6);
+    stats.shadows = static_cast<int>(frame.shadows.size() / 6);
   }
 
   // World text and particles: seen through each other, hidden by solids.
   void DrawWorldSprites(const Mat4& worldViewProj) {
     UseSprites(true);
-    DrawSprites(world, worldViewProj);
+    DrawSprites(frame.world, worldViewProj);
   }
 
   // The canvases over everything.
   void DrawUi(Vec2 screen) {
     UseSprites(false);
-    DrawSprites(ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
+    DrawSprites(frame.ui, glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
   }
 
   // Leaves depth writes on and no vertex array bound, for whatever draws next.
@@ -473,7 +290,7 @@ struct Renderer::Gl {
     glCullFace(GL_BACK);
     for (int p = 0; p < kMeshSlots; ++p) {
       MeshBatch& m = meshes[p];
-      const std::vector<Instance>& batch = see ? m.glass : m.pending;
+      const std::vector<MeshInstance>& batch = see ? m.glass : frame.meshes[p];
       if (batch.empty()) continue;
       if (static_cast<Primitive>(p / kDetailLevels) == Primitive::Plane)
         glDisable(GL_CULL_FACE);
@@ -481,7 +298,7 @@ struct Renderer::Gl {
         glEnable(GL_CULL_FACE);
       glBindVertexArray(m.vao);
       glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Instance)), batch.data(),
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(MeshInstance)), batch.data(),
                    GL_STREAM_DRAW);
       glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                               static_cast<GLsizei>(batch.size()));
@@ -607,10 +424,10 @@ DrawnFrame Renderer::LastDrawn() const {
   DrawnFrame out;
   out.viewProj = gl.viewProj;
   for (int p = 0; p < kMeshSlots; ++p)
-    for (const Instance& i : gl.meshes[p].pending) out.meshes[p].push_back({i.model, i.color});
-  for (const auto* from : {&gl.shadows, &gl.world})
+    for (const MeshInstance& i : gl.frame.meshes[p]) out.meshes[p].push_back({i.model, i.color});
+  for (const auto* from : {&gl.frame.shadows, &gl.frame.world})
     for (const SpriteVertex& v : *from) out.world.push_back({v.position, v.color});
-  for (const SpriteVertex& v : gl.ui) out.ui.push_back({v.position, v.color});
+  for (const SpriteVertex& v : gl.frame.ui) out.ui.push_back({v.position, v.color});
   return out;
 }
 
@@ -626,9 +443,7 @@ void Renderer::Render() {
   gl.viewProj = view.viewProj;
 
   // What the scene and its canvases draw this frame, gathered first...
-  gl.GatherScene(scene, view, look.ShadowStrength() > 0);
-  gl.contactShadows.Build(look, view.eye, gl.shadows);
-  gl.GatherUi(_engine.Find<UiSystem>(), screen);
+  gl.frame.Gather(scene, view, look, _engine.Find<UiSystem>(), gl.stats);
 
   // ...then drawn pass by pass, each over what the ones before it left.
   gl.Clear(screen, look);

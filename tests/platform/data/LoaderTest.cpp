@@ -86,6 +86,23 @@ std::map<std::string, std::string> Chain(const std::string& prefix, int n, int c
   return files;
 }
 
+// Past the limit the file is cut short: its references would only dangle, so the limit is the
+// one reason given.
+TEST_F(MalformedDataTest, ThePastTheLimitRefusalStandsAlone) {
+  test::TempDir dir;
+  std::string points;
+  for (int k = 0; k < 200001; ++k) points += k ? ", [0, 0, 0]" : "[0, 0, 0]";
+  WriteFiles(dir.Path(), {{"scenes/S.json", R"({"nodes": [{"name": "A", "components": [
+      {"type": "Probe", "_target": {"node": "Z"}}, {"type": "Probe", "_points": [)" +
+                                                points + R"(]}]},
+      {"name": "Z"}]})"}});
+  TemplateLibrary lib(dir.Path());
+  std::vector<DataError> errors;
+  EXPECT_EQ(lib.CompileScene("S", errors), nullptr);
+  for (const DataError& e : errors) EXPECT_EQ(e.reason.find("dangling"), std::string::npos) << Joined(errors);
+  EXPECT_FALSE(errors.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedDataTest,
     testing::Values(

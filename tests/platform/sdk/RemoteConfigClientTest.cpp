@@ -57,6 +57,19 @@ TEST(RemoteConfigClient, ValuesReadAsTextIntegerAndBool) {
   EXPECT_EQ(error, "the answer is not a JSON object");
 }
 
+// A value nested thousands deep took the fetch worker's stack when it was written out again.
+TEST(RemoteConfigClient, AnAnswerThatNestsDeepIsRefusedBracketsInTextAreNot) {
+  std::map<std::string, ConfigValue, std::less<>> values;
+  std::string error;
+  std::string deep;
+  for (int k = 0; k < 30000; ++k) deep += R"({"a":)";
+  deep += "1" + std::string(30000, '}');
+  EXPECT_FALSE(ParseRemoteConfigBody(deep, values, error));
+  EXPECT_EQ(error, "the answer nests deeper than 32 levels");
+  ASSERT_TRUE(ParseRemoteConfigBody(R"({"text": "[[[[{{{{\"[[[[", "list": [[1], [2]]})", values, error)) << error;
+  EXPECT_EQ(values["text"].StringValue, R"([[[[{{{{"[[[[)");
+}
+
 // `skychain validate` reads the shipped values as a fetch would.
 TEST(RemoteConfigClient, ValidateChecksTheShippedValues) {
   std::vector<DataError> errors;

@@ -71,6 +71,43 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t.request->stopRequested && t.request->stopRequested() ? 1 : 0;
 }
 
+// Between two looks at the request's stop flag: a stop waits at most this long, even while the
+// peer sends nothing (curl calls the progress function only about once a second then).
+constexpr int kStopPollMs = 50;
+
+// The transfer, driven so that a stop is seen within kStopPollMs.
+CURLcode Perform(CURL* curl, const HttpRequest& request) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode rc = CURLE_OK;
+  bool done = false;
+  for (int running = 1; !done;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+      if (msg->msg == CURLMSG_DONE) {
+        rc = msg->data.result;
+        done = true;
+      }
+    if (done || running == 0) break;
+    if (request.stopRequested && request.stopRequested()) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return rc;
+}
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -122,7 +159,7 @@ HttpResponse PerformHttp(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
 
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = Perform(curl, request);
   if (rc == CURLE_OK) {
     response.completed = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -119,8 +119,34 @@ ConfigValue ConfigValueOf(const ConfigDefault& d) {
       d);
 }
 
+bool JsonNestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 bool ParseRemoteConfigBody(std::string_view body, std::map<std::string, ConfigValue, std::less<>>& out,
                            std::string& error) {
+  if (JsonNestsDeeperThan(body, kMaxRemoteConfigDepth)) {
+    error = "the answer nests deeper than " + std::to_string(kMaxRemoteConfigDepth) + " levels";
+    return false;
+  }
   nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
   if (j.is_discarded()) {
     error = "the answer is not JSON";

@@ -32,6 +32,12 @@ using ConfigDefaults = std::vector<std::pair<std::string, ConfigDefault>>;
 /// What a default reads as: its text, and its number or truth where it has one.
 ConfigValue ConfigValueOf(const ConfigDefault& value);
 
+/// Values nest no deeper than this (the answer is an object of flat values; what nests deeper is
+/// refused before it is parsed: writing it out again would recurse once per level).
+inline constexpr int kMaxRemoteConfigDepth = 32;
+/// Whether the JSON `text` opens more than `limit` arrays and objects inside each other.
+bool JsonNestsDeeperThan(std::string_view text, int limit);
+
 /// The configuration text of a fetch answer: a JSON object of key to value, as values the client
 /// reads; false with a one-line reason otherwise.
 bool ParseRemoteConfigBody(std::string_view body, std::map<std::string, ConfigValue, std::less<>>& out,

@@ -286,6 +286,11 @@ void RemoteConfigClient::LoadCache() {
     if (!error.empty()) Log::Warning("remote config: " + error + "; the kept configuration is ignored");
     return;
   }
+  // Its values one level below the answer's.
+  if (JsonNestsDeeperThan(text, kMaxRemoteConfigDepth + 1)) {
+    Log::Warning("remote config: " + path + " is not a kept configuration; it is ignored");
+    return;
+  }
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   ValueMap values;
   // The file is outside input too: every lookup is checked before it is used.
