@@ -111,11 +111,9 @@ web-test:
 	  node --no-experimental-fetch $(WEB_TREE)/amount_formatter_check_wasm.js && \
 	  node tests/web/browser_test.mjs $(WEB) $(WEB)/browser-test; \
 	  rc=$$?; [ $$rc -eq 77 ] && rc=0; [ $$rc -eq 0 ] || exit $$rc; \
-	  if [ -f $(WEB)/editor.html ]; then \
-	    cmake --build $(DEV) -j $(JOBS) --target skychain && \
-	    node tests/web/editor_test.mjs $(WEB) $(WEB)/browser-test $(DEV)/src/skychain; \
-	    rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
-	  else echo "editor test: skipped (the build has no editor engine)"; fi; \
+	  cmake --build $(DEV) -j $(JOBS) --target skychain && \
+	  node tests/web/editor_test.mjs $(WEB) $(WEB)/browser-test $(DEV)/src/skychain; \
+	  rc=$$?; [ $$rc -eq 77 ] && rc=0; exit $$rc; \
 	fi
 
 # The bench table: each program here appends its rows (figure, floor measured in the same run,

@@ -32,6 +32,7 @@
 #include "BenchTable.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/data/PhysicsLayers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -127,6 +128,19 @@ class ChainDriver : public Component {
   }
 };
 
+// The animators' poses are written by code; the set their controller names only has to exist, as
+// the game's own sets are not linked here: one state that holds the bind pose.
+AnimatorController BindPoseSet() {
+  AnimatorController c;
+  c.name = "Human";
+  AnimState hold;
+  hold.name = "Bind";
+  hold.keyTimes = {0};
+  hold.keys = {Pose::Bind()};
+  c.states.push_back(std::move(hold));
+  return c;
+}
+
 LayerTable WorkloadLayers() {
   LayerTable table;
   table.SetName(kMember, "Member");
@@ -163,6 +177,7 @@ struct Workload {
     engine.Get<AnimationSystem>();
     engine.AddHook(FrameStage::Animation, [this] { times.Stop(times.animation); });
     engine.Get<PhysicsLayers>().SetTable(WorkloadLayers());
+    AnimControllers::Register(BindPoseSet);
 
     ModelPose rest;
     HumanRig::ComputeModel(Pose::Bind(), rest);

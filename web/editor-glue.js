@@ -25,7 +25,7 @@
     const out = { name: f.name, default: f.default, help: f.help };
     switch (f.type) {
       case 'colour':
-        return Object.assign(out, { type: 'color', size: 4 });
+        return Object.assign(out, { type: 'color', size: 4, min: f.min, max: f.max });
       case 'vec3':
         return Object.assign(out, { type: 'vector', size: 3, min: f.min, max: f.max });
       case 'list':
@@ -84,6 +84,8 @@
         stages: c('SkyEditorStages', 'string', []),
         shippedFile: c('SkyEditorShippedSceneFile', 'string', []),
         setStage: c('SkyEditorSetStage', 'string', ['number', 'string']),
+        getLook: c('SkyEditorGetLook', 'string', ['number']),
+        setLook: c('SkyEditorSetLook', 'string', ['number', 'string']),
         loadFile: c('SkyEditorLoadSceneFile', 'string', ['string']),
         validate: c('SkyEditorValidate', 'string', []),
         schema: c('SkyEditorSchema', 'string', []),
@@ -98,8 +100,17 @@
       const info = answer(api.stages(), 'the stage list');
       const schema = answer(api.schema(), 'the schema');
       const fieldsOf = (name) => ((schema.records[name] || {}).fields || []).map(field);
-      // What the engine holds now, stage by stage (JSON text), so an edit sends only what changed.
+      // Which look each stage wears (the engine's rule), and one stage of each look to set it by.
+      const looks = info.stages.map((s, i) => {
+        const r = JSON.parse(api.getLook(i));
+        return r && r.ok !== false ? { look: r.look, stages: r.stages || [i] } : null;
+      });
+      const byLook = new Map();
+      looks.forEach((l, i) => { if (l && !byLook.has(l.look)) byLook.set(l.look, i); });
+      // What the engine holds now, stage by stage and look by look (JSON text), so an edit sends
+      // only what changed.
       let held = null;
+      let heldLooks = null;
       let lastResult = null;
       const errorsOf = (r) => (r.errors || []).map((e) => ({ path: e.path || '', message: e.reason, line: e.line,
         file: e.file, stage: e.stage }));
@@ -124,12 +135,15 @@
         canvas: M.canvas,
         listPath: info.listPath,
         sceneText: () => api.shippedFile(),
-        schema: () => ({ stage: fieldsOf(schema.stage), block: fieldsOf(schema.block) }),
+        schema: () => ({ stage: fieldsOf(schema.stage), block: fieldsOf(schema.block), look: fieldsOf(schema.look) }),
+        lookOf: (i) => looks[i] || null,
         templates: () => schema.templates.slice(),
-        // Brings the engine's stages to `stages` and returns validate's errors for the file.
-        async apply(stages) {
+        // Brings the engine's stages and looks to these and returns validate's errors for the file.
+        async apply(stages, lookList) {
           const now = stages.map((s) => JSON.stringify(s));
-          if (!held) held = answer(api.stages(), 'the stage list').stages.map(() => null);
+          const nowLooks = (lookList || []).map((l) => JSON.stringify(l));
+          if (!held) held = now.map(() => null);
+          if (!heldLooks) heldLooks = nowLooks.map(() => null);
           let r = null;
           for (let i = 0; i < now.length; ++i) {
             if (held[i] === now[i]) continue;
@@ -137,14 +151,21 @@
             if (r.applied === false) throw new Error(errorsOf(r).map((e) => e.line || e.message).join('; '));
             held[i] = now[i];
           }
+          for (let k = 0; k < nowLooks.length; ++k) {
+            if (heldLooks[k] === nowLooks[k] || !byLook.has(k)) continue;
+            r = answer(api.setLook(byLook.get(k), nowLooks[k]), `look ${k + 1}`);
+            if (r.applied === false) throw new Error(errorsOf(r).map((e) => e.line || e.message).join('; '));
+            heldLooks[k] = nowLooks[k];
+          }
           lastResult = r || lastResult || answer(api.validate(), 'validate');
           return errorsOf(lastResult);
         },
         // A whole scene file, opened: the engine takes it as its edited file.
-        openFile(text, stages) {
+        openFile(text, stages, lookList) {
           const r = answer(api.loadFile(text), 'open');
           if (r.applied === false) throw new Error(errorsOf(r).map((e) => e.line || e.message).join('; '));
           held = stages.map((s) => JSON.stringify(s));
+          heldLooks = (lookList || []).map((l) => JSON.stringify(l));
           lastResult = r;
           return errorsOf(r);
         },

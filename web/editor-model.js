@@ -130,22 +130,23 @@
     return JSON.stringify(value);
   }
 
-  // The scene file's StageDataListM component's CreateDatas: its node and its JSON pointer (as
+  // A list field of the first component of `type` in the scene: its node and its JSON pointer (as
   // the data checks name places).
-  function findStages(rootNode) {
+  function findList(rootNode, type, field) {
     const nodes = rootNode.kind === 'object' && new Map(rootNode.entries).get('nodes');
     for (const [ni, n] of ((nodes && nodes.items) || []).entries()) {
       const comps = n.kind === 'object' && new Map(n.entries).get('components');
       for (const [ci, c] of ((comps && comps.items) || []).entries()) {
-        if (c.kind !== 'object' || c.value.type !== 'StageDataListM') continue;
-        const list = new Map(c.entries).get('CreateDatas');
-        if (list && list.kind === 'array') return { list, pointer: `/nodes/${ni}/components/${ci}/CreateDatas` };
+        if (c.kind !== 'object' || c.value.type !== type) continue;
+        const list = new Map(c.entries).get(field);
+        if (list && list.kind === 'array') return { list, pointer: `/nodes/${ni}/components/${ci}/${field}` };
       }
     }
     return null;
   }
 
-  // A scene file opened for editing: `stages` is a copy of its CreateDatas.
+  // A scene file opened for editing: `stages` is a copy of its StageDataListM's CreateDatas,
+  // `looks` of its LevelLook's _looks (empty when it has none).
   function openScene(text, name) {
     let rootNode;
     try {
@@ -153,12 +154,14 @@
     } catch (e) {
       throw new Error(`${name}: ${e.message}`);
     }
-    const found = findStages(rootNode);
+    const found = findList(rootNode, 'StageDataListM', 'CreateDatas');
     if (!found) throw new Error(`${name}: no StageDataListM component with a CreateDatas list`);
     const stages = found.list.value;
     if (!stages.length || !stages.every((s) => s && typeof s === 'object' && Array.isArray(s.Events)))
       throw new Error(`${name}: ${found.pointer}: every stage needs an Events list`);
-    return { text, list: found.list, pointer: found.pointer, stages: clone(stages) };
+    const looks = findList(rootNode, 'LevelLook', '_looks');
+    return { text, list: found.list, pointer: found.pointer, stages: clone(stages),
+      looksList: looks ? looks.list : null, looksPointer: looks ? looks.pointer : null, looks: looks ? clone(looks.list.value) : [] };
   }
 
   // The leading white space of the line `pos` is on.
@@ -167,14 +170,20 @@
     return /^[ \t]*/.exec(text.slice(lineStart))[0];
   }
 
-  // The scene file's text with `stages` in place of its CreateDatas.
-  function saveScene(scene, stages) {
-    const { text, list } = scene;
+  // The scene file's text with `stages` in place of its CreateDatas (and `looks`, when given, of
+  // its _looks).
+  function saveScene(scene, stages, looks) {
+    const { text } = scene;
     // The file's indentation step: the first indented line's.
     const unitMatch = /\n([ \t]+)\S/.exec(text);
     const unit = unitMatch ? unitMatch[1] : ' ';
-    const body = write(stages, list, text, indentAt(text, list.start), unit);
-    return text.slice(0, list.start) + body + text.slice(list.end);
+    const parts = [[scene.list, stages]];
+    if (looks && scene.looksList) parts.push([scene.looksList, looks]);
+    parts.sort((x, y) => y[0].start - x[0].start);  // from the end, so earlier places stay put
+    let out = text;
+    for (const [node, value] of parts)
+      out = out.slice(0, node.start) + write(value, node, text, indentAt(text, node.start), unit) + out.slice(node.end);
+    return out;
   }
 
   // Sets obj[key] keeping the keys in `order` (the type's field order) when the key is new.

@@ -25,17 +25,20 @@
     schema: null,       // { stage: [field], block: [field] }
     templates: [],      // block template names, as the palette lists them
     thumbs: new Map(),  // template -> image URL
-    shipped: null,      // the stages as shipped (the comparison for marks and the bot)
+    shipped: null,      // { stages, looks } as shipped (the comparison for marks and the bot)
     base: null,         // the scene file being edited (its text is what a save keeps)
     pointer: '',        // the JSON pointer of CreateDatas in that file
     stages: null,       // the stages as edited
+    looks: null,        // the looks (sky and fog) as edited; stages share them
+    lookOf: [],         // per stage: { look, stages } (which look it wears, who shares it), or null
     history: null,
     stage: 0,
     block: 0,
     paletteChoice: null,
     errors: [],         // [{ path, message }] for the whole file
-    bot: new Map(),     // "shipped|edited:stage:seeds:json" -> report row
     playing: false,
+    lastPlay: null,     // how the last play ended, as the engine told it
+    botShown: null,     // the bot's figures on show: { index, seeds, shipped, edited, runs, json }
   };
   window.skyEditor = ed;  // for tests and the console
 
@@ -112,29 +115,32 @@
   const stage = () => ed.stages[ed.stage];
   const where = () => ({ stage: ed.stage, block: ed.block });
 
-  // Every edit goes through here: `change` edits a copy of the stages in place.
+  // Every edit goes through here: `change` edits a copy of the stages (and of the looks) in place.
+  const doc = () => ({ stages: ed.stages, looks: ed.looks });
   function edit(label, change) {
-    const next = M.clone(ed.stages);
-    const moved = change(next);
+    const next = M.clone(doc());
+    const moved = change(next.stages, next.looks);
     if (!ed.history.push(next, where(), label)) return;
-    ed.stages = next;
+    ed.stages = next.stages;
+    ed.looks = next.looks;
     if (typeof moved === 'number') ed.block = moved;
     // The entry remembers where the edit left the editor.
     ed.history.entries[ed.history.at].where = where();
     changed(label);
   }
 
-  function go(to) {
+  function go(to, how) {
     if (!to) return;
-    ed.stages = to.state;
+    ed.stages = to.state.stages;
+    ed.looks = to.state.looks;
     if (to.where) {
       ed.stage = Math.min(to.where.stage, ed.stages.length - 1);
       ed.block = to.where.block;
     }
-    changed(to.label);
+    changed(`${how}: ${to.label}`);
   }
-  const undo = () => go(ed.history.undo());
-  const redo = () => go(ed.history.redo());
+  const undo = () => go(ed.history.undo(), 'Undone');
+  const redo = () => go(ed.history.redo(), 'Redone');
 
   async function changed(label) {
     renderAll();
@@ -150,7 +156,7 @@
     const mine = ++checking;
     let errors;
     try {
-      errors = await ed.engine.apply(ed.stages);
+      errors = await ed.engine.apply(ed.stages, ed.looks);
     } catch (e) {
       errors = [{ path: '', message: String(e.message || e) }];
     }
@@ -180,7 +186,10 @@
     }, `Stage ${i + 1}`)));
     $('stage-title').textContent = `Stage ${ed.stage + 1} of ${ed.stages.length}` + (isChanged(ed.stage) ? ' (changed)' : '');
   }
-  const isChanged = (i) => !ed.shipped[i] || !M.deepEqual(ed.shipped[i], ed.stages[i]);
+  // A stage differs from the shipped one, or its look does.
+  const isChanged = (i) => !ed.shipped.stages[i] || !M.deepEqual(ed.shipped.stages[i], ed.stages[i]) ||
+    (lookOf(i) !== null && !M.deepEqual(ed.shipped.looks[lookOf(i)], ed.looks[lookOf(i)]));
+  const lookOf = (i) => (ed.lookOf[i] ? ed.lookOf[i].look : null);
 
   function pickStage(i) {
     if (i === ed.stage) return;
@@ -192,7 +201,7 @@
 
   const templateOf = (ev) => (ev && ev._Block && ev._Block.template) || '';
   const shortName = (t) => t.replace(/^blocks\//, '');
-  const thumb = (t) => el('img', { src: ed.thumbs.get(t) || '', alt: '', draggable: 'false' });
+  const thumb = (t) => el('img', { src: ed.thumbs.get(t), alt: '', draggable: 'false' });
 
   function renderBlocks() {
     const list = $('blocks');
@@ -258,7 +267,7 @@
         const n = f.size || (f.type === 'color' ? 4 : 3);
         const arr = Array.isArray(v) ? v : Array.isArray(f.default) ? f.default : new Array(n).fill(0);
         const axes = f.type === 'color' ? ['r', 'g', 'b', 'a'] : ['x', 'y', 'z', 'w'];
-        const spec = f.type === 'color' ? { min: 0, max: 1 } : { min: f.min, max: f.max };
+        const spec = { min: f.min, max: f.max };
         const out = [];
         if (f.type === 'color') {
           const hex = '#' + arr.slice(0, 3).map((c) => Math.round(Math.max(0, Math.min(1, c)) * 255).toString(16).padStart(2, '0')).join('');
@@ -293,16 +302,25 @@
     }
   }
 
-  const stageOrder = () => ed.schema.stage.map((f) => f.name);
-  const blockOrder = () => ed.schema.block.map((f) => f.name);
+  const orderOf = (fields) => fields.map((f) => f.name);
 
   function renderForms() {
     const s = stage();
     const base = `${ed.pointer}/${ed.stage}`;
     renderForm($('stage-form'), ed.schema.stage.filter((f) => f.name !== 'Events'), s, base, (name, v) =>
       edit(`Stage ${ed.stage + 1}: ${name} changed`, (all) => {
-        M.setField(all[ed.stage], name, v, stageOrder());
+        M.setField(all[ed.stage], name, v, orderOf(ed.schema.stage));
       }));
+    const k = lookOf(ed.stage);
+    const shared = k === null ? [] : ed.lookOf[ed.stage].stages;
+    $('look-title').textContent = k === null ? 'Look' :
+      `Look ${k + 1} of ${ed.looks.length}` + (shared.length > 1 ? `: stages ${shared.map((i) => i + 1).join(', ')} share it` : '');
+    if (k === null || !ed.looks[k]) $('look-form').replaceChildren();
+    else
+      renderForm($('look-form'), ed.schema.look, ed.looks[k], `${ed.base.looksPointer}/${k}`, (name, v) =>
+        edit(`Look ${k + 1}: ${name} changed`, (all, looks) => {
+          M.setField(looks[k], name, v, orderOf(ed.schema.look));
+        }));
     const ev = s.Events[ed.block];
     $('block-title').textContent = ev ? `Block ${ed.block + 1}: ${shortName(templateOf(ev))}` : 'Block';
     if (!ev) {
@@ -311,47 +329,43 @@
     }
     renderForm($('block-form'), ed.schema.block, ev, `${base}/Events/${ed.block}`, (name, v) =>
       edit(`Block ${ed.block + 1}: ${name} changed`, (all) => {
-        M.setField(all[ed.stage].Events[ed.block], name, v, blockOrder());
+        M.setField(all[ed.stage].Events[ed.block], name, v, orderOf(ed.schema.block));
       }));
   }
 
-  // Each error goes to the deepest place on the page whose path starts its own; the rest (other
-  // stages, other files) only mark their stage and appear in the stage's list.
+  // Each error goes to the deepest field on show whose path starts its own (and to its block);
+  // an error of another stage marks it in the list; one with no field on show (another stage's
+  // look, another file, the scene as a whole) shows above the blocks with validate's whole line.
   function renderErrors() {
     for (const e of document.querySelectorAll('.error')) e.remove();
     for (const e of document.querySelectorAll('.bad')) if (!e.id) e.classList.remove('bad');
     const stageBox = $('stage-errors');
     stageBox.replaceChildren();
     const prefix = `${ed.pointer}/`;
+    const fields = [...document.querySelectorAll('#stage .field[data-path]')];
     for (const err of ed.errors) {
       const m = err.path.startsWith(prefix) ? /^(\d+)(\/.*)?$/.exec(err.path.slice(prefix.length)) : null;
       if (m) {
         const li = $('stage-list').children[Number(m[1])];
         if (li) li.classList.add('bad');
-      }
-      if (m && Number(m[1]) !== ed.stage) continue;
-      if (!m && err.path.startsWith(prefix.slice(0, -1)) === false && err.path !== '') {
-        stageBox.append(el('div', { class: 'error' }, err.line || err.message));
-        continue;
-      }
-      const text = err.message;
-      const rest = m ? m[2] || '' : '';
-      const block = /^\/Events\/(\d+)/.exec(rest);
-      if (block) {
-        const tile = $('blocks').children[Number(block[1])];
+        if (Number(m[1]) !== ed.stage) continue;
+        const block = /^\/Events\/(\d+)/.exec(m[2] || '');
+        const tile = block && $('blocks').children[Number(block[1])];
         if (tile) {
           tile.classList.add('bad');
-          tile.append(el('div', { class: 'error' }, text));
+          tile.append(el('div', { class: 'error' }, err.message));
         }
       }
       let target = null;
-      for (const f of document.querySelectorAll('#stage .field[data-path]'))
+      for (const f of fields)
         if ((err.path === f.dataset.path || err.path.startsWith(f.dataset.path + '/')) &&
             (!target || f.dataset.path.length > target.dataset.path.length)) target = f;
       if (target) {
         target.classList.add('bad');
-        target.append(el('div', { class: 'error' }, text));
-      } else if (!block) stageBox.append(el('div', { class: 'error' }, text));
+        target.append(el('div', { class: 'error' }, err.message));
+      } else if (!(m && /^\/Events\/\d+/.test(m[2] || ''))) {
+        stageBox.append(el('div', { class: 'error' }, m ? err.message : err.line || err.message));
+      }
     }
     const count = ed.errors.length;
     $('save').title = count ? `${count} data error${count > 1 ? 's' : ''}: the game would refuse this file` :
@@ -371,7 +385,7 @@
     const index = ed.stage;
     const json = JSON.stringify(ed.stages[index]);
     try {
-      await ed.engine.apply(ed.stages);
+      await ed.engine.apply(ed.stages, ed.looks);
       const url = await ed.engine.preview(index, 512);
       if (mine !== previewRun) return;
       const img = $('preview');
@@ -533,11 +547,10 @@
     ed.playing = true;
     document.body.classList.add('playing');
     $('play-layer').hidden = false;
-    $('play-result').textContent = '';
     ed.engine.canvas.focus();
     let result = null;
     try {
-      await ed.engine.apply(ed.stages);
+      await ed.engine.apply(ed.stages, ed.looks);
       result = await ed.engine.play(ed.stage, $('play-bot').checked);
     } catch (e) {
       status(`The stage could not be played: ${e.message || e}`, true);
@@ -565,12 +578,13 @@
 
   // ---- the bot ------------------------------------------------------------------------------
 
+  // As `skychain report` prints them.
   const figures = [
     ['clearRate', 'clear rate', (v) => `${Math.round(v * 100)} %`],
     ['meanSeconds', 'mean duration', (v) => `${v.toFixed(1)} s`],
-    ['humansAtEnd', 'humans at the staircase', (v) => v.toFixed(2)],
-    ['reward', 'reward', (v) => v.toFixed(1)],
-    ['gems', 'gems', (v) => v.toFixed(2)],
+    ['humansAtEnd', 'humans at the staircase', (v) => v.toFixed(1)],
+    ['reward', 'reward', (v) => v.toFixed(0)],
+    ['gems', 'gems', (v) => v.toFixed(1)],
   ];
   let botRun = 0;
   const shippedFigures = new Map();  // "stage:seeds" -> the shipped stage's summary
@@ -593,7 +607,7 @@
     const note = $('bot-note');
     note.textContent = `The bot is playing stage ${index + 1}, ${seeds} seed${seeds > 1 ? 's' : ''}…`;
     try {
-      await ed.engine.apply(ed.stages);
+      await ed.engine.apply(ed.stages, ed.looks);
       const r = await ed.engine.bot(index, seeds, !shippedFigures.has(key), (p) => {
         if (mine === botRun) note.textContent = `The bot is playing stage ${index + 1}: ${p.done} of ${p.total} runs…`;
       });
@@ -631,7 +645,7 @@
   // ---- save and open ------------------------------------------------------------------------
 
   function save() {
-    const text = M.saveScene(ed.base, ed.stages);
+    const text = M.saveScene(ed.base, ed.stages, ed.looks);
     const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
     const a = el('a', { href: url, download: 'GameScene.json' });
     document.body.append(a);
@@ -650,7 +664,7 @@
     let scene, errors;
     try {
       scene = M.openScene(text, file.name);
-      errors = ed.engine.openFile(text, scene.stages);
+      errors = ed.engine.openFile(text, scene.stages, scene.looks);
     } catch (e) {
       status(e.message, true);
       return;
@@ -658,8 +672,9 @@
     ed.base = scene;
     ed.pointer = scene.pointer;
     ed.stages = M.clone(scene.stages);
+    ed.looks = M.clone(scene.looks);
     ed.stage = Math.min(ed.stage, ed.stages.length - 1);
-    ed.history = new M.History(ed.stages, where());
+    ed.history = new M.History(doc(), where());
     ed.errors = errors;
     renderAll();
     schedulePreview();
@@ -714,12 +729,14 @@
       ed.engine = await window.SkyEditorEngine.start((text) => status(text));
       ed.base = M.openScene(ed.engine.sceneText(), 'scenes/GameScene.json');
       ed.pointer = ed.base.pointer;
-      ed.shipped = M.clone(ed.base.stages);
+      ed.shipped = M.clone({ stages: ed.base.stages, looks: ed.base.looks });
       ed.stages = M.clone(ed.base.stages);
+      ed.looks = M.clone(ed.base.looks);
+      ed.lookOf = ed.stages.map((s, i) => ed.engine.lookOf(i));
       ed.schema = ed.engine.schema();
       ed.templates = ed.engine.templates();
       ed.paletteChoice = ed.templates[0] || null;
-      ed.history = new M.History(ed.stages, where());
+      ed.history = new M.History(doc(), where());
     } catch (e) {
       status(`The editor cannot start: ${e.message || e}`, true);
       throw e;
@@ -744,6 +761,8 @@
       for (const tile of $('blocks').children)
         if (templateOf(stage().Events[Number(tile.dataset.index)]) === t) tile.querySelector('img').src = ed.thumbs.get(t);
     }
+    // Ready once the pictures on show are decoded too.
+    await Promise.all([...document.querySelectorAll('#palette-list img, #blocks img')].map((img) => img.decode().catch(() => {})));
     document.body.dataset.ready = '1';
   }
   start();

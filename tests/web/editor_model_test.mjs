@@ -137,6 +137,19 @@ check('the shipped file: a block moved and one inserted differ only inside that 
   assert.deepEqual(JSON.parse(out).nodes[5].components[1].CreateDatas, stages);
 });
 
+check('a look and a stage edited together: only their two lines change', () => {
+  const scene = M.openScene(shippedText, 'GameScene.json');
+  assert.equal(scene.looksPointer, '/nodes/0/components/1/_looks');
+  const [stages, looks] = [M.clone(scene.stages), M.clone(scene.looks)];
+  looks[1]._fogColor[0] = 0.5;
+  stages[0].EndRewardCapacityCount = 7;
+  const out = M.saveScene(scene, stages, looks);
+  const changed = changedLines(shippedText, out);
+  assert.equal(changed.length, 2, `lines ${changed.join(', ')}`);
+  assert.deepEqual(changed.map((n) => lines(out)[n - 1].trim()), ['0.5,', '"EndRewardCapacityCount": 7,']);
+  assert.equal(M.saveScene(scene, scene.stages, scene.looks), shippedText);
+});
+
 check('a field set for the first time goes to its place in the type\'s field order', () => {
   const order = ['_Type', '_Block', '_CreateOffset', '_Direction'];
   const table = [

@@ -1,16 +1,18 @@
 // The stage editor (editor.html) in Debian's Chromium, headless, with the mouse: it opens on the
-// 42 stages; a block dragged to another place moves; the staircase length refuses a value out of
-// its range and takes one in it, and the engine's preview changes; undo and redo; keys remove and
-// add blocks; the bot plays the stage to its end in the page, and the editor is back where it was;
-// Esc leaves a play; the bot runs 4 seeds beside the shipped stage; the saved file differs from the
-// shipped one only inside the edited stage, and the native `skychain validate` accepts it and
-// `skychain report` gives the same figures for the same seeds; a file with a bad value opens with
-// validate's words at the field. Screenshot: OUT_DIR/editor.png (the README's).
+// 42 stages; a block dragged to another place moves, one dragged in from the palette is added;
+// the staircase length refuses a value out of its range and takes one in it, and the engine's
+// preview changes; undo and redo; keys remove and add blocks; the stage's look takes a new fog;
+// the bot plays the stage to its end in the page, and the editor is back where it was; Esc leaves
+// a play; the bot runs 4 seeds beside the shipped stage; the saved file is the shipped one but for
+// the edited stage and look, the native `skychain validate` accepts it and `skychain report` gives
+// the same figures for the same seeds; a file with a bad value opens with validate's words at the
+// field. Screenshot: OUT_DIR/editor.png (the README's).
 // Usage: node tests/web/editor_test.mjs [SITE_DIR [OUT_DIR [SKYCHAIN]]]   (exit 0 pass, 1 fail, 77 skipped)
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,6 +20,7 @@ const root = path.join(here, '../..');
 const site = path.resolve(process.argv[2] || 'build/web');
 const out = path.resolve(process.argv[3] || 'build/web/browser-test');
 const skychain = path.resolve(process.argv[4] || path.join(root, 'build/dev/src/skychain'));
+const model = createRequire(import.meta.url)(path.join(root, 'web/editor-model.js'));
 fs.mkdirSync(out, { recursive: true });
 
 const chromium = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((p) => fs.existsSync(p));
@@ -170,11 +173,29 @@ try {
   if (inserted[2] !== choice) fail(`Insert put ${inserted.join(', ')}, not ${choice} third`);
   await page.keyboard.press('Alt+ArrowUp');
   if ((await stages())[index].Events[1]._Block.template !== choice) fail('Alt+Up did not move the block up');
-  for (let k = 0; k < 3; ++k) await page.keyboard.press('Control+Z');
+  // A palette tile dragged in between the first two blocks.
+  const tile = page.locator('#palette-list li').nth(3);
+  const dragged = await tile.getAttribute('data-template');
+  const p0 = await centre(tile);
+  const gap = await page.locator('#blocks .block').nth(1).boundingBox();
+  await page.mouse.move(p0.x, p0.y);
+  await page.mouse.down();
+  for (let k = 1; k <= 10; ++k) await page.mouse.move(p0.x + ((gap.x + 40 - p0.x) * k) / 10, p0.y + ((gap.y + 4 - p0.y) * k) / 10);
+  await page.mouse.up();
+  if ((await stages())[index].Events[1]._Block.template !== dragged) fail(`the palette's ${dragged} was not dropped in as block 2`);
+  for (let k = 0; k < 4; ++k) await page.keyboard.press('Control+Z');
   if ((await names()).join() !== moved.join()) fail(`undoing the keys left ${(await names()).join(', ')}`);
   await previewNow();
   await page.locator('#blocks .block').nth(1).click();
-  await page.screenshot({ path: path.join(out, 'editor.png') });
+
+  // The stage's look (shared with two other stages): the fog's green.
+  const look = await ed(() => window.skyEditor.lookOf[window.skyEditor.stage].look);
+  const fogGreen = page.getByLabel('_fogColor g', { exact: true });
+  await fogGreen.click();
+  await fogGreen.press('Control+A');
+  await fogGreen.pressSequentially('0.8');
+  await fogGreen.press('Enter');
+  if ((await ed((k) => window.skyEditor.looks[k]._fogColor[1], look)) !== 0.8) fail('the look\'s fog did not take 0.8');
 
   // Play with the bot to the end: the editor comes back on the same stage and block.
   const edited = (await stages())[index];
@@ -209,30 +230,28 @@ try {
     const s = window.skyEditor.botShown;
     return s && s.seeds === 4 && s.json === JSON.stringify(window.skyEditor.stages[window.skyEditor.stage]) ? s : null;
   }), 600);
-  const shown = await page.locator('#bot-table tbody tr').allTextContents();
+  const shown = await page.$$eval('#bot-table tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent).join(' ')));
   if (shown.length !== 5) fail(`the bot's table has ${shown.length} rows`);
+  await page.screenshot({ path: path.join(out, 'editor.png') });
   console.log(`editor test: the bot over 4 seeds: ${shown.join('; ')}`);
 
-  // Save: the download is the scene file; only the edited stage differs from the shipped one.
+  // Save: the download is the scene file; it is the shipped one but for the edited stage and look.
   const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save').click()]);
   const savedPath = path.join(out, 'GameScene.json');
   await download.saveAs(savedPath);
   const saved = fs.readFileSync(savedPath, 'utf8');
   const shippedText = fs.readFileSync(path.join(root, 'data/scenes/GameScene.json'), 'utf8');
-  const [a, b] = [shippedText.split('\n'), saved.split('\n')];
-  let head = 0;
-  while (a[head] === b[head]) ++head;
-  let tail = 0;
-  while (tail < a.length && a[a.length - 1 - tail] === b[b.length - 1 - tail]) ++tail;
-  const span = await ed(() => {
-    const list = window.SkyEditorModel.openScene(window.skyEditor.base.text, 'shipped').list.items[2];
-    const lineOf = (p) => window.skyEditor.base.text.slice(0, p).split('\n').length;
-    return [lineOf(list.start), lineOf(list.end)];
-  });
-  if (head + 1 < span[0] || a.length - tail > span[1])
-    fail(`the saved file differs on lines ${head + 1} to ${a.length - tail} of the shipped one; stage ${index + 1} is lines ${span[0]} to ${span[1]}`);
-  if (JSON.stringify(JSON.parse(saved).nodes.flatMap((n) => n.components || []).find((c) => c.type === 'StageDataListM').CreateDatas[index]) !==
-      JSON.stringify(edited)) fail('the saved stage is not the edited one');
+  const [mine, theirs] = [model.openScene(saved, 'saved'), model.openScene(shippedText, 'shipped')];
+  const textOf = (scene, node) => scene.text.slice(node.start, node.end);
+  // The two edited values put back as shipped, from the end of the file: the shipped file byte for byte.
+  let restored = saved;
+  for (const [node, was] of [[mine.list.items[index], theirs.list.items[index]], [mine.looksList.items[look], theirs.looksList.items[look]]]
+    .sort((x, y) => y[0].start - x[0].start))
+    restored = restored.slice(0, node.start) + textOf(theirs, was) + restored.slice(node.end);
+  if (restored !== shippedText) fail('the saved file differs from the shipped one outside the edited stage and look');
+  if (!model.deepEqual(mine.stages[index], edited)) fail('the saved stage is not the edited one');
+  if (mine.looks[look]._fogColor[1] !== 0.8) fail(`the saved look's fog is ${JSON.stringify(mine.looks[look]._fogColor)}`);
+  const changedLines = saved.split('\n').filter((l, i) => l !== shippedText.split('\n')[i]).length;
 
   const dir = dataWith(saved);
   temps.push(dir);
@@ -249,7 +268,7 @@ try {
   for (const [what, page, cli] of [['edited', figures.edited, nativeEdited], ['shipped', figures.shipped, nativeShipped]])
     if (JSON.stringify(pick(page)) !== JSON.stringify(pick(cli)))
       fail(`the ${what} stage: the editor's bot ${JSON.stringify(pick(page))}, skychain report ${JSON.stringify(pick(cli))}`);
-  console.log(`editor test: saved; lines ${head + 1} to ${a.length - tail} differ (stage ${index + 1}); skychain validate accepts it; ` +
+  console.log(`editor test: saved; ${changedLines} lines differ, all in stage ${index + 1} and look ${look + 1}; skychain validate accepts it; ` +
     `skychain report --seeds 4: edited ${JSON.stringify(pick(nativeEdited))}, shipped ${JSON.stringify(pick(nativeShipped))}, as in the page`);
 
   // A file with a value out of range opens with validate's words at the field.

@@ -419,7 +419,7 @@ void PhysicsWorld::Impl::SyncRigidbody(PhysicsBody& e, Rigidbody& rb) {
 
 // Step 2, after the simulation: dynamic poses and velocities back to nodes and rigid bodies.
 void PhysicsWorld::Impl::WriteBack() {
-  // Dynamic bodies never rest, and the awake list is in the order of `bodies`.
+  // Dynamic bodies rest only while asleep, and the awake list is in the order of `bodies`.
   for (PhysicsBody* ep : awake) {
     PhysicsBody& e = *ep;
     if (!e.inWorld || e.kind != BodyKind::Dynamic) continue;
@@ -435,6 +435,39 @@ void PhysicsWorld::Impl::WriteBack() {
     e.lastPos = node.LocalPosition();
     e.lastRot = node.LocalRotation();
   }
+}
+
+// A dynamic body that Bullet has put to sleep, whose node, collider and rigid body are as the
+// last sync left them, has nothing to bring in line until one of them changes (each reports it)
+// or the simulation wakes it (see WakeStirred).
+bool PhysicsWorld::Impl::Asleep(const PhysicsBody& e) const {
+  if (!e.inWorld || e.kind != BodyKind::Dynamic || e.clear || !e.poseKnown ||
+      e.body->getActivationState() != ISLAND_SLEEPING)
+    return false;
+  const Collider& c = *e.collider;
+  const Node& node = c.GetNode();
+  const Rigidbody* rb = e.rigidbody.Get();
+  return rb && !rb->IsKinematic() && !rb->_velocityDirty && rb->_pendingForce == Vec3(0) && rb->Mass() == e.builtMass &&
+         rb->UseGravity() == e.builtGravity && rb->FreezeRotation() == e.builtFreeze && AsBuilt(e) &&
+         node.TransformStamp() == e.poseStamp && c.Center() == e.poseCenter &&
+         SameSize(c.ShapeFor(e.worldScale), e.builtShape) && node.LocalPosition() == e.lastPos &&
+         node.LocalRotation() == e.lastRot;
+}
+
+// Bodies that the step woke (a solid volume that moves reached a sleeper, or what it rested on
+// went) are written back like every other awake one, in the order of `bodies`.
+void PhysicsWorld::Impl::WakeStirred() {
+  bool woke = false;
+  world.ForEachSimulated([&](btCollisionObject& o) {
+    auto* e = static_cast<PhysicsBody*>(o.getUserPointer());
+    if (e && !e->awake && o.getActivationState() != ISLAND_SLEEPING) {
+      Wake(*e);
+      woke = true;
+    }
+  });
+  if (woke)
+    std::sort(awake.begin(), awake.end(),
+              [](const PhysicsBody* a, const PhysicsBody* b) { return a->index < b->index; });
 }
 
 // Depth first, parents before children, without a call per node, past subtrees without colliders.
@@ -473,7 +506,7 @@ void PhysicsWorld::Impl::SyncAwake() {
   std::erase_if(awake, [this, quiet](PhysicsBody* e) {
     const bool known = quiet && e->settledPass == syncPass;
     assert(!known || Settled(*e));
-    const bool rest = known || Settled(*e) || (!e->inWorld && !e->collider->IsActiveAndEnabled());
+    const bool rest = known || Settled(*e) || Asleep(*e) || (!e->inWorld && !e->collider->IsActiveAndEnabled());
     if (rest) e->awake = false;
     return rest;
   });

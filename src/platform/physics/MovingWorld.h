@@ -34,6 +34,13 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
 
   /// The dynamic bodies in the world.
   int Simulated() const { return _simulated; }
+  /// Hands `f` each dynamic body in the world, in the world's order.
+  template <class F>
+  void ForEachSimulated(F&& f) {
+    if (_simulated == 0) return;
+    for (btCollisionObject* o : Moving())
+      if (!o->isStaticOrKinematicObject()) f(*o);
+  }
 
   // Bullet hands each simulated body's pose to its motion state after every step; the bodies
   // here have none (the write-back gives poses to their nodes), so that walk finds nothing to do.

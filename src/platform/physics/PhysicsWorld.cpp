@@ -50,6 +50,7 @@ void PhysicsWorld::Impl::Step() {
   }
   SyncAwake();
   world.stepSimulation(kStep, 0, kStep);
+  WakeStirred();
   RebalanceStaticTree();
   WriteBack();
   FallClearOfAll();
@@ -147,6 +148,10 @@ void PhysicsWorld::Remove(Collider& collider) {
 }
 
 void PhysicsWorld::StructureChanged() { ++_impl->epoch; }
+
+void PhysicsWorld::WakeNode(const Node& node) {
+  for (PhysicsBody* b = node._physicsBodies; b; b = b->nextOnNode) _impl->Wake(*b);
+}
 
 void PhysicsWorld::Wake(Collider& collider) {
   if (collider._world == this && collider._body) _impl->Wake(*collider._body);

@@ -22,6 +22,7 @@
 namespace sky {
 
 class Collider;
+class Node;
 
 class PhysicsWorld : public Service {
  public:
@@ -52,6 +53,8 @@ class PhysicsWorld : public Service {
   void StructureChanged();
   /// The collider changed (a setter): it is brought in line at the next step.
   void Wake(Collider& collider);
+  /// The rigid body of `node` changed (a setter): its colliders are brought in line at the next step.
+  void WakeNode(const Node& node);
 
  private:
   struct Impl;

@@ -56,6 +56,8 @@ struct PhysicsWorld::Impl {
   void SyncRigidbody(PhysicsBody& e, Rigidbody& rb);
   void WriteBack();
   void WakeSubtree(const Node& node);
+  bool Asleep(const PhysicsBody& e) const;
+  void WakeStirred();
   void SyncAwake();
 
   void Wake(PhysicsBody& e) {

@@ -22,6 +22,25 @@ void Rigidbody::OnDestroy() {
   if (PhysicsWorld* world = GetEngine().Find<PhysicsWorld>()) world->StructureChanged();
 }
 
+void Rigidbody::Changed() {
+  if (PhysicsWorld* world = GetEngine().Find<PhysicsWorld>()) world->WakeNode(GetNode());
+}
+
+void Rigidbody::SetMass(float mass) {
+  _mass = mass;
+  Changed();
+}
+
+void Rigidbody::SetUseGravity(bool useGravity) {
+  _useGravity = useGravity;
+  Changed();
+}
+
+void Rigidbody::SetFreezeRotation(bool freeze) {
+  _freezeRotation = freeze;
+  Changed();
+}
+
 float Rigidbody::EffectiveMass() const {
   constexpr float kMinMass = 1e-4f;
   return std::isfinite(_mass) && _mass > kMinMass ? _mass : kMinMass;
@@ -42,6 +61,7 @@ void Rigidbody::SetVelocity(const Vec3& velocity) {
   if (_isKinematic) return;
   _velocity = velocity;
   _velocityDirty = true;
+  Changed();
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
@@ -62,6 +82,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
       _velocityDirty = true;
       break;
   }
+  Changed();
 }
 
 }  // namespace sky

@@ -29,15 +29,15 @@ class Rigidbody : public Component {
 
   /// Kilograms; values that are not positive are treated as a very small mass.
   float Mass() const { return _mass; }
-  void SetMass(float mass) { _mass = mass; }
+  void SetMass(float mass);
   bool IsKinematic() const { return _isKinematic; }
   /// Kinematic bodies follow their node and keep no velocity; turning it off hands the node to
   /// the simulation from the next step, starting at rest (plus any push made after the switch).
   void SetKinematic(bool kinematic);
   bool UseGravity() const { return _useGravity; }
-  void SetUseGravity(bool useGravity) { _useGravity = useGravity; }
+  void SetUseGravity(bool useGravity);
   bool FreezeRotation() const { return _freezeRotation; }
-  void SetFreezeRotation(bool freeze) { _freezeRotation = freeze; }
+  void SetFreezeRotation(bool freeze);
 
   /// World velocity in metres per second, as of the last physics step or the last change.
   const Vec3& Velocity() const { return _velocity; }
@@ -49,6 +49,9 @@ class Rigidbody : public Component {
  private:
   friend class PhysicsWorld;
   float EffectiveMass() const;
+  /// After a setter: the physics world looks at the body's collider again at its next step (a
+  /// sleeping body is otherwise left alone).
+  void Changed();
 
   float _mass = 1.0f;
   bool _isKinematic = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/physics/PhysicsTestSupport.h"
 
 namespace sky::test {
@@ -250,6 +252,37 @@ TEST_F(RigidbodyTest, ASleepingBodyWakesWhenSomethingSolidMovesIntoIt) {
     else
       EXPECT_NEAR(ball.Position().x, 0, 1e-4f);
     EXPECT_NEAR(ball.Position().y, 0.5f, 0.05f);
+  }
+}
+
+TEST_F(RigidbodyTest, ASleepingBodyTakesUpEachSettingMadeOnIt) {
+  // A body asleep is left alone by the step until something reports a change to it.
+  struct Case {
+    const char* name;
+    std::function<void(Rigidbody&)> change;
+  };
+  for (const Case& c : {
+           Case{"velocity", [](Rigidbody& rb) { rb.SetVelocity(Vec3(0, 4, 0)); }},
+           Case{"velocity change", [](Rigidbody& rb) { rb.AddForce(Vec3(0, 4, 0), ForceMode::VelocityChange); }},
+           Case{"impulse", [](Rigidbody& rb) { rb.AddForce(Vec3(0, 8, 0), ForceMode::Impulse); }},
+           Case{"force", [](Rigidbody& rb) { rb.AddForce(Vec3(0, 2000, 0), ForceMode::Force); }},
+           Case{"gravity off, then a push",
+                [](Rigidbody& rb) {
+                  rb.SetUseGravity(false);
+                  rb.SetVelocity(Vec3(0, 2, 0));
+                }},
+       }) {
+    SCOPED_TRACE(c.name);
+    PhysicsFixture f;
+    f.Box("roof", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), kDefault, false);
+    Node& ball = f.Sphere("ball", Vec3(0, 0.5f, 0), kDefault, false, Body::Dynamic);
+    Rigidbody& rb = PhysicsFixture::Rb(ball);
+    rb.SetMass(2);
+    f.Frames(240);  // long enough to fall asleep
+    ASSERT_NEAR(ball.Position().y, 0.5f, 0.03f);
+    c.change(rb);
+    f.Frames(10);
+    EXPECT_GT(ball.Position().y, 0.6f);
   }
 }
 

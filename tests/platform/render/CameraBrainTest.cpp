@@ -249,7 +249,9 @@ TEST(Camera, ALandscapeScreenMagnifiesTheViewAboutItsAnchorRow) {
     const Mat4 plain = camera.ProjectionMatrix(aspect);
     camera.SetLandscapeZoom(zoom, anchor);
     EXPECT_NEAR(camera.LandscapeZoomAt(aspect), c.zoom, 2e-3f);
-    if (c.zoom == 1) EXPECT_EQ(camera.ProjectionMatrix(aspect), plain);
+    if (c.zoom == 1) {
+      EXPECT_EQ(camera.ProjectionMatrix(aspect), plain);
+    }
     for (const float row : {-1.0f, anchor, 0.0f, 0.5f}) {
       const Vec3 point(0.3f, row * half * 10, 10);  // at ndc y = row without the zoom
       const float y = camera.WorldToScreenPoint(point, c.screen).y / c.screen.y * 2 - 1;
