@@ -5,13 +5,12 @@
  * Prints "t=MICROS" (the monotonic clock, which is the C++ steady clock here) and the CPU time
  * it used, "cpu_us=MICROS", when done, so the bench that spawned it sees what the start took. */
 #define _POSIX_C_SOURCE 200809L
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
+
+#include "FloorContext.h"
 
 static long long NowMicros(void) {
   struct timespec t;
@@ -20,34 +19,10 @@ static long long NowMicros(void) {
 }
 
 static int OpenAndClear(void) {
-  const int width = 1080, height = 1920;
-  /* The context as the game opens an offscreen one: SDL's offscreen driver, and Mesa's software
-   * rasterizer on 4 threads where there are more cores (a value the user set wins). */
-  if (sysconf(_SC_NPROCESSORS_ONLN) > 4) setenv("LP_NUM_THREADS", "4", 0);
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "gl_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
-  if (!context) {
-    fprintf(stderr, "gl_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  glViewport(0, 0, width, height);
-  glClearColor(0.55f, 0.75f, 0.95f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  unsigned char* pixels = malloc((size_t)width * height * 4);
+  SDL_Window* window;
+  SDL_GLContext context;
+  unsigned char* pixels = OpenClearAndRead("gl_floor", &window, &context);
   if (!pixels) return 1;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   free(pixels);
   return 0;
 }

@@ -9,13 +9,11 @@
  * after the read-back instead of the cleared one, so that the encoder gets the work the game's
  * frame gives it: a flat clear compresses far faster than a rendered frame. */
 #define _POSIX_C_SOURCE 200809L
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
+#include "FloorContext.h"
 #include "platform/render/PngEncode.h"
 
 static double Now(void) {
@@ -30,34 +28,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: screenshot_floor FILE.png [FRAME.rgba]\n");
     return 2;
   }
-  const int width = 1080, height = 1920;
-  /* The context as the game opens an offscreen one: SDL's offscreen driver, and Mesa's software
-   * rasterizer on 4 threads where there are more cores (a value the user set wins). */
-  if (sysconf(_SC_NPROCESSORS_ONLN) > 4) setenv("LP_NUM_THREADS", "4", 0);
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "screenshot_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
-  if (!context) {
-    fprintf(stderr, "screenshot_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  glViewport(0, 0, width, height);
-  glClearColor(0.55f, 0.75f, 0.95f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  unsigned char* pixels = malloc((size_t)width * height * 4);
+  const int width = kFloorWidth, height = kFloorHeight;
+  SDL_Window* window;
+  SDL_GLContext context;
+  unsigned char* pixels = OpenClearAndRead("screenshot_floor", &window, &context);
   if (!pixels) return 1;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   if (argc > 2) {
     FILE* frame = fopen(argv[2], "rb");
     const size_t size = (size_t)width * height * 4;

@@ -137,19 +137,24 @@ bool g_installed = false;
 bool g_watching = false;  // the page's visibility listeners are there (once for the page)
 bool g_stopped = false;   // Stop ran: the page has its events back until the next Run
 
+// The page's pointer and key listeners: the game's, or none (the page has its events back).
+void SetInputListeners(bool on) {
+  const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+  emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, on ? OnMouse : nullptr);
+  emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, on ? OnMouse : nullptr);
+  emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, on ? OnMouse : nullptr);
+  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, on ? OnTouch : nullptr);
+  emscripten_set_keydown_callback(page, nullptr, EM_TRUE, on ? OnKey : nullptr);
+  emscripten_set_keyup_callback(page, nullptr, EM_TRUE, on ? OnKey : nullptr);
+}
+
 void InstallCallbacks() {
   if (g_installed) return;
   g_installed = true;
-  const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-  emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, OnTouch);
-  emscripten_set_keydown_callback(page, nullptr, EM_TRUE, OnKey);
-  emscripten_set_keyup_callback(page, nullptr, EM_TRUE, OnKey);
+  SetInputListeners(true);
   if (!g_watching) {
     g_watching = true;
     SkyWatchPageHidden();
@@ -200,16 +205,7 @@ void PlayDriver::PollEvents(double frameEnd, float realDelta) {
 
 void PlayDriver::Stop() {
   emscripten_cancel_main_loop();
-  const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-  emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_keydown_callback(page, nullptr, EM_TRUE, nullptr);
-  emscripten_set_keyup_callback(page, nullptr, EM_TRUE, nullptr);
+  SetInputListeners(false);
   // The visibility listeners stay (they cannot be named to remove) but report nothing.
   g_stopped = true;
   g_installed = true;
